@@ -1,0 +1,107 @@
+#pragma once
+
+// The three lists of the site catalog: zones, displays and video sources.
+// Each model loads its list from the settings store, changes it in memory for
+// the editors, writes it back as compact JSON and emits changed() after every
+// operation that the catalog rules say announces a change.
+
+#include "class_models.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QVariantList>
+
+class SettingsStore;
+
+class ZoneNamesModel : public QObject
+{
+    Q_OBJECT
+    // Each entry a map {zoneID, zoneName}, in list order.
+    Q_PROPERTY(QVariantList zones READ zonesForQml NOTIFY changed)
+public:
+    explicit ZoneNamesModel(SettingsStore *store, QObject *parent = nullptr);
+
+    const QList<ZoneInfo> &zones() const { return m_zones; }
+    QVariantList zonesForQml() const;
+
+    // Appends {zones + 1, name}; announces nothing, writes nothing.
+    Q_INVOKABLE void appendZone(const QString &zoneName);
+
+    Q_INVOKABLE void getZoneInfo() { loadZoneInfo(); }
+    QCoro::Task<> loadZoneInfo();
+    Q_INVOKABLE void editZoneName(int zoneID, const QString &zoneName);
+    Q_INVOKABLE void deleteZone(int zoneID);
+    Q_INVOKABLE void saveZoneNames() { storeZoneNames(); }
+    QCoro::Task<> storeZoneNames();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    SettingsStore *m_store;
+    QList<ZoneInfo> m_zones;
+    quint64 m_loadGeneration = 0;
+};
+
+class DisplayInfoModel : public QObject
+{
+    Q_OBJECT
+    // Each entry a map {zoneID, zoneName, displayName, rxID}, in list order.
+    Q_PROPERTY(QVariantList displays READ displaysForQml NOTIFY changed)
+public:
+    explicit DisplayInfoModel(SettingsStore *store, QObject *parent = nullptr);
+
+    const QList<DisplayInfo> &displays() const { return m_displays; }
+    QVariantList displaysForQml() const;
+
+    // Appends a display to zone zoneID; its rxID is displays + 1, or the
+    // smallest positive number no display holds when that one is taken.
+    // Announces nothing, writes nothing.
+    Q_INVOKABLE void appendDisplay(int zoneID, const QString &zoneName, const QString &displayName);
+
+    Q_INVOKABLE void getDisplayInfo() { loadDisplayInfo(); }
+    QCoro::Task<> loadDisplayInfo();
+    Q_INVOKABLE void editDisplayName(int rxID, const QString &displayName);
+    Q_INVOKABLE void deleteDisplay(int rxID);
+    Q_INVOKABLE void saveDisplayInfo() { storeDisplayInfo(); }
+    QCoro::Task<> storeDisplayInfo();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    SettingsStore *m_store;
+    QList<DisplayInfo> m_displays;
+    quint64 m_loadGeneration = 0;
+};
+
+class SourceNamesModel : public QObject
+{
+    Q_OBJECT
+    // Each entry a map {sourceID, sourceName}, in list order.
+    Q_PROPERTY(QVariantList sources READ sourcesForQml NOTIFY changed)
+public:
+    explicit SourceNamesModel(SettingsStore *store, QObject *parent = nullptr);
+
+    const QList<SourceInfo> &sources() const { return m_sources; }
+    QVariantList sourcesForQml() const;
+
+    // Appends {sources + 1, name}; announces nothing, writes nothing.
+    Q_INVOKABLE void appendSource(const QString &sourceName);
+
+    Q_INVOKABLE void getSourceInfo() { loadSourceInfo(); }
+    QCoro::Task<> loadSourceInfo();
+    Q_INVOKABLE void editSourceName(int sourceID, const QString &sourceName);
+    Q_INVOKABLE void deleteSource(int sourceID);
+    Q_INVOKABLE void saveSourceNames() { storeSourceNames(); }
+    QCoro::Task<> storeSourceNames();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    SettingsStore *m_store;
+    QList<SourceInfo> m_sources;
+    quint64 m_loadGeneration = 0;
+};

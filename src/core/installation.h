@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+// Installation settings that no screen edits: the admin password (kept only
+// as a salted PBKDF2-SHA256 hash), the switch login, the SNMP community and
+// the switch's Telnet and SNMP ports. One JSON file in the per-user
+// configuration folder, mode 0600, rewritten atomically.
+class Installation : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Installation(QString filePath, QObject *parent = nullptr);
+
+    // <per-user config folder>/lumeno-avmesh/installation.json
+    static QString defaultFilePath();
+    QString filePath() const { return m_filePath; }
+
+    // An absent file leaves the defaults and succeeds. A file that cannot be
+    // parsed fails (error text in *error) and is never overwritten.
+    bool load(QString *error = nullptr);
+    bool save(QString *error = nullptr);
+
+    bool hasAdminPassword() const;
+    // Exact match: whole text, case-sensitive, no trimming; constant-time compare.
+    Q_INVOKABLE bool checkAdminPassword(const QString &entered) const;
+    // Refuses an empty password.
+    bool setAdminPassword(const QString &password);
+
+    QString switchUser() const { return m_switchUser; }
+    void setSwitchUser(const QString &user) { m_switchUser = user; }
+    QString switchPassword() const { return m_switchPassword; }
+    void setSwitchPassword(const QString &password) { m_switchPassword = password; }
+    QString snmpCommunity() const { return m_snmpCommunity; }
+    void setSnmpCommunity(const QString &community) { m_snmpCommunity = community; }
+    quint16 telnetPort() const { return m_telnetPort; }
+    void setTelnetPort(quint16 port) { m_telnetPort = port; }
+    quint16 snmpPort() const { return m_snmpPort; }
+    void setSnmpPort(quint16 port) { m_snmpPort = port; }
+
+private:
+    QString m_filePath;
+    QByteArray m_adminSalt;
+    QByteArray m_adminHash;
+    int m_adminIterations = 0;
+    QString m_switchUser;
+    QString m_switchPassword;
+    QString m_snmpCommunity = QStringLiteral("public");
+    quint16 m_telnetPort = 23;
+    quint16 m_snmpPort = 161;
+};

@@ -1,0 +1,24 @@
+#include "my_app.h"
+
+#include "catalog_models.h"
+#include "installation.h"
+#include "settings_store.h"
+#include "snmp_model.h"
+#include "state_models.h"
+#include "switch_session.h"
+
+MyApp::MyApp(const QString &settingsFile, const QString &installationFile, QObject *parent)
+    : QObject(parent)
+    , m_store(std::make_unique<SettingsStore>(settingsFile))
+    , m_installation(std::make_unique<Installation>(installationFile))
+    , m_userInterface(std::make_unique<UserInterfaceModel>())
+    , m_snmp(std::make_unique<SnmpModel>(m_store.get(), m_installation.get()))
+    , m_zones(std::make_unique<ZoneNamesModel>(m_store.get()))
+    , m_displays(std::make_unique<DisplayInfoModel>(m_store.get()))
+    , m_sources(std::make_unique<SourceNamesModel>(m_store.get()))
+    , m_switching(std::make_unique<SwitchingModel>(m_store.get()))
+    , m_routes(std::make_unique<RouteRequests>(m_switching.get(), m_displays.get(), m_installation.get()))
+{
+}
+
+MyApp::~MyApp() = default;

@@ -1,0 +1,60 @@
+#pragma once
+
+// The registry: one instance of each model for the whole run, reached by type.
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class SettingsStore;
+class Installation;
+class UserInterfaceModel;
+class SnmpModel;
+class ZoneNamesModel;
+class DisplayInfoModel;
+class SourceNamesModel;
+class SwitchingModel;
+class RouteRequests;
+
+class MyApp : public QObject
+{
+    Q_OBJECT
+public:
+    // The two files of a profile; the program passes the per-user defaults,
+    // tests a temporary folder.
+    MyApp(const QString &settingsFile, const QString &installationFile, QObject *parent = nullptr);
+    ~MyApp() override;
+
+    SettingsStore *settingsStore() const { return m_store.get(); }
+    Installation *installation() const { return m_installation.get(); }
+
+    UserInterfaceModel *userInterfaceModel() const { return m_userInterface.get(); }
+    SnmpModel *snmpModel() const { return m_snmp.get(); }
+    ZoneNamesModel *zoneNamesModel() const { return m_zones.get(); }
+    DisplayInfoModel *displayInfoModel() const { return m_displays.get(); }
+    SourceNamesModel *sourceNamesModel() const { return m_sources.get(); }
+    SwitchingModel *switchingModel() const { return m_switching.get(); }
+    RouteRequests *routeRequests() const { return m_routes.get(); }
+
+    template<typename T> T *get() const;
+
+private:
+    std::unique_ptr<SettingsStore> m_store;
+    std::unique_ptr<Installation> m_installation;
+    // Created in this order, destroyed in reverse.
+    std::unique_ptr<UserInterfaceModel> m_userInterface;
+    std::unique_ptr<SnmpModel> m_snmp;
+    std::unique_ptr<ZoneNamesModel> m_zones;
+    std::unique_ptr<DisplayInfoModel> m_displays;
+    std::unique_ptr<SourceNamesModel> m_sources;
+    std::unique_ptr<SwitchingModel> m_switching;
+    std::unique_ptr<RouteRequests> m_routes;
+};
+
+template<> inline UserInterfaceModel *MyApp::get<UserInterfaceModel>() const { return userInterfaceModel(); }
+template<> inline SnmpModel *MyApp::get<SnmpModel>() const { return snmpModel(); }
+template<> inline ZoneNamesModel *MyApp::get<ZoneNamesModel>() const { return zoneNamesModel(); }
+template<> inline DisplayInfoModel *MyApp::get<DisplayInfoModel>() const { return displayInfoModel(); }
+template<> inline SourceNamesModel *MyApp::get<SourceNamesModel>() const { return sourceNamesModel(); }
+template<> inline SwitchingModel *MyApp::get<SwitchingModel>() const { return switchingModel(); }

@@ -1,0 +1,139 @@
+#include "settings_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <cstdio>
+
+namespace {
+
+void warn(const QString &text)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    std::fflush(stderr);
+}
+
+} // namespace
+
+SettingsStore::SettingsStore(QString filePath, QObject *parent)
+    : QObject(parent)
+    , m_filePath(std::move(filePath))
+{
+}
+
+QString SettingsStore::defaultFilePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/lumeno-avmesh/settings.json");
+}
+
+QString SettingsStore::registerBackend()
+{
+    const QString dir = QFileInfo(m_filePath).absolutePath();
+    if (QDir().mkpath(dir))
+        return {};
+    return QStringLiteral("cannot create the folder %1").arg(dir);
+}
+
+QCoro::Task<bool> SettingsStore::obtain()
+{
+    // Loading a file this small takes microseconds; it is done in one step
+    // on the event-loop thread, so two callers can never see half a load.
+    if (!m_ready)
+        m_ready = loadNow();
+    co_return m_ready;
+}
+
+bool SettingsStore::loadNow()
+{
+    QFile file(m_filePath);
+    if (!file.exists()) {
+        m_values = nlohmann::ordered_json::object();
+        m_unreadable = false;
+        return true;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        warn(QStringLiteral("settings: cannot read %1: %2").arg(m_filePath, file.errorString()));
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    auto parsed = nlohmann::ordered_json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object()) {
+        m_unreadable = true;
+        warn(QStringLiteral("settings: %1 is not a valid settings file; it is left as it is and "
+                            "nothing will be saved until it is repaired or removed")
+                 .arg(m_filePath));
+        return false;
+    }
+    m_unreadable = false;
+    m_values = std::move(parsed);
+    return true;
+}
+
+std::optional<QString> SettingsStore::readText(const QString &key) const
+{
+    const auto it = m_values.find(key.toStdString());
+    if (it == m_values.end() || !it->is_string())
+        return std::nullopt;
+    return QString::fromStdString(it->get<std::string>());
+}
+
+std::optional<qint64> SettingsStore::readInt(const QString &key) const
+{
+    const auto it = m_values.find(key.toStdString());
+    if (it == m_values.end() || !it->is_number_integer())
+        return std::nullopt;
+    return it->get<qint64>();
+}
+
+QCoro::Task<bool> SettingsStore::writeText(const QString &key, const QString &value)
+{
+    // GCC 12 leaks the frame of a task awaited inside a condition: await first.
+    const bool ready = co_await obtain();
+    if (!ready) {
+        warn(QStringLiteral("settings: %1 not saved: the settings file could not be loaded").arg(key));
+        co_return false;
+    }
+    co_return writeValue(key, value.toStdString());
+}
+
+QCoro::Task<bool> SettingsStore::writeInt(const QString &key, qint64 value)
+{
+    const bool ready = co_await obtain();
+    if (!ready) {
+        warn(QStringLiteral("settings: %1 not saved: the settings file could not be loaded").arg(key));
+        co_return false;
+    }
+    co_return writeValue(key, value);
+}
+
+bool SettingsStore::writeValue(const QString &key, nlohmann::ordered_json value)
+{
+    m_values[key.toStdString()] = std::move(value);
+    // Each write finishes its file before the next one starts, all on this
+    // thread, so the writes land in the order they were made.
+    return saveFile();
+}
+
+bool SettingsStore::saveFile()
+{
+    if (m_unreadable)
+        return false;
+    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+    QSaveFile file(m_filePath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        warn(QStringLiteral("settings: cannot write %1: %2").arg(m_filePath, file.errorString()));
+        return false;
+    }
+    const std::string text = m_values.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    file.write(text.data(), qint64(text.size()));
+    file.write("\n");
+    if (!file.commit()) {
+        warn(QStringLiteral("settings: cannot write %1: %2").arg(m_filePath, file.errorString()));
+        return false;
+    }
+    return true;
+}

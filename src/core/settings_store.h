@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+// The installation's setup between runs: one JSON object in one file.
+//
+// obtain() loads the file once and shares the result; a failed load is tried
+// again by the next obtain(). Reads come from memory. Every write rewrites
+// the whole file atomically, in the order the writes were made. A file that
+// exists but cannot be parsed is never overwritten: the load fails and every
+// write fails without touching it, so one bad byte never costs a site its setup.
+class SettingsStore : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SettingsStore(QString filePath, QObject *parent = nullptr);
+
+    // <per-user data folder>/lumeno-avmesh/settings.json
+    static QString defaultFilePath();
+
+    QString filePath() const { return m_filePath; }
+
+    // Makes sure the folder of the file exists. Returns an error text, or
+    // an empty text when all is well.
+    QString registerBackend();
+
+    // True once the file has been loaded (or found absent).
+    bool isReady() const { return m_ready; }
+
+    // Loads on first use; true when the store is ready. A failure is
+    // written to standard error and the next call tries again.
+    QCoro::Task<bool> obtain();
+
+    std::optional<QString> readText(const QString &key) const;
+    std::optional<qint64> readInt(const QString &key) const;
+
+    // The value is visible to reads at once; the task completes after the
+    // file has been rewritten, with false when that failed.
+    QCoro::Task<bool> writeText(const QString &key, const QString &value);
+    QCoro::Task<bool> writeInt(const QString &key, qint64 value);
+
+private:
+    bool loadNow();
+    bool writeValue(const QString &key, nlohmann::ordered_json value);
+    bool saveFile();
+
+    QString m_filePath;
+    nlohmann::ordered_json m_values = nlohmann::ordered_json::object();
+    bool m_ready = false;
+    bool m_unreadable = false; // the file exists but could not be parsed
+};

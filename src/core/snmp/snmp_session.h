@@ -1,0 +1,52 @@
+#pragma once
+
+// An SNMPv2c GET session over one UDP socket, serving one detection or one poll.
+
+#include "ber.h"
+
+#include <QCoro/QCoroTask>
+#include <QHostAddress>
+#include <QObject>
+
+#include <chrono>
+#include <memory>
+
+class QUdpSocket;
+
+namespace snmp {
+
+struct GetResult
+{
+    bool ok = false;
+    QString value;  // value text of the first binding when ok
+    QString error;  // why it failed, for diagnostics
+};
+
+class Session : public QObject
+{
+    Q_OBJECT
+public:
+    // Binds a UDP socket on the IPv4 wildcard address at 49152 + a random
+    // number below 16383 (drawing again when that port is taken).
+    // Returns nullptr and sets *error when no socket can be bound.
+    static std::unique_ptr<Session> open(const QHostAddress &agent, quint16 agentPort,
+                                         const QByteArray &community, QString *error = nullptr);
+    ~Session() override;
+
+    // GET of one OID: 5 s time-out, one resend of the same message.
+    QCoro::Task<GetResult> get(const QString &oid);
+
+    quint16 localPort() const;
+
+    // Tests shorten the time-out; the program always uses 5 s.
+    void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
+
+private:
+    Session(QUdpSocket *socket, const QHostAddress &agent, quint16 agentPort, const QByteArray &community);
+
+    struct Private;
+    std::unique_ptr<Private> d;
+    std::chrono::milliseconds m_timeout{5000};
+};
+
+} // namespace snmp

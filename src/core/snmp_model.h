@@ -1,0 +1,79 @@
+#pragma once
+
+// What the program knows about the switch: its model, address, the per-port
+// VLAN, colour and link lists and the three port counts. Model detection
+// (getModel) and the five-second port-state poller fill it.
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+class SettingsStore;
+class Installation;
+
+class SnmpModel : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString switchModel READ switchModel NOTIFY changed)
+    Q_PROPERTY(QString switchAddress READ switchAddress WRITE setSwitchAddress NOTIFY changed)
+    Q_PROPERTY(QStringList portVlans READ portVlans NOTIFY changed)
+    // Colour names: "black" (network), "orange" (transmitter), "blue" (receiver).
+    Q_PROPERTY(QStringList portColors READ portColors NOTIFY changed)
+    Q_PROPERTY(QList<int> portLinkStates READ portLinkStates NOTIFY changed)
+    Q_PROPERTY(bool scanning READ scanning NOTIFY changed)
+    Q_PROPERTY(int rxCount READ rxCount NOTIFY changed)
+    Q_PROPERTY(int txCount READ txCount NOTIFY changed)
+    Q_PROPERTY(int networkCount READ networkCount NOTIFY changed)
+public:
+    static inline const QString failureText = QStringLiteral("No Compatible Network Switch Found");
+
+    SnmpModel(SettingsStore *store, Installation *installation, QObject *parent = nullptr);
+    ~SnmpModel() override;
+
+    QString switchModel() const { return m_switchModel; }
+    QString switchAddress() const { return m_switchAddress; }
+    // Sets the address without announcing; the synchronisation screen does
+    // this right before it starts a detection.
+    void setSwitchAddress(const QString &address) { m_switchAddress = address; }
+    QStringList portVlans() const { return m_portVlans; }
+    QStringList portColors() const { return m_portColors; }
+    QList<int> portLinkStates() const { return m_portLinkStates; }
+    bool scanning() const { return m_scanning; }
+    int rxCount() const { return m_rxCount; }
+    int txCount() const { return m_txCount; }
+    int networkCount() const { return m_networkCount; }
+
+    // 52, 28, 18, 10 or 1 ports for a model text.
+    Q_INVOKABLE static int portCountForModel(const QString &model);
+
+    // Detects the switch model at the address; always yields a text, the
+    // failure text on any failure.
+    QCoro::Task<QString> getModel(const QString &address);
+    Q_INVOKABLE void stopSpinner();
+
+    Q_INVOKABLE void startPoll();
+    QCoro::Task<> pollVlanMembership();
+    // Stores rxCount, then txCount, each write awaited.
+    QCoro::Task<> saveTxRxCount();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    SettingsStore *m_store;
+    Installation *m_installation;
+    QTimer m_pollTimer;
+
+    QString m_switchModel;
+    QString m_switchAddress;
+    QStringList m_portVlans;
+    QStringList m_portColors;
+    QList<int> m_portLinkStates;
+    bool m_scanning = false;
+    int m_rxCount = 0;
+    int m_txCount = 0;
+    int m_networkCount = 0;
+    bool m_polling = false;
+};

@@ -4,6 +4,13 @@
 // Each model loads its list from the settings store, changes it in memory for
 // the editors, writes it back as compact JSON and emits changed() after every
 // operation that the catalog rules say announces a change.
+//
+// load…: empties the list at once (silently); emits changed() only when a
+//   stored list was read completely. Absent key or any bad element: stays empty.
+// store…: writes the list, then emits changed() whatever the write's outcome.
+// edit…/delete…: emit changed() only when a record was addressed; a number
+//   that matches nothing changes nothing and announces nothing.
+// append…: announce nothing; the editor that appended redraws itself.
 
 #include "class_models.h"
 
@@ -41,7 +48,6 @@ Q_SIGNALS:
 private:
     SettingsStore *m_store;
     QList<ZoneInfo> m_zones;
-    quint64 m_loadGeneration = 0;
 };
 
 class DisplayInfoModel : public QObject
@@ -73,7 +79,6 @@ Q_SIGNALS:
 private:
     SettingsStore *m_store;
     QList<DisplayInfo> m_displays;
-    quint64 m_loadGeneration = 0;
 };
 
 class SourceNamesModel : public QObject
@@ -103,5 +108,4 @@ Q_SIGNALS:
 private:
     SettingsStore *m_store;
     QList<SourceInfo> m_sources;
-    quint64 m_loadGeneration = 0;
 };

@@ -2,8 +2,75 @@
 
 #include "installation.h"
 #include "settings_store.h"
+#include "snmp/snmp_session.h"
 
-// Placeholder until detection and polling land: fields and construction only.
+#include <QHostAddress>
+#include <QPointer>
+#include <QRegularExpression>
+
+#include <cstdio>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kModelOid = QStringLiteral("1.3.6.1.2.1.47.1.1.1.1.7.67109120");
+const QString kPortVlanOid = QStringLiteral("1.0.8802.1.1.2.1.5.32962.1.2.1.1.1.");
+const QString kLinkStateOid = QStringLiteral("1.3.6.1.2.1.2.2.1.8.");
+
+constexpr auto kSpinnerTime = 20s;
+constexpr auto kPollInterval = 5s;
+
+// One diagnostic line on standard output, flushed so it is seen at once.
+void printLine(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+void warn(const QString &text)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    std::fflush(stderr);
+}
+
+QString colorForVlan(const QString &vlan, int port)
+{
+    if (vlan == QLatin1String("1"))
+        return QStringLiteral("black");
+    if (vlan == QLatin1String("2") && port != 1)
+        return QStringLiteral("blue");
+    return QStringLiteral("orange");
+}
+
+// The whole text must be a decimal integer (optional minus sign, no blanks)
+// that fits an int.
+std::optional<int> parseDecimal(const QString &text)
+{
+    static const QRegularExpression decimal(QStringLiteral("^-?[0-9]+$"));
+    if (!decimal.match(text).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+// Clears the running flag however a poll ends, unless the model is gone.
+struct PollingFlag
+{
+    QPointer<SnmpModel> model;
+    bool *flag;
+    ~PollingFlag()
+    {
+        if (model)
+            *flag = false;
+    }
+};
+
+} // namespace
 
 SnmpModel::SnmpModel(SettingsStore *store, Installation *installation, QObject *parent)
     : QObject(parent)
@@ -14,14 +81,93 @@ SnmpModel::SnmpModel(SettingsStore *store, Installation *installation, QObject *
 
 SnmpModel::~SnmpModel() = default;
 
-int SnmpModel::portCountForModel(const QString &)
+int SnmpModel::portCountForModel(const QString &model)
 {
+    // "[2,3]" is kept as written: the class also admits a comma.
+    static const QRegularExpression compatible(QStringLiteral("^(CBS[2,3]50|C1200)"));
+    if (!compatible.match(model).hasMatch())
+        return 1;
+    if (model.contains(QLatin1String("48")))
+        return 52;
+    if (model.contains(QLatin1String("24")))
+        return 28;
+    if (model.contains(QLatin1String("16")))
+        return 18;
+    if (model.contains(QLatin1String("8")))
+        return 10;
     return 1;
 }
 
-QCoro::Task<QString> SnmpModel::getModel(const QString &)
+std::optional<QHostAddress> SnmpModel::parseAddress(const QString &text)
 {
-    co_return failureText;
+    // QHostAddress also takes forms such as "1.2.3" or "01.2.3.4"; only the
+    // plain dotted quad that reads back unchanged is an address here.
+    QHostAddress address;
+    if (!address.setAddress(text) || address.protocol() != QAbstractSocket::IPv4Protocol
+        || address.toString() != text)
+        return std::nullopt;
+    return address;
+}
+
+std::unique_ptr<snmp::Session> SnmpModel::openSession(const QHostAddress &address) const
+{
+    QString error;
+    auto session = snmp::Session::open(address, m_installation->snmpPort(),
+                                       m_installation->snmpCommunity().toUtf8(), &error);
+    if (!session) {
+        warn(QStringLiteral("snmp: no session to %1: %2").arg(address.toString(), error));
+        return nullptr;
+    }
+    if (m_sessionTimeout)
+        session->setTimeout(*m_sessionTimeout);
+    return session;
+}
+
+QCoro::Task<QString> SnmpModel::getModel(const QString &address)
+{
+    // Copied before the first wait: the caller's text need not outlive it.
+    const QString addressText = address;
+    QPointer<SnmpModel> self(this);
+
+    m_scanning = true;
+    // Never cancelled: every detection ends its busy period 20 s after it began.
+    QTimer::singleShot(kSpinnerTime, this, [this] { stopSpinner(); });
+
+    bool detected = false;
+    std::unique_ptr<snmp::Session> session;
+    if (const auto host = parseAddress(addressText)) {
+        session = openSession(*host);
+        if (session) {
+            const snmp::GetResult answer = co_await session->get(kModelOid);
+            if (!self)
+                co_return QString(failureText);
+            if (answer.ok) {
+                m_switchModel = answer.value;
+                // A model that did not reach the settings file counts as a
+                // failed detection.
+                const bool stored = co_await m_store->writeText(QStringLiteral("model"), m_switchModel);
+                if (!self)
+                    co_return QString(failureText);
+                detected = stored;
+            }
+        }
+    }
+    session.reset();
+
+    if (detected) {
+        printLine(QStringLiteral("model is ") + m_switchModel);
+        emit changed();
+        co_return QString(m_switchModel);
+    }
+
+    m_switchModel = failureText;
+    const bool stored = co_await m_store->writeText(QStringLiteral("model"), m_switchModel);
+    Q_UNUSED(stored); // the file's failure is already logged by the store
+    if (!self)
+        co_return QString(failureText);
+    printLine(failureText);
+    emit changed();
+    co_return QString(failureText);
 }
 
 void SnmpModel::stopSpinner()
@@ -29,14 +175,95 @@ void SnmpModel::stopSpinner()
     m_scanning = false;
 }
 
-void SnmpModel::startPoll() { }
+void SnmpModel::startPoll()
+{
+    // The poller runs once for the whole program; a second start would
+    // double the polls.
+    if (m_pollTimer.isActive())
+        return;
+    m_pollTimer.setInterval(kPollInterval);
+    connect(&m_pollTimer, &QTimer::timeout, this, [this] { pollVlanMembership(); });
+    m_pollTimer.start();
+}
+
+void SnmpModel::pollFailed()
+{
+    m_switchModel = failureText;
+    emit changed();
+}
 
 QCoro::Task<> SnmpModel::pollVlanMembership()
 {
-    co_return;
+    // One poll at a time: a dead switch costs 10 s per request, far longer
+    // than a tick, and two polls filling the same lists would mix them.
+    if (m_polling)
+        co_return;
+    m_polling = true;
+    QPointer<SnmpModel> self(this);
+    const PollingFlag running{self, &m_polling};
+
+    const bool ready = co_await m_store->obtain();
+    if (!self)
+        co_return;
+    Q_UNUSED(ready); // an unreadable store reads as absent keys
+    m_switchAddress = m_store->readText(QStringLiteral("ip_mdf")).value_or(QString());
+    m_switchModel = m_store->readText(QStringLiteral("model")).value_or(QString());
+
+    const auto host = parseAddress(m_switchAddress);
+    if (!host) {
+        pollFailed();
+        co_return;
+    }
+    const std::unique_ptr<snmp::Session> session = openSession(*host);
+    if (!session) {
+        pollFailed();
+        co_return;
+    }
+
+    m_portVlans = QStringList();
+    m_portColors = QStringList();
+    m_portLinkStates = QList<int>();
+    const int count = portCountForModel(m_switchModel);
+
+    for (int port = 1; port <= count; ++port) {
+        const snmp::GetResult answer = co_await session->get(kPortVlanOid + QString::number(port));
+        if (!self)
+            co_return;
+        if (!answer.ok) {
+            pollFailed();
+            co_return;
+        }
+        m_portVlans.append(answer.value);
+        m_portColors.append(colorForVlan(answer.value, port));
+    }
+
+    for (int port = 1; port <= count; ++port) {
+        const snmp::GetResult answer = co_await session->get(kLinkStateOid + QString::number(port));
+        if (!self)
+            co_return;
+        const auto state = answer.ok ? parseDecimal(answer.value) : std::nullopt;
+        if (!state) {
+            pollFailed();
+            co_return;
+        }
+        m_portLinkStates.append(*state);
+    }
+
+    const int network = int(m_portVlans.count(QStringLiteral("1")));
+    const int vlan2 = int(m_portVlans.count(QStringLiteral("2")));
+    m_networkCount = network;
+    m_rxCount = vlan2 - 1;
+    m_txCount = int(m_portVlans.size()) - network - vlan2 + 1;
+    emit changed();
 }
 
 QCoro::Task<> SnmpModel::saveTxRxCount()
 {
-    co_return;
+    QPointer<SnmpModel> self(this);
+    const bool rxStored = co_await m_store->writeInt(QStringLiteral("rxCount"), m_rxCount);
+    Q_UNUSED(rxStored);
+    if (!self)
+        co_return;
+    const bool txStored = co_await m_store->writeInt(QStringLiteral("txCount"), m_txCount);
+    Q_UNUSED(txStored);
 }

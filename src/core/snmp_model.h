@@ -10,6 +10,13 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class QHostAddress;
+namespace snmp { class Session; }
+
 class SettingsStore;
 class Installation;
 
@@ -53,15 +60,29 @@ public:
     QCoro::Task<QString> getModel(const QString &address);
     Q_INVOKABLE void stopSpinner();
 
+    // Starts the five-second poll timer once; later calls do nothing. A tick
+    // that comes while a poll is still running is skipped.
     Q_INVOKABLE void startPoll();
+    // One poll. A call while another poll runs returns at once and touches
+    // nothing, so the lists and counts only ever hold one poll's answers.
     QCoro::Task<> pollVlanMembership();
+    bool isPolling() const { return m_polling; }
     // Stores rxCount, then txCount, each write awaited.
     QCoro::Task<> saveTxRxCount();
+
+    // Tests only: a shorter answer time-out for the sessions that detections
+    // and polls open. The program never calls it and keeps the 5 s default.
+    void setSessionTimeoutForTesting(std::chrono::milliseconds timeout) { m_sessionTimeout = timeout; }
 
 Q_SIGNALS:
     void changed();
 
 private:
+    // Numeric dotted-quad IPv4 only; the text must read back unchanged.
+    static std::optional<QHostAddress> parseAddress(const QString &text);
+    std::unique_ptr<snmp::Session> openSession(const QHostAddress &address) const;
+    void pollFailed();
+
     SettingsStore *m_store;
     Installation *m_installation;
     QTimer m_pollTimer;
@@ -76,4 +97,5 @@ private:
     int m_txCount = 0;
     int m_networkCount = 0;
     bool m_polling = false;
+    std::optional<std::chrono::milliseconds> m_sessionTimeout;
 };

@@ -2,7 +2,8 @@
 
 // A small BER codec for SNMPv2c messages (community wrapper and one PDU).
 // Decoding never throws and never reads past its input: anything malformed
-// yields std::nullopt.
+// yields std::nullopt. The decoder is strict (see ber.cpp): one datagram is
+// exactly one message, trailing bytes included in "malformed".
 
 #include <QByteArray>
 #include <QList>
@@ -44,12 +45,18 @@ struct Value
     static Value fromOctets(const QByteArray &b);
     static Value fromUnsigned(ValueType type, quint64 v);
     static Value exception(ValueType type); // NoSuchObject, NoSuchInstance, EndOfMibView
+    static Value fromOid(const Oid &oid);
+    static Value fromIpAddress(quint32 ipv4); // host order, as QHostAddress::toIPv4Address()
+
+    friend bool operator==(const Value &, const Value &) = default;
 };
 
 struct VarBind
 {
     Oid oid;
     Value value;
+
+    friend bool operator==(const VarBind &, const VarBind &) = default;
 };
 
 enum class PduType : quint8 {
@@ -72,19 +79,25 @@ struct Message
     qint64 errorStatus = 0;
     qint64 errorIndex = 0;
     QList<VarBind> bindings;
+
+    friend bool operator==(const Message &, const Message &) = default;
 };
 
 QByteArray encodeMessage(const Message &message);
 std::optional<Message> decodeMessage(const QByteArray &datagram);
 
 // "1.3.6.1.2.1.2.2.1.8.5" <-> arcs. parseOid refuses empty arcs, non-digits,
-// arcs above 2^32-1 and fewer than two arcs.
+// arcs above 2^32-1, fewer than two or more than 128 arcs, and first arcs
+// that cannot be encoded (x > 2, or y >= 40 under x = 0 or 1).
 std::optional<Oid> parseOid(QStringView dotted);
 QString oidToString(const Oid &oid);
 
 // The text the program keeps of a value: integers and counters in decimal,
 // an octet string as its characters (or Base64 when a byte is above 127),
-// any other type a text that is never a plain decimal number.
+// any other type a text that is never a plain decimal number and never starts
+// with a digit: "NULL", "OID: 1.3.6.1", "IpAddress: 10.0.0.1",
+// "Timeticks: (123) 0:00:01.23", "Opaque: 9F 78", "noSuchObject",
+// "noSuchInstance", "endOfMibView".
 QString valueText(const Value &value);
 
 } // namespace snmp

@@ -1,0 +1,219 @@
+// SnmpModel without a switch: the port count of a model text, detection of
+// addresses that are not plain IPv4, the poll timer and the count save.
+
+#include "installation.h"
+#include "settings_store.h"
+#include "snmp_model.h"
+#include "test_support.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryFile>
+#include <QTest>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+// Captures what the program writes to standard output while it is alive.
+class StdoutCapture
+{
+public:
+    StdoutCapture()
+    {
+        m_file.open();
+        std::fflush(stdout);
+        m_saved = ::dup(STDOUT_FILENO);
+        ::dup2(m_file.handle(), STDOUT_FILENO);
+    }
+    ~StdoutCapture() { restore(); }
+    QByteArray text()
+    {
+        restore();
+        m_file.seek(0);
+        return m_file.readAll();
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stdout);
+        ::dup2(m_saved, STDOUT_FILENO);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
+// What a fresh start of the program would read from the settings file.
+QString storedText(const QString &file, const QString &key)
+{
+    SettingsStore store(file);
+    runTask(store.obtain());
+    return store.readText(key).value_or(QStringLiteral("<absent>"));
+}
+
+qint64 storedInt(const QString &file, const QString &key)
+{
+    SettingsStore store(file);
+    runTask(store.obtain());
+    return store.readInt(key).value_or(-999);
+}
+
+} // namespace
+
+class TestSnmpModel : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void portCountForModel_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<int>("ports");
+        QTest::newRow("48-port CBS350") << "CBS350-48P-4G" << 52;
+        QTest::newRow("24-port CBS250") << "CBS250-24T-4G" << 28;
+        QTest::newRow("16-port") << "CBS350-16T-2G" << 18;
+        QTest::newRow("8-port") << "CBS250-8T-D" << 10;
+        QTest::newRow("C1200 48") << "C1200-48P-4X" << 52;
+        QTest::newRow("48 wins over 24, wherever it stands") << "CBS350-24-48" << 52;
+        QTest::newRow("16 without 48 or 24") << "CBS350-16-8" << 18;
+        QTest::newRow("C1200 without a size") << "C1200-XX" << 1;
+        QTest::newRow("comma in the class") << "CBS,50-24" << 28;
+        QTest::newRow("other family") << "CBS450-48" << 1;
+        QTest::newRow("lower case") << "cbs350-48" << 1;
+        QTest::newRow("not at the start") << " CBS350-48" << 1;
+        QTest::newRow("other vendor") << "SG350-28P" << 1;
+        QTest::newRow("empty") << "" << 1;
+        QTest::newRow("failure text") << SnmpModel::failureText << 1;
+    }
+    void portCountForModel()
+    {
+        QFETCH(QString, model);
+        QFETCH(int, ports);
+        QCOMPARE(SnmpModel::portCountForModel(model), ports);
+    }
+
+    void detectionFailsAtOnceWithoutAPlainAddress_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("empty") << "";
+        QTest::newRow("name") << "switch.local";
+        QTest::newRow("three parts") << "127.1.1";
+        QTest::newRow("short form") << "127.1";
+        QTest::newRow("leading zero") << "127.0.0.01";
+        QTest::newRow("five parts") << "127.0.0.1.1";
+        QTest::newRow("out of range") << "127.0.0.256";
+        QTest::newRow("hex") << "0x7f.0.0.1";
+        QTest::newRow("blank before") << " 127.0.0.1";
+        QTest::newRow("blank after") << "127.0.0.1 ";
+        QTest::newRow("IPv6") << "::1";
+    }
+    void detectionFailsAtOnceWithoutAPlainAddress()
+    {
+        QFETCH(QString, address);
+        TempProfile profile;
+        SettingsStore store(profile.settingsFile());
+        Installation installation(profile.installationFile());
+        SnmpModel model(&store, &installation);
+        QSignalSpy changed(&model, &SnmpModel::changed);
+
+        std::optional<QString> result;
+        QByteArray out;
+        {
+            StdoutCapture capture;
+            result = runTask(model.getModel(address), 5000);
+            out = capture.text();
+        }
+        QCOMPARE(result.value_or(QStringLiteral("<not finished>")), SnmpModel::failureText);
+        QCOMPARE(model.switchModel(), SnmpModel::failureText);
+        QCOMPARE(storedText(profile.settingsFile(), QStringLiteral("model")), SnmpModel::failureText);
+        QCOMPARE(out, SnmpModel::failureText.toUtf8() + '\n');
+        QCOMPARE(changed.count(), 1);
+        // The busy period lasts its 20 s whatever the outcome.
+        QVERIFY(model.scanning());
+        QVERIFY(model.portVlans().isEmpty());
+    }
+
+    void pollWithoutAUsableAddressFailsAndAnnounces_data()
+    {
+        QTest::addColumn<bool>("storeAddress");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("no address stored") << false << "";
+        QTest::newRow("not an address") << true << "switch";
+    }
+    void pollWithoutAUsableAddressFailsAndAnnounces()
+    {
+        QFETCH(bool, storeAddress);
+        QFETCH(QString, address);
+        TempProfile profile;
+        SettingsStore store(profile.settingsFile());
+        QVERIFY(*runTask(store.writeText(QStringLiteral("model"), QStringLiteral("CBS350-48P-4G"))));
+        if (storeAddress)
+            QVERIFY(*runTask(store.writeText(QStringLiteral("ip_mdf"), address)));
+        Installation installation(profile.installationFile());
+        SnmpModel model(&store, &installation);
+        QSignalSpy changed(&model, &SnmpModel::changed);
+
+        QVERIFY(runTask(model.pollVlanMembership(), 5000));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(model.switchModel(), SnmpModel::failureText);
+        QCOMPARE(model.switchAddress(), address);
+        QVERIFY(model.portVlans().isEmpty());
+        QVERIFY(model.portColors().isEmpty());
+        QVERIFY(model.portLinkStates().isEmpty());
+        QCOMPARE(model.rxCount(), 0);
+        QCOMPARE(model.txCount(), 0);
+        QCOMPARE(model.networkCount(), 0);
+        // A failed poll writes nothing.
+        QCOMPARE(storedText(profile.settingsFile(), QStringLiteral("model")), QStringLiteral("CBS350-48P-4G"));
+    }
+
+    void pollerTicksEveryFiveSecondsAndStartsOnce()
+    {
+        TempProfile profile;
+        SettingsStore store(profile.settingsFile());
+        Installation installation(profile.installationFile());
+        SnmpModel model(&store, &installation);
+        QSignalSpy changed(&model, &SnmpModel::changed);
+
+        QElapsedTimer clock;
+        clock.start();
+        model.startPoll();
+        model.startPoll(); // a second start must not add a second timer
+        QCOMPARE(changed.count(), 0); // the first poll is not run at once
+        QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, 9000);
+        // Coarse timers may fire a little early, but never near the start.
+        QVERIFY2(clock.elapsed() >= 4000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(model.switchModel(), SnmpModel::failureText); // no address stored
+        QTest::qWait(1000);
+        QCOMPARE(changed.count(), 1);
+    }
+
+    void saveTxRxCountRightAfterStartStoresZeros()
+    {
+        TempProfile profile;
+        SettingsStore store(profile.settingsFile());
+        Installation installation(profile.installationFile());
+        SnmpModel model(&store, &installation);
+        QSignalSpy changed(&model, &SnmpModel::changed);
+
+        QVERIFY(runTask(model.saveTxRxCount(), 5000));
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(storedInt(profile.settingsFile(), QStringLiteral("rxCount")), qint64(0));
+        QCOMPARE(storedInt(profile.settingsFile(), QStringLiteral("txCount")), qint64(0));
+        // The file keeps keys in the order they were first written.
+        QFile file(profile.settingsFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY(text.indexOf("\"rxCount\"") >= 0);
+        QVERIFY(text.indexOf("\"rxCount\"") < text.indexOf("\"txCount\""));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSnmpModel)
+#include "tst_snmp_model.moc"

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include <nlohmann/json.hpp>
+
 // Installation settings that no screen edits: the admin password (kept only
 // as a salted PBKDF2-SHA256 hash), the switch login, the SNMP community and
 // the switch's Telnet and SNMP ports. One JSON file in the per-user
@@ -20,6 +22,7 @@ public:
     // An absent file leaves the defaults and succeeds. A file that cannot be
     // parsed fails (error text in *error) and is never overwritten.
     bool load(QString *error = nullptr);
+    // Refuses to replace a file that exists but was not loaded successfully.
     bool save(QString *error = nullptr);
 
     bool hasAdminPassword() const;
@@ -27,6 +30,12 @@ public:
     Q_INVOKABLE bool checkAdminPassword(const QString &entered) const;
     // Refuses an empty password.
     bool setAdminPassword(const QString &password);
+
+    // The line to print at start while no admin password is set.
+    static QString missingAdminPasswordHint();
+
+    // True when the text can be sent as one CLI line: no CR, LF or NUL.
+    static bool isSingleLine(const QString &text);
 
     QString switchUser() const { return m_switchUser; }
     void setSwitchUser(const QString &user) { m_switchUser = user; }
@@ -39,14 +48,22 @@ public:
     quint16 snmpPort() const { return m_snmpPort; }
     void setSnmpPort(quint16 port) { m_snmpPort = port; }
 
+    static constexpr int kDefaultIterations = 100000;
+    static inline const QString kDefaultCommunity = QStringLiteral("public");
+
 private:
+    enum class FileState { NotLoaded, Loaded, Unreadable };
+
     QString m_filePath;
+    FileState m_state = FileState::NotLoaded;
+    // The file as loaded: members this version does not know are written back.
+    nlohmann::ordered_json m_document = nlohmann::ordered_json::object();
     QByteArray m_adminSalt;
     QByteArray m_adminHash;
     int m_adminIterations = 0;
     QString m_switchUser;
     QString m_switchPassword;
-    QString m_snmpCommunity = QStringLiteral("public");
+    QString m_snmpCommunity = kDefaultCommunity;
     quint16 m_telnetPort = 23;
     quint16 m_snmpPort = 161;
 };

@@ -1,0 +1,43 @@
+#include "model_registration.h"
+
+#include "catalog_models.h"
+#include "installation.h"
+#include "my_app.h"
+#include "settings_access.h"
+#include "snmp_model.h"
+#include "state_models.h"
+#include "switch_session.h"
+
+#include <QCoro/QCoroQml>
+#include <QFontDatabase>
+#include <QQmlEngine>
+
+namespace {
+
+template<typename T>
+void registerInstance(const char *name, T *instance)
+{
+    QJSEngine::setObjectOwnership(instance, QJSEngine::CppOwnership);
+    qmlRegisterSingletonInstance("Lumeno.Models", 1, 0, name, instance);
+}
+
+} // namespace
+
+void registerModels(MyApp *app)
+{
+    registerInstance("UserInterfaceModel", app->userInterfaceModel());
+    registerInstance("SnmpModel", app->snmpModel());
+    registerInstance("ZoneNamesModel", app->zoneNamesModel());
+    registerInstance("DisplayInfoModel", app->displayInfoModel());
+    registerInstance("SourceNamesModel", app->sourceNamesModel());
+    registerInstance("SwitchingModel", app->switchingModel());
+    registerInstance("RouteRequests", app->routeRequests());
+    registerInstance("Installation", app->installation());
+    registerInstance("Settings", new SettingsAccess(app->settingsStore(), app));
+    QCoro::Qml::registerTypes();
+}
+
+bool loadIconFont()
+{
+    return QFontDatabase::addApplicationFont(QStringLiteral(":/LumenoAvmesh/fonts/MaterialIcons-Regular.ttf")) >= 0;
+}

@@ -1,0 +1,46 @@
+import QtQuick
+import QtQuick.Controls
+
+// A modal sheet rising from the bottom edge. It closes on a tap outside or a
+// drag down, and destroys itself once closed.
+Drawer {
+    id: sheet
+
+    // What the sheet shows; created when the sheet is made.
+    property Component sheetContent
+    property var contentProperties: ({})
+    property real maxHeightFraction: 1.0
+    property real horizontalMargin: 50
+    property real verticalMargin: 10
+    readonly property Item contentItemLoaded: loader.item
+
+    edge: Qt.BottomEdge
+    modal: true
+    interactive: true
+    width: parent ? parent.width : 0
+    height: Math.min(loader.implicitHeight + 2 * verticalMargin,
+                     (parent ? parent.height : 0) * maxHeightFraction)
+    leftPadding: horizontalMargin
+    rightPadding: horizontalMargin
+    topPadding: verticalMargin
+    bottomPadding: verticalMargin
+    background: Rectangle { color: "white"; radius: 12 }
+
+    contentItem: Flickable {
+        clip: true
+        contentWidth: width
+        contentHeight: loader.implicitHeight
+        boundsBehavior: Flickable.StopAtBounds
+        Loader {
+            id: loader
+            width: parent.width
+            sourceComponent: sheet.sheetContent
+            onLoaded: {
+                for (const key in sheet.contentProperties)
+                    item[key] = sheet.contentProperties[key]
+            }
+        }
+    }
+
+    onClosed: destroy()
+}

@@ -1,0 +1,527 @@
+#include "catalog_models.h"
+#include "settings_store.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+// Raw strings stay out of macro arguments, and hold no \" (moc misreads both).
+QString fromUtf8(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+const QString kZones = QStringLiteral("zoneInfo");
+const QString kDisplays = QStringLiteral("displayInfo");
+const QString kSources = QStringLiteral("sourceInfo");
+
+// The three catalog models on one settings file.
+struct Catalog
+{
+    explicit Catalog(const QString &file)
+        : settings(file)
+        , zones(&settings)
+        , displays(&settings)
+        , sources(&settings)
+    {
+    }
+
+    QObject *model(const QString &key)
+    {
+        if (key == kZones)
+            return &zones;
+        if (key == kDisplays)
+            return &displays;
+        return &sources;
+    }
+
+    qsizetype count(const QString &key) const
+    {
+        if (key == kZones)
+            return zones.zones().size();
+        if (key == kDisplays)
+            return displays.displays().size();
+        return sources.sources().size();
+    }
+
+    bool load(const QString &key)
+    {
+        if (key == kZones)
+            return runTask(zones.loadZoneInfo());
+        if (key == kDisplays)
+            return runTask(displays.loadDisplayInfo());
+        return runTask(sources.loadSourceInfo());
+    }
+
+    // Gives every list one record, so a test can see a load empty it.
+    void fillInMemory()
+    {
+        zones.appendZone(QStringLiteral("stale"));
+        displays.appendDisplay(1, QStringLiteral("stale"), QStringLiteral("stale"));
+        sources.appendSource(QStringLiteral("stale"));
+    }
+
+    bool writeStored(const QString &key, const QString &text)
+    {
+        return runTask(settings.writeText(key, text)).value_or(false);
+    }
+
+    SettingsStore settings;
+    ZoneNamesModel zones;
+    DisplayInfoModel displays;
+    SourceNamesModel sources;
+};
+
+QList<int> rxIDs(const DisplayInfoModel &model)
+{
+    QList<int> ids;
+    for (const DisplayInfo &d : model.displays())
+        ids.append(d.rxID);
+    return ids;
+}
+
+QString displaysJson(const QList<int> &rxIDs)
+{
+    QStringList objects;
+    for (int rx : rxIDs)
+        objects.append(fromUtf8(R"({"zoneID":1,"rxID":%1,"zoneName":"Z","displayName":"D%1"})").arg(rx));
+    return u'[' + objects.join(u',') + u']';
+}
+
+// Names an operator might type, and some nobody would, that must all come
+// back exactly as they were entered.
+QStringList awkwardNames()
+{
+    QString big;
+    while (big.size() < 10000)
+        big += QStringLiteral("ab\"\\é📺 "); // 8 UTF-16 units
+    return {
+        QStringLiteral("   "),
+        QStringLiteral(" leading"),
+        QStringLiteral("trailing "),
+        QStringLiteral("Lobby"),
+        QStringLiteral("Lobby"),
+        QString(),
+        QStringLiteral("say \"hi\" \\ back\\slash \\\" /"),
+        QStringLiteral("Bühne 📺🎬 👨‍👩‍👧 中文"),
+        QStringLiteral("line\nbreak\ttab\r\x01\x1f\x7f"),
+        QString::fromUtf16(u"nul\0inside", 10),
+        big,
+    };
+}
+
+} // namespace
+
+class TestCatalog : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void storedFormIsCompactAndInMemberOrder()
+    {
+        TempProfile profile;
+        Catalog c(profile.settingsFile());
+
+        QVERIFY(runTask(c.zones.storeZoneNames()));
+        QCOMPARE(c.settings.readText(kZones), std::optional<QString>(QStringLiteral("[]")));
+
+        c.zones.appendZone(QStringLiteral("Lobby"));
+        c.zones.appendZone(QStringLiteral("Bar \"A\" \\ 1"));
+        QVERIFY(runTask(c.zones.storeZoneNames()));
+        const QString zones = fromUtf8("[{\"zoneID\":1,\"zoneName\":\"Lobby\"},"
+                                     "{\"zoneID\":2,\"zoneName\":\"Bar \\\"A\\\" \\\\ 1\"}]");
+        QCOMPARE(*c.settings.readText(kZones), zones);
+
+        c.displays.appendDisplay(2, QStringLiteral("Bar"), QStringLiteral("TV\n1"));
+        c.displays.appendDisplay(1, QStringLiteral("Lobby"), QStringLiteral("Wall é"));
+        QVERIFY(runTask(c.displays.storeDisplayInfo()));
+        const QString displays = fromUtf8(R"([{"zoneID":2,"rxID":1,"zoneName":"Bar","displayName":"TV\n1"},)"
+                                          R"({"zoneID":1,"rxID":2,"zoneName":"Lobby","displayName":"Wall é"}])");
+        QCOMPARE(*c.settings.readText(kDisplays), displays);
+
+        c.sources.appendSource(QStringLiteral("PC"));
+        c.sources.appendSource(QStringLiteral("Sat"));
+        QVERIFY(runTask(c.sources.storeSourceNames()));
+        const QString sources = fromUtf8(R"([{"sourceID":1,"sourceName":"PC"},{"sourceID":2,"sourceName":"Sat"}])");
+        QCOMPARE(*c.settings.readText(kSources), sources);
+
+        // Each list is one text value in the file, not a nested JSON structure.
+        QFile file(profile.settingsFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const auto stored = nlohmann::ordered_json::parse(file.readAll().toStdString());
+        QVERIFY(stored.at("sourceInfo").is_string());
+    }
+
+    void saveAnnouncesAfterTheWriteWhateverItsOutcome_data()
+    {
+        QTest::addColumn<bool>("fileReadable");
+        QTest::newRow("write succeeds") << true;
+        QTest::newRow("write fails") << false;
+    }
+
+    void saveAnnouncesAfterTheWriteWhateverItsOutcome()
+    {
+        QFETCH(bool, fileReadable);
+        TempProfile profile;
+        if (!fileReadable) {
+            // The store never overwrites a file it cannot read, so every write fails.
+            QVERIFY(QDir().mkpath(QFileInfo(profile.settingsFile()).absolutePath()));
+            QFile file(profile.settingsFile());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("not json");
+        }
+        Catalog c(profile.settingsFile());
+        c.sources.appendSource(QStringLiteral("PC"));
+
+        std::optional<QString> onDiskWhenAnnounced;
+        int announced = 0;
+        connect(&c.sources, &SourceNamesModel::changed, this, [&] {
+            ++announced;
+            SettingsStore fresh(profile.settingsFile());
+            if (runTask(fresh.obtain()).value_or(false))
+                onDiskWhenAnnounced = fresh.readText(kSources);
+        });
+        c.sources.saveSourceNames(); // the fire-and-forget form the editors use
+        QTRY_COMPARE(announced, 1);
+        const std::optional<QString> written = fromUtf8(R"([{"sourceID":1,"sourceName":"PC"}])");
+        if (fileReadable)
+            QCOMPARE(onDiskWhenAnnounced, written);
+        else
+            QVERIFY(!onDiskWhenAnnounced);
+        QCOMPARE(c.sources.sources().size(), 1); // the list is untouched either way
+    }
+
+    void roundTripThroughTheFileKeepsEveryName()
+    {
+        TempProfile profile;
+        const QStringList names = awkwardNames();
+        QList<ZoneInfo> zones;
+        QList<DisplayInfo> displays;
+        QList<SourceInfo> sources;
+        QString storedZones, storedDisplays, storedSources;
+        {
+            Catalog c(profile.settingsFile());
+            for (const QString &name : names) {
+                c.zones.appendZone(name);
+                c.displays.appendDisplay(3, name, name + u'!');
+                c.sources.appendSource(name);
+            }
+            c.displays.deleteDisplay(2); // a gap in the rxIDs must survive too
+            QVERIFY(runTask(c.zones.storeZoneNames()));
+            QVERIFY(runTask(c.displays.storeDisplayInfo()));
+            QVERIFY(runTask(c.sources.storeSourceNames()));
+            zones = c.zones.zones();
+            displays = c.displays.displays();
+            sources = c.sources.sources();
+            storedZones = *c.settings.readText(kZones);
+            storedDisplays = *c.settings.readText(kDisplays);
+            storedSources = *c.settings.readText(kSources);
+        }
+
+        Catalog again(profile.settingsFile());
+        QVERIFY(again.load(kZones));
+        QVERIFY(again.load(kDisplays));
+        QVERIFY(again.load(kSources));
+        QCOMPARE(again.zones.zones(), zones);
+        QCOMPARE(again.displays.displays(), displays);
+        QCOMPARE(again.sources.sources(), sources);
+        QCOMPARE(again.zones.zones().constLast().zoneName.size(), 10000);
+
+        // Saving what was loaded writes the very same text.
+        QVERIFY(runTask(again.zones.storeZoneNames()));
+        QVERIFY(runTask(again.displays.storeDisplayInfo()));
+        QVERIFY(runTask(again.sources.storeSourceNames()));
+        QCOMPARE(*again.settings.readText(kZones), storedZones);
+        QCOMPARE(*again.settings.readText(kDisplays), storedDisplays);
+        QCOMPARE(*again.settings.readText(kSources), storedSources);
+    }
+
+    void nothingStoredLeavesTheListsEmptyAndSilent_data()
+    {
+        QTest::addColumn<QByteArray>("fileContent"); // empty: no file at all
+        QTest::newRow("first start, no file") << QByteArray();
+        QTest::newRow("file without the catalog keys") << QByteArray(R"({"ip_mdf":"10.0.0.2","txCount":4})");
+        QTest::newRow("unreadable settings file") << QByteArray("{broken");
+        QTest::newRow("catalog keys hold integers") << QByteArray(R"({"zoneInfo":1,"displayInfo":2,"sourceInfo":3})");
+    }
+
+    void nothingStoredLeavesTheListsEmptyAndSilent()
+    {
+        QFETCH(QByteArray, fileContent);
+        TempProfile profile;
+        if (!fileContent.isEmpty()) {
+            QVERIFY(QDir().mkpath(QFileInfo(profile.settingsFile()).absolutePath()));
+            QFile file(profile.settingsFile());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(fileContent);
+        }
+        Catalog c(profile.settingsFile());
+        c.fillInMemory();
+        for (const QString &key : {kZones, kDisplays, kSources}) {
+            QSignalSpy spy(c.model(key), SIGNAL(changed()));
+            QVERIFY(c.load(key));
+            QCOMPARE(c.count(key), 0);
+            QCOMPARE(spy.count(), 0);
+        }
+    }
+
+    void loadReadsStrictly_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("expectedCount");
+        QTest::addColumn<bool>("announced");
+
+        auto row = [](const char *name, const QString &key, const char *stored, int count, bool announced) {
+            QTest::newRow(name) << key << QString::fromUtf8(stored) << count << announced;
+        };
+        row("empty array", kZones, "[]", 0, true);
+        row("valid zones", kZones, R"([{"zoneID":1,"zoneName":"A"},{"zoneID":2,"zoneName":"B"}])", 2, true);
+        row("members in any order, others ignored", kZones,
+            R"([{"note":[1,2],"zoneName":"A","zoneID":1,"x":1.5}])", 1, true);
+        row("missing name", kZones, R"([{"zoneID":1}])", 0, false);
+        row("missing number", kZones, R"([{"zoneName":"A"}])", 0, false);
+        row("number 1.0", kZones, R"([{"zoneID":1.0,"zoneName":"A"}])", 0, false);
+        row("number 1e0", kZones, R"([{"zoneID":1e0,"zoneName":"A"}])", 0, false);
+        row("number as text", kZones, R"([{"zoneID":"1","zoneName":"A"}])", 0, false);
+        row("number beyond int", kZones, R"([{"zoneID":2147483648,"zoneName":"A"}])", 0, false);
+        row("number below int", kZones, R"([{"zoneID":-2147483649,"zoneName":"A"}])", 0, false);
+        row("name as number", kZones, R"([{"zoneID":1,"zoneName":5}])", 0, false);
+        row("name null", kZones, R"([{"zoneID":1,"zoneName":null}])", 0, false);
+        row("one bad element spoils all", kZones, R"([{"zoneID":1,"zoneName":"A"},{"zoneID":2}])", 0, false);
+        row("element not an object", kZones, R"([[1,"A"]])", 0, false);
+        row("element null", kZones, R"([null])", 0, false);
+        row("not an array", kZones, R"({"zoneID":1,"zoneName":"A"})", 0, false);
+        row("broken JSON", kZones, R"([{"zoneID":1,)", 0, false);
+        row("trailing garbage", kZones, R"([] x)", 0, false);
+        row("empty text", kZones, "", 0, false);
+        row("valid displays", kDisplays,
+            R"([{"zoneID":1,"rxID":4,"zoneName":"A","displayName":"TV"},{"zoneID":9,"rxID":4,"zoneName":"","displayName":""}])",
+            2, true);
+        row("display without rxID", kDisplays, R"([{"zoneID":1,"zoneName":"A","displayName":"TV"}])", 0, false);
+        row("display rxID 3.5", kDisplays, R"([{"zoneID":1,"rxID":3.5,"zoneName":"A","displayName":"TV"}])", 0, false);
+        row("display zoneName as number", kDisplays, R"([{"zoneID":1,"rxID":1,"zoneName":1,"displayName":"TV"}])", 0, false);
+        row("display without displayName", kDisplays, R"([{"zoneID":1,"rxID":1,"zoneName":"A"}])", 0, false);
+        row("valid sources", kSources, R"([{"sourceID":1,"sourceName":"PC"}])", 1, true);
+        row("source name as number", kSources, R"([{"sourceID":1,"sourceName":7}])", 0, false);
+        row("source number 2.0", kSources, R"([{"sourceID":2.0,"sourceName":"PC"}])", 0, false);
+        row("source name true", kSources, R"([{"sourceID":1,"sourceName":true}])", 0, false);
+    }
+
+    void loadReadsStrictly()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, stored);
+        QFETCH(int, expectedCount);
+        QFETCH(bool, announced);
+
+        TempProfile profile;
+        Catalog c(profile.settingsFile());
+        QVERIFY(c.writeStored(key, stored));
+        c.fillInMemory();
+        QSignalSpy spy(c.model(key), SIGNAL(changed()));
+        QVERIFY(c.load(key));
+        QCOMPARE(c.count(key), expectedCount);
+        QCOMPARE(spy.count(), announced ? 1 : 0);
+    }
+
+    void loadedRecordsCarryTheStoredValues()
+    {
+        TempProfile profile;
+        Catalog c(profile.settingsFile());
+        const QString stored = fromUtf8(R"([{"displayName":"TV","zoneName":"Bar","rxID":7,"zoneID":-3,"extra":{}}])");
+        QVERIFY(c.writeStored(kDisplays, stored));
+        QVERIFY(c.load(kDisplays));
+        QCOMPARE(c.displays.displays(), (QList<DisplayInfo>{{-3, QStringLiteral("Bar"), QStringLiteral("TV"), 7}}));
+    }
+
+    // The store answers from memory, so a load never suspends: it has
+    // finished when the call returns and two loads cannot interleave. The
+    // rule that matters then is that a load empties the list first (seen in
+    // the tables above, where stale records vanish) and the latest load's
+    // content stands. Should the store ever wait for real, this test points
+    // at the overlap case that would then need its own test.
+    void loadsFinishBeforeTheCallReturns()
+    {
+        TempProfile profile;
+        Catalog c(profile.settingsFile());
+        const QString first = fromUtf8(R"([{"zoneID":1,"zoneName":"first"}])");
+        const QString second = fromUtf8(R"([{"zoneID":1,"zoneName":"second"}])");
+        QVERIFY(c.writeStored(kZones, first));
+        auto firstLoad = c.zones.loadZoneInfo();
+        QVERIFY(firstLoad.isReady());
+        QVERIFY(c.writeStored(kZones, second));
+        auto secondLoad = c.zones.loadZoneInfo();
+        QVERIFY(secondLoad.isReady());
+        QCOMPARE(c.zones.zones(), (QList<ZoneInfo>{{1, QStringLiteral("second")}}));
+    }
+
+    void deleteRenumbersZonesAndSources()
+    {
+        TempProfile profile;
+        Catalog c(profile.settingsFile());
+        for (const char *name : {"A", "B", "C"}) {
+            c.zones.appendZone(QString::fromLatin1(name));
+            c.sources.appendSource(QString::fromLatin1(name));
+        }
+        QSignalSpy zoneSpy(&c.zones, &ZoneNamesModel::changed);
+        QSignalSpy sourceSpy(&c.sources, &SourceNamesModel::changed);
+
+        c.zones.deleteZone(2);
+        c.sources.deleteSource(2);
+        QCOMPARE(c.zones.zones(), (QList<ZoneInfo>{{1, QStringLiteral("A")}, {2, QStringLiteral("C")}}));
+        QCOMPARE(c.sources.sources(), (QList<SourceInfo>{{1, QStringLiteral("A")}, {2, QStringLiteral("C")}}));
+        QCOMPARE(zoneSpy.count(), 1);
+        QCOMPARE(sourceSpy.count(), 1);
+
+        // Numbers that address nothing change nothing and announce nothing.
+        for (int number : {0, -1, 3, 99}) {
+            c.zones.deleteZone(number);
+            c.sources.deleteSource(number);
+            c.zones.editZoneName(number, QStringLiteral("x"));
+            c.sources.editSourceName(number, QStringLiteral("x"));
+        }
+        QCOMPARE(c.zones.zones().size(), 2);
+        QCOMPARE(c.sources.sources().size(), 2);
+        QCOMPARE(zoneSpy.count(), 1);
+        QCOMPARE(sourceSpy.count(), 1);
+
+        c.zones.deleteZone(1);
+        c.zones.deleteZone(1);
+        QVERIFY(c.zones.zones().isEmpty());
+        c.zones.appendZone(QStringLiteral("new"));
+        QCOMPARE(c.zones.zones(), (QList<ZoneInfo>{{1, QStringLiteral("new")}}));
+        QCOMPARE(zoneSpy.count(), 3); // the append announced nothing
+    }
+
+    void editAddressesZonesAndSourcesByPosition()
+    {
+        TempProfile profile;
+        Catalog c(profile.settingsFile());
+        c.zones.appendZone(QStringLiteral("A"));
+        c.zones.appendZone(QStringLiteral("B"));
+        c.sources.appendSource(QStringLiteral("A"));
+        c.sources.appendSource(QStringLiteral("B"));
+        QSignalSpy zoneSpy(&c.zones, &ZoneNamesModel::changed);
+        QSignalSpy sourceSpy(&c.sources, &SourceNamesModel::changed);
+
+        c.zones.editZoneName(2, QStringLiteral(" Bar "));
+        c.sources.editSourceName(1, QStringLiteral("PC"));
+        c.sources.editSourceName(1, QStringLiteral("PC")); // same value: still announced
+        QCOMPARE(c.zones.zones(), (QList<ZoneInfo>{{1, QStringLiteral("A")}, {2, QStringLiteral(" Bar ")}}));
+        QCOMPARE(c.sources.sources(), (QList<SourceInfo>{{1, QStringLiteral("PC")}, {2, QStringLiteral("B")}}));
+        QCOMPARE(zoneSpy.count(), 1);
+        QCOMPARE(sourceSpy.count(), 2);
+    }
+
+    void displaysAreAddressedByRxIDAndNeverRenumbered()
+    {
+        TempProfile profile;
+        Catalog c(profile.settingsFile());
+        for (int i = 1; i <= 3; ++i)
+            c.displays.appendDisplay(1, QStringLiteral("Z"), QStringLiteral("D%1").arg(i));
+        QSignalSpy spy(&c.displays, &DisplayInfoModel::changed);
+
+        c.displays.deleteDisplay(2);
+        QCOMPARE(rxIDs(c.displays), (QList<int>{1, 3}));
+        QCOMPARE(c.displays.displays().at(1).displayName, QStringLiteral("D3"));
+        QCOMPARE(spy.count(), 1);
+
+        c.displays.editDisplayName(3, QStringLiteral("Wall"));
+        QCOMPARE(c.displays.displays().at(1).displayName, QStringLiteral("Wall"));
+        QCOMPARE(spy.count(), 2);
+
+        c.displays.editDisplayName(2, QStringLiteral("gone"));
+        c.displays.deleteDisplay(2);
+        QCOMPARE(rxIDs(c.displays), (QList<int>{1, 3}));
+        QCOMPARE(spy.count(), 2);
+    }
+
+    void storedDuplicateRxIDs()
+    {
+        // Older lists may hold one rxID twice: an edit takes the first, a delete all.
+        TempProfile profile;
+        Catalog c(profile.settingsFile());
+        QVERIFY(c.writeStored(kDisplays, displaysJson({5, 2, 5, 1})));
+        QVERIFY(c.load(kDisplays));
+        c.displays.editDisplayName(5, QStringLiteral("first"));
+        QCOMPARE(c.displays.displays().at(0).displayName, QStringLiteral("first"));
+        QCOMPARE(c.displays.displays().at(2).displayName, QStringLiteral("D5"));
+        c.displays.deleteDisplay(5);
+        QCOMPARE(rxIDs(c.displays), (QList<int>{2, 1}));
+    }
+
+    void appendedDisplayGetsAnUnusedRxID_data()
+    {
+        QTest::addColumn<QList<int>>("stored");
+        QTest::addColumn<int>("deleted"); // 0: none
+        QTest::addColumn<int>("expected");
+
+        QTest::newRow("first display") << QList<int>{} << 0 << 1;
+        QTest::newRow("next in line") << QList<int>{1, 2} << 0 << 3;
+        QTest::newRow("last deleted: count + 1 is free") << QList<int>{1, 2, 3} << 3 << 3;
+        QTest::newRow("middle deleted: count + 1 taken") << QList<int>{1, 2, 3} << 2 << 2;
+        QTest::newRow("first deleted: count + 1 taken") << QList<int>{1, 2, 3} << 1 << 1;
+        QTest::newRow("count + 1 free despite lower gaps") << QList<int>{1, 5} << 0 << 3;
+        QTest::newRow("smallest free number") << QList<int>{2, 4, 3, 6} << 0 << 5;
+        QTest::newRow("smallest free is 1") << QList<int>{2, 3, 4} << 0 << 1;
+    }
+
+    void appendedDisplayGetsAnUnusedRxID()
+    {
+        QFETCH(QList<int>, stored);
+        QFETCH(int, deleted);
+        QFETCH(int, expected);
+
+        TempProfile profile;
+        Catalog c(profile.settingsFile());
+        QVERIFY(c.writeStored(kDisplays, displaysJson(stored)));
+        QVERIFY(c.load(kDisplays));
+        if (deleted)
+            c.displays.deleteDisplay(deleted);
+        QSignalSpy spy(&c.displays, &DisplayInfoModel::changed);
+        c.displays.appendDisplay(4, QStringLiteral("Stage"), QStringLiteral("New"));
+        QCOMPARE(spy.count(), 0);
+        QCOMPARE(c.displays.displays().constLast(),
+                 (DisplayInfo{4, QStringLiteral("Stage"), QStringLiteral("New"), expected}));
+    }
+
+    void qmlSeesEachRecordAsAMap()
+    {
+        TempProfile profile;
+        Catalog c(profile.settingsFile());
+        c.zones.appendZone(QStringLiteral("Lobby"));
+        c.displays.appendDisplay(1, QStringLiteral("Lobby"), QStringLiteral("TV"));
+        c.sources.appendSource(QStringLiteral("PC"));
+
+        const QVariantList zones = c.zones.property("zones").toList();
+        QCOMPARE(zones, (QVariantList{QVariantMap{{"zoneID", 1}, {"zoneName", "Lobby"}}}));
+        const QVariantList displays = c.displays.property("displays").toList();
+        QCOMPARE(displays, (QVariantList{QVariantMap{
+                               {"zoneID", 1}, {"zoneName", "Lobby"}, {"displayName", "TV"}, {"rxID", 1}}}));
+        const QVariantList sources = c.sources.property("sources").toList();
+        QCOMPARE(sources, (QVariantList{QVariantMap{{"sourceID", 1}, {"sourceName", "PC"}}}));
+    }
+
+    void invokableOperationsReachTheStore()
+    {
+        // QML calls the fire-and-forget forms by name.
+        TempProfile profile;
+        Catalog c(profile.settingsFile());
+        c.zones.appendZone(QStringLiteral("Lobby"));
+        QSignalSpy spy(&c.zones, &ZoneNamesModel::changed);
+        QVERIFY(QMetaObject::invokeMethod(&c.zones, "saveZoneNames"));
+        QTRY_COMPARE(spy.count(), 1);
+        QVERIFY(QMetaObject::invokeMethod(&c.zones, "deleteZone", Q_ARG(int, 1)));
+        QVERIFY(QMetaObject::invokeMethod(&c.zones, "getZoneInfo"));
+        QTRY_COMPARE(spy.count(), 3);
+        QCOMPARE(c.zones.zones(), (QList<ZoneInfo>{{1, QStringLiteral("Lobby")}}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCatalog)
+#include "tst_catalog.moc"

@@ -4,15 +4,267 @@
 #include "installation.h"
 #include "state_models.h"
 
-// Placeholder until the CLI session lands.
+#include <QCoro/QCoroAbstractSocket>
+#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
+#include <QDeadlineTimer>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTimer>
 
-QString PortRequest::textForm() const { return {}; }
+#include <cstdio>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+int s_liveSwitches = 0;
+
+void printOut(const QByteArray &bytes)
+{
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+void printErr(const QString &text)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    std::fflush(stderr);
+}
+
+bool hasLineBreak(const QString &text)
+{
+    return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
+}
+
+CliLine line(const QString &text, std::chrono::milliseconds pauseAfter, bool echo = false)
+{
+    return CliLine{text.toUtf8(), pauseAfter, echo};
+}
+
+// A non-blocking pause. A precise timer, because a coarse one may fire up to
+// 5 % early and the switch relies on these pauses alone.
+QCoro::Task<> pause(std::chrono::milliseconds duration)
+{
+    if (duration <= 0ms)
+        co_return;
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setSingleShot(true);
+    timer.start(duration);
+    co_await timer;
+}
+
+// Opens the connection, writes every line with its pause, closes. Takes
+// everything by value: the CiscoSmbSwitch that started it may be gone
+// before it ends.
+QCoro::Task<> transmit(QString host, quint16 port, QList<CliLine> lines)
+{
+    const QString where = QStringLiteral("switch session %1:%2")
+                              .arg(host.isEmpty() ? QStringLiteral("(no address)") : host)
+                              .arg(port);
+
+    bool lost = false;
+    auto reportLoss = [&](const QString &reason) {
+        if (lost)
+            return;
+        lost = true;
+        printErr(QStringLiteral("%1: connection lost: %2; the remaining lines are not sent").arg(where, reason));
+    };
+
+    QTcpSocket socket;
+    socket.connectToHost(host, port);
+    // Wait for the outcome, success or failure; QCoro's waitForConnected
+    // would sit out the whole time-out on a refused port.
+    const QDeadlineTimer deadline(CiscoSmbSwitch::connectTimeout);
+    while (socket.state() == QAbstractSocket::HostLookupState
+           || socket.state() == QAbstractSocket::ConnectingState) {
+        const auto remaining = std::chrono::milliseconds(deadline.remainingTime());
+        if (remaining <= 0ms)
+            break;
+        const auto changed = co_await qCoro(&socket, &QAbstractSocket::stateChanged, remaining);
+        if (!changed)
+            break;
+    }
+    if (socket.state() != QAbstractSocket::ConnectedState) {
+        if (socket.state() == QAbstractSocket::UnconnectedState)
+            printErr(QStringLiteral("%1: cannot connect: %2").arg(where, socket.errorString()));
+        else
+            printErr(QStringLiteral("%1: cannot connect: no answer within %2 s")
+                         .arg(where)
+                         .arg(std::chrono::duration_cast<std::chrono::seconds>(CiscoSmbSwitch::connectTimeout).count()));
+        socket.abort();
+        co_return;
+    }
+
+    // The switch's echo, prompts and option requests are never looked at,
+    // but they are read away so that no buffer grows.
+    QObject::connect(&socket, &QIODevice::readyRead, &socket, [&socket] { socket.readAll(); });
+
+    QObject::connect(&socket, &QAbstractSocket::errorOccurred, &socket,
+                     [&socket, &reportLoss](QAbstractSocket::SocketError) { reportLoss(socket.errorString()); });
+
+    for (const CliLine &cli : lines) {
+        if (cli.echo)
+            printOut(cli.bytes);
+        if (socket.state() == QAbstractSocket::ConnectedState) {
+            // Hand the line to the kernel now, so the pause that follows
+            // separates it from the next one on the wire.
+            const qint64 written = socket.write(cli.bytes);
+            if (written != cli.bytes.size())
+                reportLoss(socket.errorString());
+            else
+                socket.flush();
+        } else {
+            reportLoss(socket.errorString());
+        }
+        co_await pause(cli.pauseAfter);
+    }
+
+    socket.readAll();
+    socket.disconnectFromHost();
+    if (socket.state() != QAbstractSocket::UnconnectedState) {
+        // Bytes still queued in the socket: let them go out before the close.
+        const auto closed = co_await qCoro(&socket, &QAbstractSocket::disconnected, 5s);
+        if (!closed)
+            socket.abort();
+    }
+}
+
+} // namespace
+
+QString PortRequest::textForm() const
+{
+    return QStringLiteral("{interfaceType: %1, gi: %2, switchportType: %3, vlan: %4}")
+        .arg(interfaceType, gi, switchportType)
+        .arg(vlan);
+}
 
 CiscoSmbSwitch::CiscoSmbSwitch(QString host, quint16 port, QString user, QString password, QObject *parent)
-    : QObject(parent), m_host(std::move(host)), m_port(port), m_user(std::move(user)), m_password(std::move(password)) { }
-QCoro::Task<> CiscoSmbSwitch::connect(PortRequest) { co_return; }
-QCoro::Task<> CiscoSmbSwitch::connectSwitchAllInZone(QList<int>, int, int) { co_return; }
+    : QObject(parent)
+    , m_host(std::move(host))
+    , m_port(port)
+    , m_user(std::move(user))
+    , m_password(std::move(password))
+{
+    ++s_liveSwitches;
+}
 
-RouteRequests::RouteRequests(SwitchingModel *switching, DisplayInfoModel *displays, Installation *installation, QObject *parent)
-    : QObject(parent), m_switching(switching), m_displays(displays), m_installation(installation) { }
-QCoro::Task<> RouteRequests::routeRequest(int, int) { co_return; }
+CiscoSmbSwitch::~CiscoSmbSwitch()
+{
+    --s_liveSwitches;
+}
+
+int CiscoSmbSwitch::liveCount()
+{
+    return s_liveSwitches;
+}
+
+QList<CliLine> CiscoSmbSwitch::requestLines(const PortRequest &request)
+{
+    return {
+        line(request.textForm() + QLatin1Char('\r'), 0ms),
+        line(request.interfaceType + QStringLiteral(" gi") + request.gi + QStringLiteral(" \r"), linePause),
+        line(request.switchportType + QStringLiteral(" vlan") + QString::number(request.vlan) + QStringLiteral(" \r"),
+             linePause),
+    };
+}
+
+QList<CliLine> CiscoSmbSwitch::zoneLines(const QList<int> &rxIDs, int txCount, int vlan)
+{
+    QList<CliLine> lines;
+    for (int rxID : rxIDs) {
+        lines.append(line(QStringLiteral("interface gi%1\r").arg(rxID + txCount), linePause, true));
+        lines.append(line(QStringLiteral("switchport access vlan %1\r").arg(vlan), 0ms, true));
+    }
+    return lines;
+}
+
+QCoro::Task<> CiscoSmbSwitch::connect(PortRequest request)
+{
+    co_await runSession(requestLines(request));
+}
+
+QCoro::Task<> CiscoSmbSwitch::connectSwitchAllInZone(QList<int> rxIDs, int txCount, int vlan)
+{
+    co_await runSession(zoneLines(rxIDs, txCount, vlan));
+}
+
+QCoro::Task<> CiscoSmbSwitch::runSession(QList<CliLine> requestLines)
+{
+    // A line break in the login would turn into extra CLI commands.
+    if (hasLineBreak(m_user) || hasLineBreak(m_password)) {
+        printErr(QStringLiteral("switch session %1:%2: the switch login contains a line break; session not started")
+                     .arg(m_host)
+                     .arg(m_port));
+        co_return;
+    }
+    // The login lines carry the password: never echoed.
+    QList<CliLine> lines{
+        line(m_user + QLatin1Char('\r'), linePause),
+        line(m_password + QLatin1Char('\r'), linePause),
+        line(QStringLiteral("config\r"), linePause),
+    };
+    lines.append(requestLines);
+    // Nothing of this object is touched after this point.
+    co_await transmit(m_host, m_port, std::move(lines));
+}
+
+RouteRequests::RouteRequests(SwitchingModel *switching, DisplayInfoModel *displays, Installation *installation,
+                             QObject *parent)
+    : QObject(parent)
+    , m_switching(switching)
+    , m_displays(displays)
+    , m_installation(installation)
+{
+}
+
+namespace {
+
+// Each session owns its switch object and releases it when it ends.
+QCoro::Task<> portSession(std::unique_ptr<CiscoSmbSwitch> cisco, PortRequest request)
+{
+    co_await cisco->connect(std::move(request));
+}
+
+QCoro::Task<> zoneSession(std::unique_ptr<CiscoSmbSwitch> cisco, QList<int> rxIDs, int txCount, int vlan)
+{
+    co_await cisco->connectSwitchAllInZone(std::move(rxIDs), txCount, vlan);
+}
+
+} // namespace
+
+QCoro::Task<> RouteRequests::routeRequest(int vlan, int txCount)
+{
+    const QPointer<SwitchingModel> switching = m_switching;
+    const QPointer<DisplayInfoModel> displays = m_displays;
+    const QPointer<Installation> installation = m_installation;
+
+    switching->selectInput(vlan);
+    const QString host = co_await switching->getIPAddressMDFSwitch();
+    if (!switching || !displays || !installation)
+        co_return; // shut down while the address was being read
+
+    auto cisco = std::make_unique<CiscoSmbSwitch>(host, installation->telnetPort(), installation->switchUser(),
+                                                  installation->switchPassword());
+    const int zone = switching->selectedZone();
+    if (zone != 0) {
+        printOut(QByteArrayLiteral("switch all in ZONE\n"));
+        QList<int> rxIDs;
+        for (const DisplayInfo &display : displays->displays()) {
+            if (display.zoneID == zone)
+                rxIDs.append(display.rxID);
+        }
+        zoneSession(std::move(cisco), std::move(rxIDs), txCount, vlan); // not awaited
+    } else {
+        printOut(QByteArrayLiteral("switch normal\n"));
+        PortRequest request;
+        const QString port = switching->selectedPort();
+        request.interfaceType = port.contains(QLatin1Char('-')) ? QStringLiteral("interface range")
+                                                                : QStringLiteral("interface");
+        request.gi = port;
+        request.vlan = switching->selectedVlan();
+        portSession(std::move(cisco), std::move(request)); // not awaited
+    }
+}

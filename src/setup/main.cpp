@@ -1,0 +1,357 @@
+// lumeno-avmesh-setup: sets the installation settings that no screen of the
+// controller edits. Secrets are read from standard input, never taken from
+// the command line, where every user of the machine could see them.
+
+#include "installation.h"
+#include "secret_input.h"
+
+#include <QCoreApplication>
+#include <QStringDecoder>
+#include <QStringList>
+
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+constexpr int kExitFailure = 1; // the file could not be read or written
+constexpr int kExitUsage = 2;   // the command line or the input was refused
+
+constexpr qsizetype kMaxSecretBytes = 1024;
+
+const char *const kMasked = "********";
+
+void out(const QString &text)
+{
+    std::fprintf(stdout, "%s\n", qPrintable(text));
+}
+
+void err(const QString &text)
+{
+    std::fprintf(stderr, "lumeno-avmesh-setup: %s\n", qPrintable(text));
+}
+
+QString usage()
+{
+    return QStringLiteral(
+               "Usage: lumeno-avmesh-setup [--file PATH] COMMAND\n"
+               "\n"
+               "Sets the installation settings of the Lumeno AVMESH Controller.\n"
+               "\n"
+               "Commands:\n"
+               "  set admin-password         read the admin password from standard input\n"
+               "  set switch-password        read the switch login password from standard input\n"
+               "  set switch-user NAME       the switch login user name\n"
+               "  set snmp-community [TEXT]  the SNMP read community (default \"public\");\n"
+               "                             read from standard input when TEXT is left out\n"
+               "  set telnet-port N          the switch's Telnet port, 1-65535 (default 23)\n"
+               "  set snmp-port N            the switch's SNMP port, 1-65535 (default 161)\n"
+               "  show                       print the settings, secrets masked\n"
+               "\n"
+               "Options:\n"
+               "  --file PATH   use this installation file instead of\n"
+               "                %1\n"
+               "  -h, --help    print this help\n"
+               "\n"
+               "A secret read from standard input is one line; on a terminal it is not echoed.\n"
+               "Example: printf '%s\\n' \"$PASSWORD\" | lumeno-avmesh-setup set switch-password")
+        .arg(Installation::defaultFilePath());
+}
+
+// Decimal digits only: no sign, no blanks, no hexadecimal.
+std::optional<quint16> parsePort(const QString &text)
+{
+    if (text.isEmpty() || text.size() > 5)
+        return std::nullopt;
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+    }
+    const uint value = text.toUInt();
+    if (value < 1 || value > 65535)
+        return std::nullopt;
+    return quint16(value);
+}
+
+enum class Key { AdminPassword, SwitchPassword, SwitchUser, SnmpCommunity, TelnetPort, SnmpPort };
+
+struct Command
+{
+    bool show = false;
+    Key key = Key::AdminPassword;
+    std::optional<QString> value; // given on the command line
+    quint16 port = 0;
+};
+
+struct Parsed
+{
+    QString filePath;
+    bool help = false;
+    std::optional<Command> command;
+    QString error;
+};
+
+Parsed parseArguments(const QStringList &args)
+{
+    Parsed p;
+    QStringList words;
+    bool optionsEnded = false;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if (optionsEnded || !a.startsWith(QLatin1Char('-')) || a == QLatin1String("-")) {
+            words << a;
+        } else if (a == QLatin1String("--")) {
+            optionsEnded = true;
+        } else if (a == QLatin1String("-h") || a == QLatin1String("--help")) {
+            p.help = true;
+        } else if (a == QLatin1String("--file")) {
+            if (i + 1 >= args.size()) {
+                p.error = QStringLiteral("--file needs a path");
+                return p;
+            }
+            p.filePath = args[++i];
+            if (p.filePath.isEmpty()) {
+                p.error = QStringLiteral("--file needs a path");
+                return p;
+            }
+        } else if (a.startsWith(QLatin1String("--file="))) {
+            p.filePath = a.mid(7);
+            if (p.filePath.isEmpty()) {
+                p.error = QStringLiteral("--file needs a path");
+                return p;
+            }
+        } else {
+            p.error = QStringLiteral("unknown option \"%1\"").arg(a);
+            return p;
+        }
+    }
+    if (p.help)
+        return p;
+
+    if (words.isEmpty()) {
+        p.error = QStringLiteral("no command given (try --help)");
+        return p;
+    }
+    Command c;
+    const QString verb = words.takeFirst();
+    if (verb == QLatin1String("show")) {
+        if (!words.isEmpty()) {
+            p.error = QStringLiteral("show takes no argument");
+            return p;
+        }
+        c.show = true;
+        p.command = c;
+        return p;
+    }
+    if (verb != QLatin1String("set")) {
+        p.error = QStringLiteral("unknown command \"%1\" (try --help)").arg(verb);
+        return p;
+    }
+    if (words.isEmpty()) {
+        p.error = QStringLiteral("set needs a setting name (try --help)");
+        return p;
+    }
+    const QString key = words.takeFirst();
+    struct KeyInfo
+    {
+        const char *name;
+        Key key;
+        int minValues, maxValues;
+    };
+    static const KeyInfo keys[] = {
+        {"admin-password", Key::AdminPassword, 0, 0}, {"switch-password", Key::SwitchPassword, 0, 0},
+        {"switch-user", Key::SwitchUser, 1, 1},       {"snmp-community", Key::SnmpCommunity, 0, 1},
+        {"telnet-port", Key::TelnetPort, 1, 1},       {"snmp-port", Key::SnmpPort, 1, 1},
+    };
+    const KeyInfo *info = nullptr;
+    for (const KeyInfo &k : keys) {
+        if (key == QLatin1String(k.name))
+            info = &k;
+    }
+    if (!info) {
+        p.error = QStringLiteral("unknown setting \"%1\" (try --help)").arg(key);
+        return p;
+    }
+    if (words.size() < info->minValues) {
+        p.error = QStringLiteral("set %1 needs a value").arg(key);
+        return p;
+    }
+    if (words.size() > info->maxValues) {
+        p.error = info->maxValues == 0
+            ? QStringLiteral("set %1 reads the secret from standard input, not from the command line").arg(key)
+            : QStringLiteral("set %1 takes one value").arg(key);
+        return p;
+    }
+    c.key = info->key;
+    if (!words.isEmpty())
+        c.value = words.first();
+
+    switch (c.key) {
+    case Key::TelnetPort:
+    case Key::SnmpPort: {
+        const auto port = parsePort(*c.value);
+        if (!port) {
+            p.error = QStringLiteral("%1 must be a decimal number from 1 to 65535, not \"%2\"").arg(key, *c.value);
+            return p;
+        }
+        c.port = *port;
+        break;
+    }
+    case Key::SwitchUser:
+    case Key::SnmpCommunity:
+        // Sent to the switch as they are, so a line break would start a new command.
+        if (c.value && c.value->isEmpty()) {
+            p.error = QStringLiteral("%1 must not be empty").arg(key);
+            return p;
+        }
+        if (c.value && !Installation::isSingleLine(*c.value)) {
+            p.error = QStringLiteral("%1 must be one line of text").arg(key);
+            return p;
+        }
+        break;
+    default:
+        break;
+    }
+    p.command = c;
+    return p;
+}
+
+// A secret from standard input: one line of valid UTF-8, not empty.
+std::optional<QString> readSecret(const QString &what)
+{
+    QString error;
+    std::optional<QByteArray> line;
+    if (stdinIsTerminal()) {
+        line = readSecretLine(QStringLiteral("%1: ").arg(what), kMaxSecretBytes, &error);
+        if (line && !line->isEmpty()) {
+            const auto again = readSecretLine(QStringLiteral("Repeat the %1: ").arg(what), kMaxSecretBytes, &error);
+            if (!again) {
+                line.reset();
+            } else if (*again != *line) {
+                error = QStringLiteral("the two entries differ");
+                line.reset();
+            }
+        }
+    } else {
+        line = readSecretLine(QString(), kMaxSecretBytes, &error);
+    }
+    if (!line) {
+        err(QStringLiteral("%1 not set: %2").arg(what, error));
+        return std::nullopt;
+    }
+    if (line->isEmpty()) {
+        err(QStringLiteral("%1 not set: it must not be empty").arg(what));
+        return std::nullopt;
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder.decode(*line);
+    line->fill('\0');
+    if (decoder.hasError()) {
+        err(QStringLiteral("%1 not set: it is not valid UTF-8 text").arg(what));
+        return std::nullopt;
+    }
+    if (!Installation::isSingleLine(text)) {
+        err(QStringLiteral("%1 not set: it must be one line of text").arg(what));
+        return std::nullopt;
+    }
+    return text;
+}
+
+void show(const Installation &inst)
+{
+    const auto secret = [](const QString &s) { return s.isEmpty() ? QStringLiteral("not set") : QString::fromLatin1(kMasked); };
+    out(QStringLiteral("file:            %1").arg(inst.filePath()));
+    out(QStringLiteral("admin password:  %1").arg(inst.hasAdminPassword() ? QStringLiteral("set") : QStringLiteral("not set")));
+    out(QStringLiteral("switch user:     %1").arg(inst.switchUser().isEmpty() ? QStringLiteral("not set") : inst.switchUser()));
+    out(QStringLiteral("switch password: %1").arg(secret(inst.switchPassword())));
+    out(QStringLiteral("snmp community:  %1%2")
+            .arg(secret(inst.snmpCommunity()),
+                 inst.snmpCommunity() == Installation::kDefaultCommunity ? QStringLiteral(" (the default)") : QString()));
+    out(QStringLiteral("telnet port:     %1").arg(inst.telnetPort()));
+    out(QStringLiteral("snmp port:       %1").arg(inst.snmpPort()));
+}
+
+int run(const QStringList &args)
+{
+    const Parsed parsed = parseArguments(args);
+    if (parsed.help) {
+        out(usage());
+        return 0;
+    }
+    if (!parsed.error.isEmpty()) {
+        err(parsed.error);
+        return kExitUsage;
+    }
+    const Command &cmd = *parsed.command;
+
+    Installation inst(parsed.filePath.isEmpty() ? Installation::defaultFilePath() : parsed.filePath);
+    QString error;
+    if (!inst.load(&error)) {
+        err(error);
+        return kExitFailure;
+    }
+    if (cmd.show) {
+        show(inst);
+        if (!inst.hasAdminPassword())
+            std::fprintf(stderr, "%s\n", qPrintable(Installation::missingAdminPasswordHint()));
+        return 0;
+    }
+
+    QString done;
+    switch (cmd.key) {
+    case Key::AdminPassword: {
+        const auto secret = readSecret(QStringLiteral("admin password"));
+        if (!secret)
+            return kExitUsage;
+        if (!inst.setAdminPassword(*secret)) {
+            err(QStringLiteral("admin password not set: hashing failed"));
+            return kExitFailure;
+        }
+        done = QStringLiteral("admin password set");
+        break;
+    }
+    case Key::SwitchPassword: {
+        const auto secret = readSecret(QStringLiteral("switch password"));
+        if (!secret)
+            return kExitUsage;
+        inst.setSwitchPassword(*secret);
+        done = QStringLiteral("switch password set");
+        break;
+    }
+    case Key::SnmpCommunity: {
+        const auto community = cmd.value ? cmd.value : readSecret(QStringLiteral("snmp community"));
+        if (!community)
+            return kExitUsage;
+        inst.setSnmpCommunity(*community);
+        done = QStringLiteral("snmp community set");
+        break;
+    }
+    case Key::SwitchUser:
+        inst.setSwitchUser(*cmd.value);
+        done = QStringLiteral("switch user set to %1").arg(*cmd.value);
+        break;
+    case Key::TelnetPort:
+        inst.setTelnetPort(cmd.port);
+        done = QStringLiteral("telnet port set to %1").arg(cmd.port);
+        break;
+    case Key::SnmpPort:
+        inst.setSnmpPort(cmd.port);
+        done = QStringLiteral("snmp port set to %1").arg(cmd.port);
+        break;
+    }
+    if (!inst.save(&error)) {
+        err(error);
+        return kExitFailure;
+    }
+    out(QStringLiteral("%1 in %2").arg(done, inst.filePath()));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("lumeno-avmesh-setup"));
+    return run(QCoreApplication::arguments());
+}

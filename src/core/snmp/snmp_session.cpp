@@ -120,6 +120,7 @@ QString Session::Private::start(const Oid &oid, Waiter *waiter)
 
     request.timer = new QTimer(q);
     request.timer->setSingleShot(true);
+    request.timer->setTimerType(Qt::PreciseTimer); // a coarse timer may fire 5 % early
     QObject::connect(request.timer, &QTimer::timeout, q, [this, requestId] { expire(requestId); });
     request.timer->start(q->m_timeout);
     waiting.insert(requestId, request);

@@ -70,6 +70,10 @@ public:
     QCoro::Task<> loadDisplayInfo();
     Q_INVOKABLE void editDisplayName(int rxID, const QString &displayName);
     Q_INVOKABLE void deleteDisplay(int rxID);
+    // Keeps displays with their zone when zone zoneID is deleted (zones after
+    // it move down by one): its displays get zoneID 0, those of later zones
+    // zoneID - 1; zoneName copies stay. Announces a change. catalog_zone_delete.cpp
+    Q_INVOKABLE void zoneDeleted(int zoneID);
     Q_INVOKABLE void saveDisplayInfo() { storeDisplayInfo(); }
     QCoro::Task<> storeDisplayInfo();
 

@@ -1,0 +1,18 @@
+#include "catalog_models.h"
+
+// Zone numbers are positions, so deleting zone n renumbers every zone after
+// it. Displays refer to their zone by number; without this step the displays
+// of the deleted zone would show up under its successor and a zone-wide route
+// would switch the wrong screens.
+void DisplayInfoModel::zoneDeleted(int zoneID)
+{
+    if (zoneID < 1)
+        return;
+    for (DisplayInfo &display : m_displays) {
+        if (display.zoneID == zoneID)
+            display.zoneID = 0; // belongs to no zone; the display editor still lists it
+        else if (display.zoneID > zoneID)
+            --display.zoneID;
+    }
+    Q_EMIT changed();
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+// Command-line options of lumeno-switch-sim, checked before anything binds.
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QString>
+#include <QStringList>
+
+struct SimOptions
+{
+    QString model = QStringLiteral("CBS350-24P-4G");
+    int portCount = 28;
+    int tx = 0;
+    int rx = 0;
+    QHostAddress listen{QHostAddress::LocalHost};
+    quint16 cliPort = 2323;
+    quint16 snmpPort = 16161;
+    QString user = QStringLiteral("cisco");
+    QString password = QStringLiteral("cisco");
+    QByteArray community = QByteArrayLiteral("public");
+    int delayMs = 0;
+    double lossPercent = 0.0;
+};
+
+struct ParsedOptions
+{
+    enum class Outcome { Run, Help, Version, Error };
+    Outcome outcome = Outcome::Error;
+    SimOptions options;
+    QString text; // help text, version text or error message
+};
+
+// Parses the arguments (argv[0] included). Never exits the process.
+ParsedOptions parseSimOptions(const QStringList &arguments);

@@ -4,51 +4,15 @@
 #include "installation.h"
 #include "settings_store.h"
 #include "snmp_model.h"
+#include "stdio_capture.h"
 #include "test_support.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
-#include <QTemporaryFile>
 #include <QTest>
 
-#include <cstdio>
-#include <unistd.h>
-
 namespace {
-
-// Captures what the program writes to standard output while it is alive.
-class StdoutCapture
-{
-public:
-    StdoutCapture()
-    {
-        m_file.open();
-        std::fflush(stdout);
-        m_saved = ::dup(STDOUT_FILENO);
-        ::dup2(m_file.handle(), STDOUT_FILENO);
-    }
-    ~StdoutCapture() { restore(); }
-    QByteArray text()
-    {
-        restore();
-        m_file.seek(0);
-        return m_file.readAll();
-    }
-
-private:
-    void restore()
-    {
-        if (m_saved < 0)
-            return;
-        std::fflush(stdout);
-        ::dup2(m_saved, STDOUT_FILENO);
-        ::close(m_saved);
-        m_saved = -1;
-    }
-    QTemporaryFile m_file;
-    int m_saved = -1;
-};
 
 // What a fresh start of the program would read from the settings file.
 QString storedText(const QString &file, const QString &key)
@@ -125,9 +89,9 @@ private Q_SLOTS:
         std::optional<QString> result;
         QByteArray out;
         {
-            StdoutCapture capture;
+            StdioCapture capture(1);
             result = runTask(model.getModel(address), 5000);
-            out = capture.text();
+            out = capture.finish();
         }
         QCOMPARE(result.value_or(QStringLiteral("<not finished>")), SnmpModel::failureText);
         QCOMPARE(model.switchModel(), SnmpModel::failureText);
@@ -137,6 +101,31 @@ private Q_SLOTS:
         // The busy period lasts its 20 s whatever the outcome.
         QVERIFY(model.scanning());
         QVERIFY(model.portVlans().isEmpty());
+    }
+
+    void everyDetectionEndsTheBusyPeriodTwentySecondsAfterItsStart()
+    {
+        TempProfile profile;
+        SettingsStore store(profile.settingsFile());
+        Installation installation(profile.installationFile());
+        SnmpModel model(&store, &installation);
+        QSignalSpy changed(&model, &SnmpModel::changed);
+
+        QElapsedTimer clock;
+        clock.start();
+        runTask(model.getModel(QString()), 5000); // fails at once
+        QTest::qWait(4000);
+        runTask(model.getModel(QString()), 5000);
+        QVERIFY(model.scanning());
+        QTest::qWait(15000 - int(clock.elapsed()));
+        QVERIFY(model.scanning()); // the early end did not cancel the timer
+        QCOMPARE(changed.count(), 2);
+
+        // The first detection's timer ends it, though the second one's
+        // 20 s are not over (timers may run up to 5 % early or late).
+        QTRY_VERIFY_WITH_TIMEOUT(!model.scanning(), 10000);
+        QVERIFY2(clock.elapsed() < 22500, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(changed.count(), 2); // stopSpinner announces nothing
     }
 
     void pollWithoutAUsableAddressFailsAndAnnounces_data()

@@ -122,7 +122,8 @@ QCoro::Task<> transmit(QString host, quint16 port, QList<CliLine> lines)
         co_await pause(cli.pauseAfter);
     }
 
-    socket.readAll();
+    if (socket.isOpen())
+        socket.readAll();
     socket.disconnectFromHost();
     if (socket.state() != QAbstractSocket::UnconnectedState) {
         // Bytes still queued in the socket: let them go out before the close.

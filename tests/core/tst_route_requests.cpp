@@ -7,6 +7,7 @@
 #include "tcp_recorder.h"
 #include "test_support.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 #include <memory>
@@ -69,6 +70,12 @@ class TestRouteRequests : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void init()
+    {
+        // A Qt warning (a write to a closed socket…) is a fault here.
+        QTest::failOnWarning(QRegularExpression(u".+"_s));
+    }
+
     void routeReachesTheRightPorts_data()
     {
         QTest::addColumn<QString>("port");    // what a display or all-displays button selected

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -81,6 +82,12 @@ private Q_SLOTS:
         socket.write("warm-up\r");
         QVERIFY(socket.flush());
         QTRY_COMPARE(recorder.bytesReceived(), qint64(8));
+    }
+
+    void init()
+    {
+        // A Qt warning (a write to a closed socket…) is a fault here.
+        QTest::failOnWarning(QRegularExpression(u".+"_s));
     }
 
     void cleanup()

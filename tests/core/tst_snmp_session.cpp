@@ -61,6 +61,7 @@ private slots:
     void acceptsOnlyTheAgentsAnswerToAWaitingRequest();
     void resendsTheSameMessageOnceThenTimesOut();
     void acceptsTheAnswerToTheResend();
+    void timesOutOnAClosedPort();
     void dispatchesConcurrentGetsById();
     void destroyingTheSessionEndsWaitingGets();
     void continuationMayDestroyTheSession();
@@ -235,6 +236,28 @@ void TestSnmpSession::acceptsTheAnswerToTheResend()
     QCOMPARE(result->value, QStringLiteral("1"));
     QCOMPARE(agent.received.size(), 2);
     QCOMPARE(agent.received[1].data(), agent.received[0].data());
+}
+
+void TestSnmpSession::timesOutOnAClosedPort()
+{
+    // Nothing listens there: the ICMP errors must not end the GET early or
+    // stop the resend.
+    quint16 closedPort = 0;
+    {
+        QUdpSocket probe;
+        QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
+        closedPort = probe.localPort();
+    }
+    auto session = Session::open(QHostAddress(QHostAddress::LocalHost), closedPort, "public");
+    QVERIFY(session);
+    session->setTimeout(300ms);
+    QElapsedTimer clock;
+    clock.start();
+    const auto first = runTask(session->get(kModelOid));
+    QVERIFY(first);
+    QVERIFY(!first->ok);
+    QVERIFY2(first->error.contains(QStringLiteral("time-out")), qPrintable(first->error));
+    QVERIFY(clock.elapsed() >= 580);
 }
 
 void TestSnmpSession::dispatchesConcurrentGetsById()

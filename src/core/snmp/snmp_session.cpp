@@ -175,6 +175,9 @@ void Session::Private::readDatagrams()
             finish(message->requestId, GetResult{true, valueText(message->bindings.first().value), {}});
         }
     }
+    // A flood is read in slices so that timers and other work still run.
+    if (socket->hasPendingDatagrams())
+        QTimer::singleShot(0, q, [this] { readDatagrams(); });
 }
 
 void Session::Private::finish(qint64 requestId, GetResult result)

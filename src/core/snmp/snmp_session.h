@@ -28,12 +28,19 @@ class Session : public QObject
 public:
     // Binds a UDP socket on the IPv4 wildcard address at 49152 + a random
     // number below 16383 (drawing again when that port is taken).
-    // Returns nullptr and sets *error when no socket can be bound.
+    // Returns nullptr and sets *error when no socket can be bound or the
+    // agent address is not IPv4 (IPv4-mapped IPv6 addresses count as IPv4).
+    // The socket is released when the session is destroyed.
     static std::unique_ptr<Session> open(const QHostAddress &agent, quint16 agentPort,
                                          const QByteArray &community, QString *error = nullptr);
     ~Session() override;
 
-    // GET of one OID: 5 s time-out, one resend of the same message.
+    // GET of one OID: 5 s time-out, one resend of the same message (same
+    // request-id), failure one time-out after the resend. Several GETs may
+    // wait at once; answers are matched by request-id and must come from the
+    // agent's address and port. Answers resume the caller from the event
+    // loop, so it may destroy the session right away. Destroying the session
+    // ends every waiting GET with a failure. Never throws.
     QCoro::Task<GetResult> get(const QString &oid);
 
     quint16 localPort() const;

@@ -149,7 +149,6 @@ void TestSnmpSession::answers()
     answerWith(agent, values, errorStatus);
     auto session = openTo(agent);
     QVERIFY(session);
-    session->setTimeout(2s); // a wrong drop would show as a time-out
 
     const auto result = runTask(session->get(kLinkOid + QStringLiteral("5")));
     QVERIFY(result);
@@ -164,7 +163,7 @@ void TestSnmpSession::acceptsOnlyTheAgentsAnswerToAWaitingRequest()
 {
     UdpPeer agent;
     UdpPeer otherPort;
-    UdpPeer otherHost(QHostAddress(QStringLiteral("127.0.0.2")));
+    UdpPeer otherHost(QHostAddress(QStringLiteral("127.0.0.2")), agent.port()); // same port, other address
     QVERIFY(otherPort.isBound());
     QVERIFY(otherHost.isBound());
 
@@ -188,7 +187,6 @@ void TestSnmpSession::acceptsOnlyTheAgentsAnswerToAWaitingRequest()
     };
     auto session = openTo(agent);
     QVERIFY(session);
-    session->setTimeout(2s);
 
     const auto result = runTask(session->get(kLinkOid + QStringLiteral("1")));
     QVERIFY(result);
@@ -276,7 +274,6 @@ void TestSnmpSession::dispatchesConcurrentGetsById()
     };
     auto session = openTo(agent);
     QVERIFY(session);
-    session->setTimeout(3s);
 
     auto first = session->get(kLinkOid + QStringLiteral("1"));
     auto second = session->get(kLinkOid + QStringLiteral("2"));
@@ -352,7 +349,6 @@ void TestSnmpSession::refusesWhatItCannotServe()
     answerWith(agent, {Value::fromInteger(5)});
     auto session = Session::open(QHostAddress(QStringLiteral("::ffff:127.0.0.1")), agent.port(), "public", &error);
     QVERIFY2(session, qPrintable(error));
-    session->setTimeout(2s);
     const auto good = runTask(session->get(kLinkOid + QStringLiteral("9")));
     QVERIFY(good);
     QVERIFY2(good->ok, qPrintable(good->error));

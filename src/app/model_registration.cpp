@@ -4,6 +4,7 @@
 #include "installation.h"
 #include "my_app.h"
 #include "settings_access.h"
+#include "setup_actions.h"
 #include "snmp_model.h"
 #include "state_models.h"
 #include "switch_session.h"
@@ -34,6 +35,7 @@ void registerModels(MyApp *app)
     registerInstance("RouteRequests", app->routeRequests());
     registerInstance("Installation", app->installation());
     registerInstance("Settings", new SettingsAccess(app->settingsStore(), app));
+    registerInstance("SetupActions", new SetupActions(app->snmpModel(), app->settingsStore(), app));
     QCoro::Qml::registerTypes();
 }
 

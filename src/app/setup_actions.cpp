@@ -1,0 +1,52 @@
+#include "setup_actions.h"
+
+#include "settings_store.h"
+#include "snmp_model.h"
+
+#include <QPointer>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QUrl>
+
+SetupActions::SetupActions(SnmpModel *snmp, SettingsStore *store, QObject *parent)
+    : QObject(parent)
+    , m_snmp(snmp)
+    , m_store(store)
+{
+}
+
+QCoro::Task<QString> SetupActions::detect(QString address)
+{
+    QPointer<SetupActions> self(this);
+    const QString model = co_await m_snmp->getModel(address);
+    if (self)
+        m_store->writeText(QStringLiteral("model"), model); // not awaited
+    co_return model;
+}
+
+QCoro::QmlTask SetupActions::getModel(const QString &address)
+{
+    return detect(address);
+}
+
+void SetupActions::saveTxRxCount()
+{
+    m_snmp->saveTxRxCount(); // runs on by itself
+}
+
+QQmlComponent *SetupActions::sheetComponent(const QString &path)
+{
+    QQmlEngine *engine = qmlEngine(this);
+    if (!engine)
+        return nullptr;
+    if (QQmlComponent *known = m_components.value(path); known && known->engine() == engine)
+        return known;
+    // Owned by the engine, so it goes with the engine whatever outlives it.
+    auto *component = new QQmlComponent(engine, QUrl(QStringLiteral("qrc:/LumenoAvmesh/") + path),
+                                        QQmlComponent::PreferSynchronous, engine);
+    if (component->isError())
+        qWarning("%s", qPrintable(component->errorString()));
+    QQmlEngine::setObjectOwnership(component, QQmlEngine::CppOwnership);
+    m_components.insert(path, component);
+    return component;
+}

@@ -1,17 +1,98 @@
 import QtQuick
 import QtQuick.Controls
 import Lumeno.Models
+import LumenoAvmesh
 
+// The one page of the window: header bar with logo, version and settings,
+// the body (zone overview or zone view) and the bottom bar with home.
 Page {
     id: page
+
+    // What the start hook starts. The program keeps SnmpModel; tests hand in
+    // their own object to count the starts.
+    property QtObject poller: SnmpModel
+
     background: Rectangle { color: "black" }
 
-    Component.onCompleted: SnmpModel.startPoll()
-
-    Label {
-        anchors.centerIn: parent
-        text: "Welcome. Goto Settings To Start"
-        color: "white"
-        font.pixelSize: 50
+    Component.onCompleted: {
+        Navigation.root = page
+        page.poller.startPoll()
     }
+
+    // Every opening starts at the password gate.
+    function openSettings() {
+        UserInterfaceModel.showAdmin()
+        Navigation.openSheet(settingsSheet, { maxHeightFraction: 1.0, horizontalMargin: 50, verticalMargin: 10 })
+    }
+
+    header: Rectangle {
+        implicitHeight: 64
+        color: "#2C3E50"
+
+        Image {
+            anchors.left: parent.left
+            anchors.leftMargin: 20
+            anchors.verticalCenter: parent.verticalCenter
+            height: 30
+            fillMode: Image.PreserveAspectFit
+            source: "assets/lumeno-logo-white.png"
+            Accessible.role: Accessible.Graphic
+            Accessible.name: "Lumeno AVMESH"
+        }
+
+        Row {
+            anchors.right: parent.right
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 8
+
+            Label {
+                anchors.verticalCenter: parent.verticalCenter
+                text: "V6.17.24"
+                color: "white"
+                font.pixelSize: 16
+            }
+            ToolButton {
+                objectName: "settingsButton"
+                text: ""
+                contentItem: Icon { name: "settings"; color: "white"; size: 28 }
+                Accessible.name: "Settings"
+                onClicked: page.openSettings()
+            }
+        }
+    }
+
+    // A new screen each time the body switches, so its start hooks run again.
+    Loader {
+        objectName: "body"
+        anchors.fill: parent
+        sourceComponent: UserInterfaceModel.homeVisible ? homeScreen : zoneScreen
+    }
+
+    footer: Rectangle {
+        implicitHeight: 60
+        color: "#2C3E50"
+
+        ToolButton {
+            objectName: "homeButton"
+            anchors.centerIn: parent
+            contentItem: Icon { name: "home"; color: "white"; size: 36 }
+            Accessible.name: "Home"
+            onClicked: UserInterfaceModel.showHomeScreen()
+        }
+    }
+
+    Component { id: homeScreen; Home {} }
+    Component { id: zoneScreen; Zones {} }
+
+    // The settings sheet follows adminVisible while it is open: the gate
+    // swaps to the menu in place once the password is accepted.
+    Component {
+        id: settingsSheet
+        Loader {
+            sourceComponent: UserInterfaceModel.adminVisible ? adminGate : settingsMenu
+        }
+    }
+    Component { id: adminGate; AdminAccess {} }
+    Component { id: settingsMenu; SettingsMenu {} }
 }

@@ -35,6 +35,13 @@ QtObject {
         return sheet
     }
 
+    // The video input picker, opened alike by the "ALL" button, the zone
+    // name button and the display buttons. Nothing in it closes it.
+    function openVideoInputPicker() {
+        return openSheet(Qt.createComponent("custom/VideoSelectPanel.qml"),
+                         { maxHeightFraction: 9 / 16, horizontalMargin: 50, verticalMargin: 20 })
+    }
+
     // The alert with one button; `onAcknowledged` runs after it has closed.
     function showAlert(message, buttonText, onAcknowledged) {
         const alertComponent = Qt.createComponent("custom/AlertDialog.qml")

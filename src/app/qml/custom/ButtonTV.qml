@@ -1,0 +1,84 @@
+import QtQuick
+import QtQuick.Controls
+import Lumeno.Models
+import LumenoAvmesh
+
+// A display of the zone view: its name, its switch port, and under it the
+// source its port is in now, as the last poll read it.
+Column {
+    id: display
+
+    required property int rxID
+    required property string displayName
+    // Copy of the transmitter count, read once when the button is made.
+    property int txCount: 0
+
+    readonly property int port: txCount + rxID
+    // Only a name the port's VLAN really stands for: while the VLAN entry is
+    // missing, not a plain number, or outside the source list, show nothing.
+    readonly property string sourceName: {
+        const sources = SourceNamesModel.sources
+        const vlanText = SnmpModel.portVlans[port - 1]
+        if (typeof vlanText !== "string" || !/^[0-9]+$/.test(vlanText))
+            return ""
+        const source = sources[parseInt(vlanText, 10) - 2]
+        return source ? source.sourceName : ""
+    }
+
+    topPadding: 50
+    leftPadding: 8
+    rightPadding: 8
+    spacing: 6
+
+    Component.onCompleted: {
+        SourceNamesModel.getSourceInfo()
+        Settings.readInt("txCount").then(v => display.txCount = v ?? 0)
+    }
+
+    Button {
+        id: tvButton
+        width: Math.max(60, display.Window.width / 12)
+        height: 60
+        text: display.displayName
+        font.pixelSize: 16
+        Accessible.name: display.displayName
+
+        background: Rectangle {
+            radius: 4
+            color: tvButton.down ? "#D5D8DC" : "white"
+        }
+        contentItem: Label {
+            text: tvButton.text
+            font: tvButton.font
+            color: "black"
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            elide: Text.ElideRight
+        }
+
+        Label {
+            anchors.top: parent.top
+            anchors.topMargin: 8
+            anchors.right: parent.right
+            anchors.rightMargin: 5
+            text: "P" + display.port
+            color: "black"
+            font.pixelSize: 10
+        }
+
+        onClicked: {
+            SwitchingModel.selectPort(String(display.port))
+            SwitchingModel.selectZone(0)
+            Navigation.openVideoInputPicker()
+        }
+    }
+
+    Label {
+        width: tvButton.width
+        text: display.sourceName
+        color: "white"
+        font.pixelSize: 14
+        horizontalAlignment: Text.AlignHCenter
+        elide: Text.ElideRight
+    }
+}

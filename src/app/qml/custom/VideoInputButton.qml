@@ -1,0 +1,69 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Lumeno.Models
+import LumenoAvmesh
+
+// A source of the picker. A press routes the source's VLAN to what was
+// selected before the picker opened, and marks the button for 3 seconds.
+Button {
+    id: button
+
+    required property string label
+    required property int vlan
+    property bool highlight: false
+    // Copy of the transmitter count for zone requests, read once when made.
+    property int txCount: 0
+
+    width: Math.max(80, Window.width / 10)
+    height: 56
+    text: label
+    font.pixelSize: 16
+    Accessible.name: label
+
+    background: Rectangle {
+        radius: 12
+        border.width: 2
+        border.color: button.highlight ? "orange" : "black"
+        color: button.down ? "#F2F3F4" : "white"
+    }
+    contentItem: Row {
+        spacing: 6
+        Icon {
+            anchors.verticalCenter: parent.verticalCenter
+            name: "input"
+            color: "grey"
+        }
+        Label {
+            anchors.verticalCenter: parent.verticalCenter
+            width: parent.width - 30
+            text: button.text
+            font: button.font
+            color: "black"
+            elide: Text.ElideRight
+        }
+    }
+
+    Component.onCompleted: Settings.readInt("txCount").then(v => button.txCount = v ?? 0)
+
+    // Each press has its own timer, so two quick presses flip the mark back
+    // twice, each 3 s after its own press. Timers go with the button when
+    // the picker closes.
+    Component {
+        id: flipBack
+        Timer {
+            interval: 3000
+            running: true
+            onTriggered: {
+                button.highlight = !button.highlight
+                destroy()
+            }
+        }
+    }
+
+    onClicked: {
+        highlight = !highlight
+        flipBack.createObject(button)
+        RouteRequests.route(vlan, txCount)
+    }
+}

@@ -1,0 +1,76 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Lumeno.Models
+import LumenoAvmesh
+
+// The zone view: the zone's name (press: route to the whole zone) and a
+// button per display of the zone.
+Item {
+    id: zoneView
+
+    readonly property int zoneToShow: UserInterfaceModel.zoneToShow
+    // Undefined while zoneToShow names no zone of the list (the list being
+    // reloaded, or the zone just deleted): then no name and no displays.
+    readonly property var zone: ZoneNamesModel.zones[zoneToShow - 1]
+    readonly property var displays: zone ? DisplayInfoModel.displays.filter(d => d.zoneID === zoneToShow) : []
+
+    Component.onCompleted: DisplayInfoModel.getDisplayInfo()
+
+    Flickable {
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: Math.max(height, content.height)
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+
+        Column {
+            id: content
+            width: parent.width
+            y: Math.max(0, (zoneView.height - height) / 2)
+
+            Button {
+                id: zoneNameButton
+                anchors.horizontalCenter: parent.horizontalCenter
+                // 20 around it
+                topInset: 20; bottomInset: 20; leftInset: 20; rightInset: 20
+                topPadding: 32; bottomPadding: 32; leftPadding: 44; rightPadding: 44
+                text: zoneView.zone ? zoneView.zone.zoneName : ""
+                font.pixelSize: 40
+                Accessible.name: text
+                background: Rectangle {
+                    radius: 4
+                    color: zoneNameButton.down ? Qt.lighter("#2C3E50", 1.4) : "#2C3E50"
+                }
+                contentItem: Label {
+                    text: zoneNameButton.text
+                    font: zoneNameButton.font
+                    color: "white"
+                    horizontalAlignment: Text.AlignHCenter
+                }
+                // The picker first, then the zone: selectedPort stays as it is.
+                onClicked: {
+                    Navigation.openVideoInputPicker()
+                    SwitchingModel.selectZone(zoneView.zoneToShow)
+                }
+            }
+
+            Flow {
+                id: displayRow
+                readonly property real cell: Math.max(60, zoneView.Window.width / 12) + 16
+                anchors.horizontalCenter: parent.horizontalCenter
+                // as many whole buttons per line as fit, so the lines sit centred
+                width: cell * Math.max(1, Math.min(zoneView.displays.length, Math.floor(parent.width / cell)))
+
+                Repeater {
+                    model: zoneView.displays
+                    delegate: ButtonTV {
+                        required property var modelData
+                        rxID: modelData.rxID
+                        displayName: modelData.displayName
+                    }
+                }
+            }
+        }
+    }
+}

@@ -24,7 +24,7 @@ echo "run_fuzzer: building $binary"
 "$cxx" -std=c++20 -g -O1 -fPIC -fno-omit-frame-pointer \
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -I"$src/src/core" "${includes[@]}" \
-  "$src/fuzz/snmp_decode_fuzzer.cpp" "$src/src/core/snmp/ber.cpp" "$qt_core" \
+  "$src/fuzz/snmp_decode_fuzzer.cpp" "$src/src/core/snmp/ber.cpp" "$src/src/core/snmp/values.cpp" "$qt_core" \
   -o "$binary"
 
 # New inputs go to a scratch corpus; the seeds in the source tree stay as they are.

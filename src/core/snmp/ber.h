@@ -16,6 +16,9 @@ namespace snmp {
 
 using Oid = QList<quint32>;
 
+// Longest OID the codec and parseOid accept, in arcs.
+inline constexpr qsizetype kMaxOidArcs = 128;
+
 enum class ValueType : quint8 {
     Integer = 0x02,
     OctetString = 0x04,

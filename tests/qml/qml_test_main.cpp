@@ -5,11 +5,16 @@
 #include "model_registration.h"
 #include "my_app.h"
 #include "settings_store.h"
+#include "snmp_agents.h"
+#include "snmp_model.h"
+#include "tcp_recorder.h"
 
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QTemporaryDir>
 #include <QtQuickTest>
+
+#include <memory>
 
 Q_IMPORT_QML_PLUGIN(LumenoAvmeshPlugin)
 
@@ -30,9 +35,56 @@ public:
     Q_INVOKABLE void setTelnetPort(int port) { m_app->installation()->setTelnetPort(quint16(port)); }
     Q_INVOKABLE void setSnmpPort(int port) { m_app->installation()->setSnmpPort(quint16(port)); }
 
+    // A real Telnet peer on 127.0.0.1 for route requests: the installation's
+    // Telnet port points at it from now on. Returns its port.
+    Q_INVOKABLE int startTelnetRecorder()
+    {
+        m_recorder = std::make_unique<TcpRecorder>();
+        setTelnetPort(m_recorder->port());
+        return m_recorder->port();
+    }
+    // What each connection to the recorder received, one text per connection.
+    Q_INVOKABLE QStringList telnetReceived() const
+    {
+        QStringList texts;
+        if (m_recorder) {
+            for (const auto &connection : m_recorder->connections())
+                texts << QString::fromLatin1(connection.bytes());
+        }
+        return texts;
+    }
+
+    // Starts Net-SNMP snmpd on 127.0.0.1 as the switch: port n (from 1) is
+    // in the VLAN vlans[n - 1] (a number is served as an INTEGER, a text as
+    // an OCTET STRING) and up. The installation's SNMP port points at it.
+    // Returns an empty text, or why the agent could not start.
+    Q_INVOKABLE QString startSnmpAgent(const QVariantList &vlans)
+    {
+        m_agent = std::make_unique<SnmpdAgent>();
+        if (!m_agent->isAvailable())
+            return QStringLiteral("snmpd is not installed");
+        SnmpAgent::Objects objects;
+        for (qsizetype i = 0; i < vlans.size(); ++i) {
+            const QString port = QString::number(i + 1);
+            const QVariant &vlan = vlans[i];
+            objects.insert(QStringLiteral("1.0.8802.1.1.2.1.5.32962.1.2.1.1.1.") + port,
+                           vlan.typeId() == QMetaType::QString ? snmp::Value::fromOctets(vlan.toString().toUtf8())
+                                                               : snmp::Value::fromInteger(vlan.toInt()));
+            objects.insert(QStringLiteral("1.3.6.1.2.1.2.2.1.8.") + port, snmp::Value::fromInteger(1));
+        }
+        if (!m_agent->start(objects))
+            return m_agent->errorString();
+        setSnmpPort(m_agent->port());
+        return {};
+    }
+    // One poll now, not waited for; SnmpModel announces when it is done.
+    Q_INVOKABLE void poll() { m_app->snmpModel()->pollVlanMembership(); }
+
 private:
     MyApp *m_app;
     QString m_dir;
+    std::unique_ptr<TcpRecorder> m_recorder;
+    std::unique_ptr<SnmpdAgent> m_agent;
 };
 
 class Setup : public QObject

@@ -2,11 +2,13 @@ import QtQuick
 import QtTest
 import LumenoAvmesh
 import Lumeno.Models
+import "finders.js" as Find
 
 TestCase {
     id: testCase
     name: "MainWindow"
     when: windowShown
+    visible: true
     width: 1280
     height: 800
 
@@ -15,9 +17,129 @@ TestCase {
         MyHomePage { anchors.fill: parent; title: "Lumeno AVMESH Controller" }
     }
 
+    // Counts the start hook's calls in place of the real poller.
+    Component {
+        id: fakePollerComponent
+        QtObject {
+            property int starts: 0
+            function startPoll() { starts++ }
+        }
+    }
+
+    SignalSpy { id: snmpChanged; target: SnmpModel; signalName: "changed" }
+
+    function initTestCase() {
+        Settings.writeText("zoneInfo", JSON.stringify([{ zoneID: 1, zoneName: "Lobby" }, { zoneID: 2, zoneName: "Bar" }]))
+        ZoneNamesModel.getZoneInfo()
+    }
+
+    function init() {
+        UserInterfaceModel.showHomeScreen()
+    }
+
+    function cleanup() {
+        Navigation.closeAll()
+        tryVerify(() => Navigation.openPopups.length === 0)
+    }
+
+    function openSheet() {
+        tryVerify(() => Navigation.openPopups.length === 1)
+        const sheet = Navigation.openPopups[0]
+        tryCompare(sheet, "opened", true)
+        return sheet
+    }
+
+    function body(page) {
+        return Find.first(page, i => i.objectName === "body").item
+    }
+
     function test_pageKeepsItsTitle() {
         const page = createTemporaryObject(pageComponent, testCase)
         verify(page)
         compare(page.title, "Lumeno AVMESH Controller")
+        verify(Find.label(page, "V6.17.24"))
+    }
+
+    function test_settingsButtonAlwaysOpensTheGate() {
+        const page = createTemporaryObject(pageComponent, testCase)
+        const settings = Find.first(page, i => i.objectName === "settingsButton")
+
+        mouseClick(settings)
+        compare(UserInterfaceModel.adminVisible, true)
+        let sheet = openSheet()
+        verify(Find.label(sheet.contentItem, "ADMIN Password"), "the gate first")
+
+        // An accepted password swaps the gate for the menu in the same sheet.
+        UserInterfaceModel.hideAdmin()
+        tryVerify(() => !Find.label(sheet.contentItem, "ADMIN Password"))
+        verify(sheet.opened)
+        compare(Navigation.openPopups.length, 1)
+
+        sheet.close()
+        tryVerify(() => Navigation.openPopups.length === 0)
+        compare(UserInterfaceModel.adminVisible, false)
+
+        mouseClick(settings)
+        compare(UserInterfaceModel.adminVisible, true)
+        sheet = openSheet()
+        verify(Find.label(sheet.contentItem, "ADMIN Password"), "the gate again, not the menu")
+    }
+
+    function test_homeButtonAndZoneSwitching() {
+        const page = createTemporaryObject(pageComponent, testCase)
+        const home = Find.first(page, i => i.objectName === "homeButton")
+        const overview = body(page)
+        verify(overview.buttons !== undefined, "opens on the zone overview")
+
+        // Home while home: the overview stays.
+        mouseClick(home)
+        compare(UserInterfaceModel.homeVisible, true)
+        verify(body(page).buttons !== undefined)
+
+        mouseClick(Find.button(page, "Lobby"))
+        compare(UserInterfaceModel.zoneToShow, 1)
+        const firstZoneView = body(page)
+        verify(firstZoneView.zoneToShow === 1)
+
+        mouseClick(home)
+        compare(UserInterfaceModel.homeVisible, true)
+        compare(UserInterfaceModel.zoneToShow, 1, "going home keeps the zone")
+        verify(body(page).buttons !== undefined)
+
+        mouseClick(Find.button(page, "Lobby"))
+        const secondZoneView = body(page)
+        verify(secondZoneView.zoneToShow === 1)
+        verify(secondZoneView !== firstZoneView, "the zone view is made afresh")
+    }
+
+    function test_pollerStartedOncePerPageCreation() {
+        const poller = createTemporaryObject(fakePollerComponent, testCase)
+        const page = createTemporaryObject(pageComponent, testCase, { poller: poller })
+        compare(poller.starts, 1)
+
+        // Rebuilds of the body and of the settings sheet start nothing.
+        mouseClick(Find.button(page, "Bar"))
+        mouseClick(Find.first(page, i => i.objectName === "homeButton"))
+        mouseClick(Find.button(page, "Lobby"))
+        UserInterfaceModel.showHomeScreen()
+        page.openSettings()
+        openSheet()
+        UserInterfaceModel.hideAdmin()
+        UserInterfaceModel.showAdmin()
+        compare(poller.starts, 1)
+
+        const again = createTemporaryObject(pageComponent, testCase, { poller: poller })
+        verify(again)
+        compare(poller.starts, 2, "once per creation of the page")
+    }
+
+    function test_pageStartsTheRealPoller() {
+        // No switch address in this profile: each poll fails at once and
+        // says so; the first comes 5 s after the page started the poller.
+        snmpChanged.clear()
+        const page = createTemporaryObject(pageComponent, testCase)
+        verify(page)
+        snmpChanged.wait(9000)
+        compare(SnmpModel.switchModel, "No Compatible Network Switch Found")
     }
 }

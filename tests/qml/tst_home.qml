@@ -1,0 +1,104 @@
+import QtQuick
+import QtTest
+import LumenoAvmesh
+import Lumeno.Models
+import "finders.js" as Find
+
+TestCase {
+    id: testCase
+    name: "ZoneOverview"
+    when: windowShown
+    visible: true
+    width: 1280
+    height: 800
+
+    Component {
+        id: pageComponent
+        MyHomePage { anchors.fill: parent }
+    }
+
+    // SwitchingModel as it stood each time a sheet was opened.
+    property var atOpen: []
+    Connections {
+        target: Navigation
+        function onOpenPopupsChanged() {
+            testCase.atOpen.push({ popups: Navigation.openPopups.length,
+                                   port: SwitchingModel.selectedPort,
+                                   zone: SwitchingModel.selectedZone })
+        }
+    }
+
+    function storeZones(names) {
+        Settings.writeText("zoneInfo", JSON.stringify(names.map((name, i) => ({ zoneID: i + 1, zoneName: name }))))
+        ZoneNamesModel.getZoneInfo()
+        compare(ZoneNamesModel.zones.length, names.length)
+    }
+
+    function initTestCase() {
+        Settings.writeInt("txCount", 8)
+        Settings.writeInt("rxCount", 12)
+    }
+
+    function init() {
+        UserInterfaceModel.showHomeScreen()
+        atOpen = []
+    }
+
+    function cleanup() {
+        Navigation.closeAll()
+        tryVerify(() => Navigation.openPopups.length === 0)
+    }
+
+    function test_welcomeWithoutZones() {
+        storeZones([])
+        const page = createTemporaryObject(pageComponent, testCase)
+        const welcome = Find.label(page, "Welcome. Goto Settings To Start")
+        verify(welcome && welcome.visible)
+        compare(welcome.color, Qt.color("white"))
+        compare(welcome.font.pixelSize, 50)
+        compare(Find.zoneButtons(page).length, 0)
+        compare(Find.button(page, "ALL"), null)
+    }
+
+    function test_zoneButtonsThenAll() {
+        storeZones(["Lobby", "Bar", "Hall"])
+        const page = createTemporaryObject(pageComponent, testCase)
+        verify(!Find.label(page, "Welcome. Goto Settings To Start").visible)
+        let buttons = Find.zoneButtons(page)
+        compare(buttons.map(b => b.text), ["Lobby", "Bar", "Hall", "ALL"])
+        compare(buttons.map(b => b.zoneID), [1, 2, 3, 99])
+
+        // A changed list is shown at once, "ALL" still last.
+        storeZones(["Lobby", "Bar"])
+        buttons = Find.zoneButtons(page)
+        compare(buttons.map(b => b.text), ["Lobby", "Bar", "ALL"])
+    }
+
+    function test_allSelectsTheReceiverRangeBeforeThePicker() {
+        storeZones(["Lobby"])
+        const page = createTemporaryObject(pageComponent, testCase)
+        SwitchingModel.selectPort("5")
+        SwitchingModel.selectZone(3)
+        const all = Find.button(page, "ALL")
+        tryCompare(all, "rxCount", 12)
+
+        mouseClick(all)
+        compare(atOpen.length, 1)
+        compare(atOpen[0].port, "9-20")
+        compare(atOpen[0].zone, 0)
+        const sheet = Navigation.openPopups[0]
+        verify(Find.label(sheet.contentItem, "Video Inputs"))
+        compare(UserInterfaceModel.homeVisible, true)
+    }
+
+    function test_zoneButtonShowsItsZone() {
+        storeZones(["Lobby", "Bar"])
+        const page = createTemporaryObject(pageComponent, testCase)
+        mouseClick(Find.button(page, "Bar"))
+        compare(UserInterfaceModel.homeVisible, false)
+        compare(UserInterfaceModel.zoneToShow, 2)
+        compare(atOpen.length, 0, "no picker for a zone button")
+        verify(Find.button(page, "Bar"), "the zone view names the zone")
+        compare(Find.zoneButtons(page).length, 0)
+    }
+}

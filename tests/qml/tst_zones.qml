@@ -1,0 +1,151 @@
+import QtQuick
+import QtTest
+import LumenoAvmesh
+import Lumeno.Models
+import Lumeno.Testing
+import "finders.js" as Find
+
+// The zone view and its display buttons. This profile never stores
+// txCount, so every display sits on the port numbered like its rxID.
+TestCase {
+    id: testCase
+    name: "ZoneView"
+    when: windowShown
+    visible: true
+    width: 1280
+    height: 800
+
+    Component {
+        id: pageComponent
+        MyHomePage { anchors.fill: parent }
+    }
+
+    property var atOpen: []
+    Connections {
+        target: Navigation
+        function onOpenPopupsChanged() {
+            testCase.atOpen.push({ popups: Navigation.openPopups.length,
+                                   port: SwitchingModel.selectedPort,
+                                   zone: SwitchingModel.selectedZone })
+        }
+    }
+
+    readonly property var zones: [{ zoneID: 1, zoneName: "Lobby" }, { zoneID: 2, zoneName: "Bar" },
+                                  { zoneID: 3, zoneName: "Empty" }]
+    readonly property var sources: [{ sourceID: 1, sourceName: "Cable" }, { sourceID: 2, sourceName: "Media" },
+                                    { sourceID: 3, sourceName: "Camera" }]
+
+    function display(zoneID, rxID, name) {
+        return { zoneID: zoneID, rxID: rxID, zoneName: zones[zoneID - 1] ? zones[zoneID - 1].zoneName : "", displayName: name }
+    }
+
+    function initTestCase() {
+        Settings.writeText("zoneInfo", JSON.stringify(zones))
+        Settings.writeText("displayInfo", JSON.stringify([
+            display(1, 1, "D1"), display(1, 2, "D2"), display(2, 3, "Bar TV"), display(1, 4, "D4"),
+            display(1, 5, "D5"), display(1, 12, "D12"), display(5, 6, "Ghost")]))
+        Settings.writeText("sourceInfo", JSON.stringify(sources))
+        ZoneNamesModel.getZoneInfo()
+    }
+
+    function init() {
+        UserInterfaceModel.showHomeScreen()
+        atOpen = []
+    }
+
+    function cleanup() {
+        Navigation.closeAll()
+        tryVerify(() => Navigation.openPopups.length === 0)
+        ZoneNamesModel.getZoneInfo()
+    }
+
+    function zoneView(zoneID) {
+        UserInterfaceModel.setZoneToShow(zoneID)
+        return createTemporaryObject(pageComponent, testCase)
+    }
+
+    function nameButton(page) {
+        return Find.first(page, i => Find.isButton(i) && i.font.pixelSize === 40)
+    }
+
+    function displayNamed(page, name) {
+        return Find.first(page, i => i.rxID !== undefined && i.displayName === name)
+    }
+
+    function test_displaysOfTheZoneInListOrder() {
+        let page = zoneView(1)
+        compare(nameButton(page).text, "Lobby")
+        compare(Find.displayButtons(page).map(d => d.displayName), ["D1", "D2", "D4", "D5", "D12"])
+
+        page = zoneView(3)
+        compare(nameButton(page).text, "Empty")
+        compare(Find.displayButtons(page).length, 0, "a zone without displays shows only its name")
+    }
+
+    function test_zoneNameButtonRecordsTheZoneAfterOpeningThePicker() {
+        const page = zoneView(2)
+        SwitchingModel.selectPort("7")
+        mouseClick(nameButton(page))
+        compare(atOpen.length, 1)
+        compare(atOpen[0].zone, 0, "the picker opens first")
+        compare(SwitchingModel.selectedZone, 2)
+        compare(SwitchingModel.selectedPort, "7")
+    }
+
+    function test_displayButtonWithoutTxCount() {
+        const page = zoneView(2)
+        const tv = displayNamed(page, "Bar TV")
+        verify(Find.label(tv, "P3"))
+        SwitchingModel.selectZone(2)
+
+        mouseClick(Find.button(tv, "Bar TV"))
+        compare(atOpen.length, 1)
+        compare(atOpen[0].port, "3", "the port is recorded before the picker opens")
+        compare(atOpen[0].zone, 0)
+        verify(Find.label(Navigation.openPopups[0].contentItem, "Video Inputs"))
+    }
+
+    function test_zoneViewWithoutItsZone_data() {
+        return [{ tag: "no zone chosen yet", zoneID: 0 }, { tag: "beyond the list", zoneID: 5 }]
+    }
+
+    function test_zoneViewWithoutItsZone(data) {
+        failOnWarning(/./)
+        const page = zoneView(data.zoneID)
+        compare(nameButton(page).text, "")
+        compare(Find.displayButtons(page).length, 0)
+    }
+
+    function test_zoneDeletedWhileShown() {
+        failOnWarning(/./)
+        const page = zoneView(3)
+        compare(nameButton(page).text, "Empty")
+        ZoneNamesModel.deleteZone(3)
+        compare(nameButton(page).text, "")
+        compare(Find.displayButtons(page).length, 0)
+    }
+
+    function test_sourceNameFromThePortVlan() {
+        // Ports 1-5 in VLANs 3, 1, 2, 5 and a text; port 12 has no entry.
+        const error = TestProfile.startSnmpAgent([3, 1, 2, 5, "x", 2, 2, 2, 2, 2])
+        if (error !== "")
+            skip(error)
+        Settings.writeText("ip_mdf", "127.0.0.1")
+        Settings.writeText("model", "CBS350-8FP-2G")
+        TestProfile.poll()
+        tryVerify(() => SnmpModel.portVlans.length === 10, 15000)
+
+        let page = zoneView(1)
+        const expected = { "D1": "Media", "D2": "", "D4": "", "D5": "", "D12": "" }
+        for (const name in expected)
+            compare(displayNamed(page, name).sourceName, expected[name], name)
+        verify(Find.label(displayNamed(page, "D1"), "Media"))
+        compare(displayNamed(zoneView(2), "Bar TV").sourceName, "Cable")
+
+        // With no sources there is no name to show.
+        Settings.writeText("sourceInfo", "[]")
+        page = zoneView(1)
+        compare(displayNamed(page, "D1").sourceName, "")
+        Settings.writeText("sourceInfo", JSON.stringify(sources))
+    }
+}

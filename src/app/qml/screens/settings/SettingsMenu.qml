@@ -4,8 +4,95 @@ import QtQuick.Layouts
 import Lumeno.Models
 import LumenoAvmesh
 
-// The settings menu behind the admin gate.
+// The settings menu behind the admin gate: switch synchronisation and the
+// three catalog editors. A hidden entry takes no space.
 ColumnLayout {
     id: menu
     spacing: 12
+
+    // Empty until the store has been read, then the stored model or
+    // "not detected"; the editors that need a synchronised switch hide
+    // only on "not detected".
+    property string modelText: ""
+    readonly property bool switchKnown: modelText !== "not detected"
+
+    function _readFromStorage() {
+        Settings.readText("model").then(function (value) {
+            menu.modelText = value === undefined ? "not detected" : value
+        })
+    }
+
+    // Shows `path` in a new modal bottom sheet; returns the sheet.
+    function showPage(path) {
+        const sheet = Navigation.openSheet(SetupActions.sheetComponent(path))
+        if (sheet.contentItemLoaded && ("sheet" in sheet.contentItemLoaded))
+            sheet.contentItemLoaded.sheet = sheet
+        return sheet
+    }
+
+    function showAlert(message, buttonText, onAcknowledged) {
+        return Navigation.showAlert(message, buttonText, onAcknowledged)
+    }
+
+    // The editors replace the settings sheet: close it first, so the
+    // editor's sheet is the only one open.
+    function _openEditor(path) {
+        Navigation.closeTop()
+        showPage(path)
+    }
+
+    Component.onCompleted: {
+        ZoneNamesModel.getZoneInfo()
+        DisplayInfoModel.getDisplayInfo()
+        _readFromStorage()
+    }
+
+    component MenuButton: SetupButton {
+        Layout.alignment: Qt.AlignHCenter
+        Layout.preferredWidth: 360
+        Layout.preferredHeight: 56
+        raised: true
+    }
+
+    Item { Layout.preferredHeight: 8 }
+
+    MenuButton {
+        objectName: "synchSwitchButton"
+        iconName: "router"
+        label: "Synch Switch"
+        onClicked: menu.showAlert("Please re-power Cisco switch before Synchronizing switch", "Ok- I will",
+                                  function () { menu.showPage("screens/settings/SynchSwitch.qml") })
+    }
+    MenuButton {
+        objectName: "addZonesButton"
+        visible: menu.switchKnown
+        iconName: "workspaces"
+        label: "Add Zones"
+        onClicked: menu._openEditor("screens/settings/CreateZone.qml")
+    }
+    MenuButton {
+        objectName: "addDisplaysButton"
+        visible: ZoneNamesModel.zones.length > 0
+        iconName: "tv"
+        label: "Add Displays"
+        onClicked: menu._openEditor("screens/settings/CreateDisplays.qml")
+    }
+    MenuButton {
+        objectName: "addVideoSourcesButton"
+        visible: menu.switchKnown
+        iconName: "settings_input_hdmi"
+        label: "Add Video Sources"
+        onClicked: menu._openEditor("screens/settings/CreateVideoSources.qml")
+    }
+    MenuButton {
+        objectName: "cancelButton"
+        iconName: "cancel"
+        label: "CANCEL"
+        onClicked: {
+            UserInterfaceModel.showAdmin()
+            Navigation.closeTop()
+        }
+    }
+
+    Item { Layout.preferredHeight: 8 }
 }

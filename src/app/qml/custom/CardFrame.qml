@@ -1,0 +1,109 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import LumenoAvmesh
+
+// What the catalog cards share: a grey first line with a delete button (a
+// bin) at its right, an optional grey second line, and an underlined name
+// field. Every change typed into the field is reported at once.
+Rectangle {
+    id: card
+
+    property string title
+    property string subtitle
+    property bool showSubtitle: false
+    property string hint
+    // The name put into the field when the card is drawn.
+    property string name
+    property bool compact: false
+    // Says which card a delete button belongs to.
+    property string deleteDescription
+
+    signal nameEdited(string text)
+    signal deleteClicked()
+
+    // Fills the field from the record, the cursor after the last character.
+    function refill() {
+        if (nameField.text !== name)
+            nameField.text = name
+        nameField.cursorPosition = nameField.length
+    }
+
+    onNameChanged: refill()
+    Component.onCompleted: refill()
+
+    radius: 6
+    color: "white"
+    border.color: "#D0D7DE"
+    border.width: 1
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 8
+        spacing: card.compact ? 2 : 6
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 2
+            Label {
+                objectName: "cardTitle"
+                Layout.fillWidth: true
+                text: card.title
+                color: "#757575"
+                font.pixelSize: 15
+                elide: Text.ElideRight
+            }
+            ToolButton {
+                objectName: "deleteButton"
+                Layout.preferredWidth: 32
+                Layout.preferredHeight: 32
+                padding: 2
+                focusPolicy: Qt.NoFocus
+                Accessible.name: "Delete"
+                Accessible.description: card.deleteDescription
+                onClicked: card.deleteClicked()
+                contentItem: Icon { name: "delete"; size: 22; color: "#616161" }
+            }
+        }
+
+        Label {
+            objectName: "cardSubtitle"
+            Layout.fillWidth: true
+            visible: card.showSubtitle
+            text: card.subtitle
+            color: "#757575"
+            font.pixelSize: 14
+            elide: Text.ElideRight
+        }
+
+        Item { Layout.fillHeight: true }
+
+        TextField {
+            id: nameField
+            objectName: "nameField"
+            Layout.fillWidth: true
+            placeholderText: card.hint
+            font.pixelSize: card.compact ? 14 : 16
+            leftPadding: 2
+            rightPadding: 2
+            topPadding: card.compact ? 2 : 6
+            bottomPadding: card.compact ? 2 : 6
+            Accessible.name: card.hint
+            Accessible.description: card.title
+            onTextEdited: {
+                card.nameEdited(text)
+                cursorPosition = length
+            }
+            background: Item {
+                implicitHeight: card.compact ? 28 : 36
+                Rectangle {
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    height: nameField.activeFocus ? 2 : 1
+                    color: "#1976D2"
+                }
+            }
+        }
+    }
+}

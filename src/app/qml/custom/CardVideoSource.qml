@@ -1,0 +1,18 @@
+import QtQuick
+import Lumeno.Models
+
+// One video source in the video source editor, addressed by its number.
+CardFrame {
+    id: card
+
+    property int sourceID
+    property string sourceName
+
+    title: "Video In " + sourceID
+    hint: "Video Source Name"
+    name: sourceName
+    deleteDescription: "Video In " + sourceID + " " + sourceName
+
+    onNameEdited: text => SourceNamesModel.editSourceName(sourceID, text)
+    onDeleteClicked: SourceNamesModel.deleteSource(sourceID)
+}

@@ -1,0 +1,24 @@
+import QtQuick
+import Lumeno.Models
+
+// One zone in the zone editor, addressed by its number.
+CardFrame {
+    id: card
+
+    property int zoneID
+    property string zoneName
+
+    title: "Zone " + zoneID
+    hint: "Zone Name"
+    name: zoneName
+    deleteDescription: "Zone " + zoneID + " " + zoneName
+
+    onNameEdited: text => ZoneNamesModel.editZoneName(zoneID, text)
+    onDeleteClicked: {
+        // Displays stay with their zone: the deleted zone's go to no zone,
+        // later zones' follow the renumbering.
+        if (zoneID >= 1 && zoneID <= ZoneNamesModel.zones.length)
+            DisplayInfoModel.zoneDeleted(zoneID)
+        ZoneNamesModel.deleteZone(zoneID)
+    }
+}

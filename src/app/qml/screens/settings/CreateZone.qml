@@ -1,0 +1,105 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import QtQuick.Window
+import Lumeno.Models
+import LumenoAvmesh
+
+// The zone editor: adds (at most 8), renames and deletes zones in memory;
+// Save writes them. Deleting a zone moves displays along with their zones,
+// so Save writes the display list too.
+ColumnLayout {
+    id: editor
+    spacing: 16
+
+    readonly property int maxZones: 8
+    // The entry field's text as last typed.
+    property string enteredName: ""
+    // The zone list as of the last redraw.
+    property var zones: []
+
+    // The entry field starts empty at every redraw; the entered name stays.
+    function redraw() {
+        zones = ZoneNamesModel.zones
+        entry.clear()
+    }
+
+    function add() {
+        if (entry.text === "") {
+            entry.validationMessage = "Enter a Zone name"
+            return
+        }
+        if (ZoneNamesModel.zones.length > maxZones - 1)
+            Navigation.showAlert("Max Number of Zones is 8")
+        else
+            ZoneNamesModel.appendZone(enteredName) // announces nothing
+        entry.validationMessage = ""
+        redraw()
+    }
+
+    function save() {
+        ZoneNamesModel.saveZoneNames()
+        DisplayInfoModel.saveDisplayInfo()
+        Navigation.closeAll() // not waiting for the writes
+    }
+
+    Component.onCompleted: {
+        ZoneNamesModel.getZoneInfo()
+        DisplayInfoModel.getDisplayInfo()
+        redraw()
+    }
+    Connections {
+        target: ZoneNamesModel
+        function onChanged() { editor.redraw() }
+    }
+
+    Label {
+        Layout.alignment: Qt.AlignHCenter
+        Layout.topMargin: 8
+        text: "Create Zones"
+        font.pixelSize: 30
+        font.bold: true
+        color: "#2C3E50"
+    }
+
+    CatalogEntryField {
+        id: entry
+        Layout.alignment: Qt.AlignHCenter
+        Layout.preferredWidth: editor.Window.width / 2
+        hint: "Enter Name of Zone/Group"
+        addButtonSize: 44
+        onTextEdited: text => editor.enteredName = text
+        onAddClicked: editor.add()
+    }
+
+    CatalogCardGrid {
+        id: grid
+        objectName: "cardGrid"
+        Layout.alignment: Qt.AlignHCenter
+        Layout.preferredWidth: width
+        Layout.preferredHeight: height
+        model: editor.zones.length
+        delegate: Item {
+            required property int index
+            readonly property var record: editor.zones[index] || ({})
+            width: grid.cellWidth
+            height: grid.cellHeight
+            CardZone {
+                anchors.fill: parent
+                anchors.margins: 4
+                zoneID: parent.record.zoneID || 0
+                zoneName: parent.record.zoneName || ""
+            }
+        }
+    }
+
+    SetupButton {
+        objectName: "saveButton"
+        Layout.alignment: Qt.AlignHCenter
+        Layout.bottomMargin: 8
+        raised: true
+        iconName: "save"
+        label: "Save"
+        onClicked: editor.save()
+    }
+}

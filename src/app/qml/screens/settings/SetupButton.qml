@@ -1,0 +1,47 @@
+import QtQuick
+import QtQuick.Controls
+import LumenoAvmesh
+
+// The buttons of the setup screens: an icon and a label. Flat (a text
+// button) unless `raised`.
+Button {
+    id: button
+
+    property string iconName
+    property string label
+    property bool raised: false
+    property color tint: raised ? "white" : "#1976D2"
+
+    text: label
+    Accessible.name: label
+    font.pixelSize: 18
+    padding: 10
+    leftPadding: 18
+    rightPadding: 18
+    hoverEnabled: true
+
+    contentItem: Row {
+        spacing: 8
+        Icon {
+            anchors.verticalCenter: parent.verticalCenter
+            name: button.iconName
+            size: 24
+            color: button.tint
+        }
+        Label {
+            anchors.verticalCenter: parent.verticalCenter
+            text: button.label
+            font: button.font
+            color: button.tint
+        }
+    }
+
+    background: Rectangle {
+        implicitHeight: 44
+        radius: 4
+        color: button.raised ? (button.down ? "#0D47A1" : button.hovered ? "#1565C0" : "#1976D2")
+                             : (button.down ? "#D6E4F5" : button.hovered ? "#EEF4FB" : "transparent")
+        border.width: button.visualFocus ? 2 : 0
+        border.color: "#0D47A1"
+    }
+}

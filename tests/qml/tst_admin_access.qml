@@ -1,0 +1,150 @@
+import QtQuick
+import QtTest
+import LumenoAvmesh
+import Lumeno.Models
+import Lumeno.Testing
+import "setup_helpers.js" as Find
+
+// The admin gate in the real settings sheet of the main window.
+TestCase {
+    id: testCase
+    name: "AdminAccess"
+    when: windowShown
+    visible: true // so that clicks reach the page
+    width: 1280
+    height: 800
+
+    readonly property string password: "avmesh"
+    property var page: null
+
+    Component {
+        id: pageComponent
+        MyHomePage {
+            anchors.fill: parent
+            title: "Lumeno AVMESH Controller"
+            poller: QtObject { function startPoll() {} }
+        }
+    }
+
+    function initTestCase() {
+        verify(TestProfile.setAdminPassword(password))
+        page = pageComponent.createObject(testCase)
+        verify(page)
+    }
+
+    function cleanup() {
+        Navigation.closeAll()
+        tryVerify(() => Navigation.openPopups.length === 0)
+    }
+
+    // Opens the settings sheet the way the settings button does; returns it.
+    function openSettings() {
+        const button = Find.byName(page, "settingsButton")
+        mouseClick(button)
+        compare(Navigation.openPopups.length, 1)
+        const sheet = Navigation.openPopups[0]
+        tryCompare(sheet, "opened", true)
+        return sheet
+    }
+
+    function shownScreen(sheet) {
+        return sheet.contentItemLoaded.item
+    }
+
+    function enter(sheet, text) {
+        const field = Find.byName(shownScreen(sheet), "passwordField")
+        field.forceActiveFocus()
+        for (const c of text)
+            keyClick(c)
+        compare(field.text, text)
+        return field
+    }
+
+    function submit(sheet) {
+        mouseClick(Find.byName(shownScreen(sheet), "submitButton"))
+    }
+
+    function test_gateControls() {
+        const sheet = openSettings()
+        const gate = shownScreen(sheet)
+        verify(gate instanceof AdminAccess)
+        const field = Find.byName(gate, "passwordField")
+        compare(field.echoMode, TextInput.Password)
+        compare(field.text, "")
+        compare(field.placeholderText, "Enter Admin Password")
+        compare(field.Accessible.name, "Enter Admin Password")
+        compare(Find.visibleButtonNames(gate), ["Cancel", "Submit"])
+        verify(!Find.byName(gate, "validationMessage").visible)
+    }
+
+    function test_rejected_data() {
+        return [
+            { tag: "other case", text: "AVMESH" },
+            { tag: "one letter upper case", text: "Avmesh" },
+            { tag: "leading blank", text: " avmesh" },
+            { tag: "trailing blank", text: "avmesh " },
+            { tag: "empty", text: "" },
+            { tag: "prefix", text: "avmes" },
+        ]
+    }
+
+    function test_rejected(data) {
+        const sheet = openSettings()
+        const field = enter(sheet, data.text)
+        const message = Find.byName(shownScreen(sheet), "validationMessage")
+        verify(!message.visible) // typing never validates
+        submit(sheet)
+        compare(message.text, "Enter valid Admin Password")
+        verify(message.visible)
+        verify(UserInterfaceModel.adminVisible)
+        verify(shownScreen(sheet) instanceof AdminAccess)
+        compare(Navigation.openPopups.length, 1)
+    }
+
+    function test_acceptedShowsTheMenuInTheSameSheet() {
+        const sheet = openSettings()
+        enter(sheet, password)
+        submit(sheet)
+        verify(!UserInterfaceModel.adminVisible)
+        compare(Navigation.openPopups.length, 1)
+        compare(Navigation.openPopups[0], sheet)
+        verify(sheet.opened)
+        verify(shownScreen(sheet) instanceof SettingsMenu)
+    }
+
+    function test_wrongThenRightPassword() {
+        const sheet = openSettings()
+        enter(sheet, "wrong")
+        submit(sheet)
+        const field = Find.byName(shownScreen(sheet), "passwordField")
+        field.selectAll()
+        keyClick(Qt.Key_Delete)
+        enter(sheet, password)
+        submit(sheet)
+        verify(shownScreen(sheet) instanceof SettingsMenu)
+    }
+
+    function test_cancelClosesTheSheetOnly() {
+        const sheet = openSettings()
+        const closed = signalSpy.createObject(testCase, { target: sheet, signalName: "closed" })
+        mouseClick(Find.byName(shownScreen(sheet), "cancelButton"))
+        closed.wait()
+        verify(UserInterfaceModel.adminVisible)
+        tryVerify(() => Navigation.openPopups.length === 0)
+    }
+
+    function test_nextOpeningStartsAtTheGate() {
+        let sheet = openSettings()
+        enter(sheet, password)
+        submit(sheet)
+        verify(shownScreen(sheet) instanceof SettingsMenu)
+        Navigation.closeAll()
+        tryVerify(() => Navigation.openPopups.length === 0)
+        sheet = openSettings()
+        verify(shownScreen(sheet) instanceof AdminAccess)
+        compare(Find.byName(shownScreen(sheet), "passwordField").text, "")
+        verify(!Find.byName(shownScreen(sheet), "validationMessage").visible)
+    }
+
+    Component { id: signalSpy; SignalSpy {} }
+}

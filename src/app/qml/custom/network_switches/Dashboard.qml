@@ -34,16 +34,16 @@ Column {
     CountLine {
         objectName: "transmitters"
         glyphColor: "orange"
-        text: "Transmitters = " + dashboard.snmp.txCount
+        text: "Transmitters = " + (dashboard.snmp ? dashboard.snmp.txCount : 0)
     }
     CountLine {
         objectName: "receivers"
         glyphColor: "blue"
-        text: "Receivers = " + dashboard.snmp.rxCount
+        text: "Receivers = " + (dashboard.snmp ? dashboard.snmp.rxCount : 0)
     }
     CountLine {
         objectName: "network"
         glyphColor: "black"
-        text: "Network = " + dashboard.snmp.networkCount
+        text: "Network = " + (dashboard.snmp ? dashboard.snmp.networkCount : 0)
     }
 }

@@ -13,6 +13,10 @@ Item {
     // Where the port lists come from; the program's SnmpModel unless a test
     // hands in another.
     property QtObject snmp: SnmpModel
+    // The lists as of the last announcement (none while no model is set).
+    readonly property var colors: snmp ? snmp.portColors : []
+    readonly property var linkStates: snmp ? snmp.portLinkStates : []
+    readonly property var vlans: snmp ? snmp.portVlans : []
     property var topCells: []
     property var bottomCells: []
 
@@ -35,11 +39,8 @@ Item {
     // before the first poll, after a poll emptied them, while a poll fills
     // them, or after a larger switch was detected. No entry past a list's
     // end is ever looked up.
-    readonly property bool detecting: {
-        const colors = snmp.portColors
-        return colors.length === 0 || colors.length < highestPort
-            || snmp.portLinkStates.length < highestPort || snmp.portVlans.length < highestPort
-    }
+    readonly property bool detecting: colors.length === 0 || colors.length < highestPort
+                                      || linkStates.length < highestPort || vlans.length < highestPort
 
     readonly property int frameWidth: 4
     // Cells as large as the window allows, up to 60 units.
@@ -102,10 +103,10 @@ Item {
                                     sfp: modelData.sfp === true
                                     size: panel.cellSize
                                     // Guarded although `detecting` already keeps short lists out.
-                                    portColor: port > 0 && port <= panel.snmp.portColors.length
-                                               ? panel.snmp.portColors[port - 1] : "black"
-                                    linkState: port > 0 && port <= panel.snmp.portLinkStates.length
-                                               ? panel.snmp.portLinkStates[port - 1] : 0
+                                    portColor: port > 0 && port <= panel.colors.length
+                                               ? panel.colors[port - 1] : "black"
+                                    linkState: port > 0 && port <= panel.linkStates.length
+                                               ? panel.linkStates[port - 1] : 0
                                 }
                             }
                         }

@@ -1,0 +1,179 @@
+import QtQuick
+import QtTest
+import LumenoAvmesh
+import "setup_helpers.js" as Find
+
+// The four front-panel views and the counts strip, drawn from a stand-in
+// for SnmpModel with the same properties.
+TestCase {
+    id: testCase
+    name: "FrontPanels"
+    when: windowShown
+    visible: true
+    width: 1280
+    height: 800
+
+    Component {
+        id: fakeSnmp
+        QtObject {
+            property var portVlans: []
+            property var portColors: []
+            property var portLinkStates: []
+            property int txCount: 0
+            property int rxCount: 0
+            property int networkCount: 0
+        }
+    }
+
+    Component { id: view8; CBS_250_350_8port {} }
+    Component { id: view16; CBS_250_350_16port {} }
+    Component { id: view24; CBS_250_350_24port {} }
+    Component { id: view48; CBS_250_350_48port {} }
+
+    readonly property var views: ({ 8: view8, 16: view16, 24: view24, 48: view48 })
+
+    // A complete poll of `ports` ports: port 1 transmitter, then receivers,
+    // the last quarter network; every link up unless listed in `down`.
+    function polled(ports, down) {
+        const snmp = createTemporaryObject(fakeSnmp, testCase)
+        const vlans = [], colors = [], links = []
+        for (let p = 1; p <= ports; ++p) {
+            const vlan = p === 1 ? "2" : p > ports * 3 / 4 ? "1" : "2"
+            vlans.push(vlan)
+            colors.push(vlan === "1" ? "black" : p === 1 ? "orange" : "blue")
+            links.push((down || []).includes(p) ? 2 : 1)
+        }
+        snmp.portVlans = vlans
+        snmp.portColors = colors
+        snmp.portLinkStates = links
+        return snmp
+    }
+
+    function rowLabels(view, rowName) {
+        const row = Find.byName(view, rowName)
+        if (!row)
+            return null
+        const labels = []
+        for (let i = 0; i < row.children.length; ++i) {
+            const cell = row.children[i]
+            if (cell.port !== undefined)
+                labels.push(cell.port > 0 ? cell.label : "")
+        }
+        return labels
+    }
+
+    function range(first, last, step) {
+        const out = []
+        for (let p = first; p <= last; p += step)
+            out.push(String(p))
+        return out
+    }
+
+    function test_cellLayout_data() {
+        return [
+            { tag: "8 ports", size: 8, ports: 10,
+              top: range(1, 10, 1), bottom: null },
+            { tag: "16 ports", size: 16, ports: 18,
+              top: range(1, 15, 2).concat(["", ""]),
+              bottom: range(2, 16, 2).concat(["17SFP", "18SFP"]) },
+            { tag: "24 ports", size: 24, ports: 28,
+              top: range(1, 23, 2).concat(["", "", "", ""]),
+              bottom: range(2, 24, 2).concat(["25SFP", "26SFP", "27SFP", "28SFP"]) },
+            { tag: "48 ports", size: 48, ports: 52,
+              top: range(1, 47, 2).concat(["49SFP", "51SFP"]),
+              bottom: range(2, 48, 2).concat(["50SFP", "52SFP"]) },
+        ]
+    }
+
+    function test_cellLayout(data) {
+        const view = createTemporaryObject(views[data.size], testCase, { snmp: polled(data.ports) })
+        verify(!view.detecting)
+        compare(view.highestPort, data.ports)
+        compare(rowLabels(view, "topRow"), data.top)
+        compare(rowLabels(view, "bottomRow"), data.bottom)
+        // SFP cells carry the other glyph; numbered cells, 9 and 10 of the
+        // 8-port view included, the copper one.
+        for (const cell of Find.allByName(view, "glyph"))
+            compare(cell.sfp, cell.parent.parent.label.endsWith("SFP"))
+    }
+
+    function test_detectingSwitch_data() {
+        return [
+            { tag: "before the first poll", colors: 0, links: 0 },
+            { tag: "poll filling the lists", colors: 20, links: 0 },
+            { tag: "link states behind", colors: 28, links: 27 },
+            { tag: "larger switch detected", colors: 18, links: 18 },
+        ]
+    }
+
+    function test_detectingSwitch(data) {
+        const snmp = polled(28)
+        snmp.portVlans = snmp.portVlans.slice(0, data.colors)
+        snmp.portColors = snmp.portColors.slice(0, data.colors)
+        snmp.portLinkStates = snmp.portLinkStates.slice(0, data.links)
+        const view = createTemporaryObject(view24, testCase, { snmp: snmp })
+        verify(view.detecting)
+        verify(Find.byName(view, "detectingLabel").visible)
+        compare(Find.byName(view, "detectingLabel").text, "Detecting Switch")
+        compare(Find.byName(view, "topRow"), null)
+        compare(Find.byName(view, "dashboard"), null)
+
+        // The next complete poll draws the panel in place.
+        const full = polled(28)
+        snmp.portVlans = full.portVlans
+        snmp.portColors = full.portColors
+        snmp.portLinkStates = full.portLinkStates
+        verify(!view.detecting)
+        verify(Find.byName(view, "topRow"))
+        verify(!Find.byName(view, "detectingLabel").visible)
+    }
+
+    function cellOf(view, label) {
+        for (const cell of Find.allByName(view, "glyph")) {
+            if (cell.parent.parent.label === label)
+                return cell.parent.parent
+        }
+        return null
+    }
+
+    function test_colourAndLink() {
+        const snmp = polled(10, [3])
+        const colors = snmp.portColors.slice()
+        colors[4] = "orange" // port 5 in a VLAN of its own
+        snmp.portColors = colors
+        const links = snmp.portLinkStates.slice()
+        links[6] = 7 // any state but 1 is not up
+        snmp.portLinkStates = links
+        const view = createTemporaryObject(view8, testCase, { snmp: snmp })
+        const expected = [
+            { label: "1", color: "orange", opacity: 1 },
+            { label: "2", color: "blue", opacity: 1 },
+            { label: "3", color: "blue", opacity: 0.5 },
+            { label: "5", color: "orange", opacity: 1 },
+            { label: "7", color: "blue", opacity: 0.5 },
+            { label: "9", color: "black", opacity: 1 },
+        ]
+        for (const e of expected) {
+            const cell = cellOf(view, e.label)
+            verify(cell, e.label)
+            const glyph = Find.byName(cell, "glyph")
+            verify(Qt.colorEqual(glyph.color, e.color), e.label + " " + glyph.color)
+            compare(glyph.opacity, e.opacity, e.label)
+        }
+    }
+
+    function test_dashboard() {
+        const snmp = polled(28)
+        snmp.txCount = 4
+        snmp.rxCount = -1
+        snmp.networkCount = 23
+        const view = createTemporaryObject(view24, testCase, { snmp: snmp })
+        const dashboard = Find.byName(view, "dashboard")
+        compare(Find.byName(dashboard, "transmitters").text, "Transmitters = 4")
+        compare(Find.byName(dashboard, "receivers").text, "Receivers = -1")
+        compare(Find.byName(dashboard, "network").text, "Network = 23")
+        // Live counts: the next poll's numbers show at once.
+        snmp.rxCount = 16
+        compare(Find.byName(dashboard, "receivers").text, "Receivers = 16")
+    }
+}

@@ -50,3 +50,27 @@ function visibleButtonNames(root) {
     walk(root)
     return names
 }
+
+// The card shown in cell `index` of an editor's card grid.
+function card(editor, index) {
+    const grid = byName(editor, "cardGrid")
+    const cell = grid.itemAtIndex(index)
+    return cell ? cell.children[0] : null
+}
+
+// The titles of all cards of an editor's grid, in grid order.
+function cardTitles(editor) {
+    const grid = byName(editor, "cardGrid")
+    const titles = []
+    for (let i = 0; i < grid.count; ++i)
+        titles.push(byName(card(editor, i), "cardTitle").text)
+    return titles
+}
+
+function cardNames(editor) {
+    const grid = byName(editor, "cardGrid")
+    const names = []
+    for (let i = 0; i < grid.count; ++i)
+        names.push(byName(card(editor, i), "nameField").text)
+    return names
+}

@@ -1,0 +1,216 @@
+import QtQuick
+import QtTest
+import LumenoAvmesh
+import Lumeno.Models
+import "setup_helpers.js" as Find
+
+// The display editor on the real catalog models, opened in its sheet as the
+// settings menu opens it. The profile is fresh at the start: no rxCount.
+TestCase {
+    id: testCase
+    name: "DisplayEditor"
+    when: windowShown
+    visible: true
+    width: 1280
+    height: 800
+
+    property var editor: null
+    property var stored: null
+
+    readonly property string twoZones: '[{"zoneID":1,"zoneName":"Lobby"},{"zoneID":2,"zoneName":"Bar"}]'
+
+    function initTestCase() {
+        Navigation.root = testCase
+    }
+
+    function init() {
+        Settings.writeText("zoneInfo", twoZones)
+        Settings.writeText("displayInfo", "[]")
+    }
+
+    function cleanup() {
+        Navigation.closeAll()
+        tryVerify(() => Navigation.openPopups.length === 0)
+    }
+
+    // Opens the editor and waits for its zone load and its count read.
+    function openEditor(zoneCount, rxCount) {
+        const sheet = Navigation.openSheet(SetupActions.sheetComponent("screens/settings/CreateDisplays.qml"))
+        tryCompare(sheet, "opened", true)
+        editor = sheet.contentItemLoaded
+        verify(editor instanceof CreateDisplays)
+        tryCompare(editor.zones, "length", zoneCount === undefined ? 2 : zoneCount)
+        tryCompare(editor, "rxCount", rxCount === undefined ? 8 : rxCount)
+        return editor
+    }
+
+    function storedText(key) {
+        stored = null
+        Settings.readText(key).then(v => stored = v)
+        tryVerify(() => stored !== null)
+        return stored
+    }
+
+    function type(item, text) {
+        item.forceActiveFocus()
+        for (const c of text)
+            keyClick(c)
+    }
+
+    function zoneBox() { return Find.byName(editor, "zoneBox") }
+    function entryField() { return Find.byName(editor, "entryField") }
+    function message() {
+        const label = Find.byName(editor, "validationMessage")
+        return label.visible ? label.text : ""
+    }
+    function pressAdd() { mouseClick(Find.byName(editor, "addButton")) }
+    function add(name) {
+        type(entryField(), name)
+        pressAdd()
+    }
+    function alert() {
+        const top = Navigation.openPopups[Navigation.openPopups.length - 1]
+        return top instanceof AlertDialog ? top : null
+    }
+    function dismissAlert(text) {
+        verify(alert(), "no alert")
+        compare(alert().message, text)
+        compare(alert().buttonText, "Ok- Got it")
+        alert().accept()
+        tryVerify(() => !alert())
+    }
+    // Picks the zone at `index` in the drop-down, the way a click on its item does.
+    function choose(index) {
+        zoneBox().activated(index)
+    }
+
+    function test_1_noReceiverCountStored() {
+        openEditor(2, 0)
+        compare(editor.rxCount, 0)
+        choose(0)
+        add("TV")
+        dismissAlert("Max Number of Displays is 0")
+        compare(DisplayInfoModel.displays.length, 0)
+        compare(entryField().text, "")
+    }
+
+    function test_2_layout() {
+        Settings.writeInt("rxCount", 8)
+        openEditor()
+        compare(Find.byName(editor, "zoneBox").Accessible.name, "Select Zone")
+        compare(entryField().placeholderText, "Enter Name of Display")
+        compare(entryField().Accessible.name, "Enter Name of Display")
+        compare(Find.byName(editor, "addButton").Accessible.name, "Add")
+        compare(Find.byName(editor, "saveButton").text, "Save")
+        compare(zoneBox().count, 2)
+        compare(zoneBox().displayText, "Lobby") // the first zone, though none is chosen
+        choose(1)
+        compare(zoneBox().displayText, "Bar")
+    }
+
+    function test_noZoneListOffersNothing() {
+        Settings.writeText("zoneInfo", "[]")
+        openEditor(0)
+        compare(zoneBox().count, 0)
+        compare(zoneBox().displayText, "Select Zone")
+    }
+
+    function test_zoneMustBeChosenFirst() {
+        Settings.writeInt("rxCount", 8)
+        openEditor()
+        type(entryField(), "TV")
+        pressAdd()
+        dismissAlert("Assign a Zone from Drop Down Menu")
+        compare(entryField().text, "TV")
+        compare(message(), "")
+        compare(DisplayInfoModel.displays.length, 0)
+    }
+
+    function test_choosingAZoneEmptiesTheEntryField() {
+        Settings.writeInt("rxCount", 8)
+        openEditor()
+        type(entryField(), "TV")
+        choose(0)
+        compare(entryField().text, "")
+        pressAdd()
+        compare(message(), "Enter a display name")
+        compare(DisplayInfoModel.displays.length, 0)
+        add("TV")
+        compare(message(), "")
+        compare(DisplayInfoModel.displays.length, 1)
+    }
+
+    function test_receiverCountIsTheLimit() {
+        Settings.writeInt("rxCount", 3)
+        Settings.writeInt("txCount", 0)
+        openEditor(2, 3)
+        choose(1)
+        add("Bar 1")
+        add("Bar 2")
+        add("Bar 3")
+        compare(Find.cardNames(editor), ["Bar 1", "Bar 2", "Bar 3"])
+        add("Bar 4")
+        dismissAlert("Max Number of Displays is 3")
+        compare(DisplayInfoModel.displays.length, 3)
+        compare(entryField().text, "")
+        const d = DisplayInfoModel.displays[2]
+        compare([d.zoneID, d.rxID, d.zoneName, d.displayName], [2, 3, "Bar", "Bar 3"])
+    }
+
+    function test_sameNamedZonesGoToTheFirst() {
+        Settings.writeInt("rxCount", 8)
+        Settings.writeText("zoneInfo", '[{"zoneID":1,"zoneName":"Lobby"},{"zoneID":2,"zoneName":"Bar"},{"zoneID":3,"zoneName":"Lobby"}]')
+        openEditor(3)
+        choose(2)
+        add("TV")
+        compare(DisplayInfoModel.displays[0].zoneID, 1)
+        compare(DisplayInfoModel.displays[0].zoneName, "Lobby")
+    }
+
+    function test_cardsShowTheirPortsAndKeepThemOnDelete() {
+        Settings.writeInt("rxCount", 8)
+        Settings.writeInt("txCount", 8)
+        Settings.writeText("displayInfo",
+            '[{"zoneID":1,"rxID":1,"zoneName":"Lobby","displayName":"a"},'
+            + '{"zoneID":2,"rxID":2,"zoneName":"Bar","displayName":"b"},'
+            + '{"zoneID":0,"rxID":3,"zoneName":"Gone","displayName":"c"}]')
+        openEditor()
+        tryCompare(editor.displays, "length", 3)
+        tryCompare(Find.byName(Find.card(editor, 0), "cardTitle"), "text", "Port 9 ")
+        compare(Find.cardTitles(editor), ["Port 9 ", "Port 10 ", "Port 11 "])
+        compare(Find.byName(Find.card(editor, 2), "cardSubtitle").text, "Gone")
+        compare(Find.cardNames(editor), ["a", "b", "c"])
+        mouseClick(Find.byName(Find.card(editor, 1), "deleteButton"))
+        tryCompare(Find.byName(Find.card(editor, 1), "cardTitle"), "text", "Port 11 ")
+        compare(Find.cardTitles(editor), ["Port 9 ", "Port 11 "])
+        compare(DisplayInfoModel.displays.map(d => d.rxID), [1, 3])
+    }
+
+    function test_renameIsLiveAndEmptiesTheEntryField() {
+        Settings.writeInt("rxCount", 8)
+        openEditor()
+        choose(0)
+        add("TV")
+        type(entryField(), "Wall")
+        const field = Find.byName(Find.card(editor, 0), "nameField")
+        compare(field.Accessible.name, "Display Name")
+        type(field, "1")
+        compare(DisplayInfoModel.displays[0].displayName, "TV1")
+        compare(field.text, "TV1")
+        verify(field.activeFocus)
+        compare(entryField().text, "")
+        pressAdd()
+        compare(message(), "Enter a display name")
+    }
+
+    function test_saveWritesAndClosesAtOnce() {
+        Settings.writeInt("rxCount", 8)
+        Settings.writeInt("txCount", 0)
+        openEditor()
+        choose(1)
+        add("TV")
+        mouseClick(Find.byName(editor, "saveButton"))
+        tryVerify(() => Navigation.openPopups.length === 0)
+        compare(storedText("displayInfo"), '[{"zoneID":2,"rxID":1,"zoneName":"Bar","displayName":"TV"}]')
+    }
+}

@@ -1,0 +1,152 @@
+import QtQuick
+import QtTest
+import LumenoAvmesh
+import Lumeno.Models
+import "setup_helpers.js" as Find
+
+// The video source editor on the real catalog models, opened in its sheet
+// as the settings menu opens it. The profile is fresh at the start: no txCount.
+TestCase {
+    id: testCase
+    name: "VideoSourceEditor"
+    when: windowShown
+    visible: true
+    width: 1280
+    height: 800
+
+    property var editor: null
+    property var stored: null
+
+    function initTestCase() {
+        Navigation.root = testCase
+    }
+
+    function init() {
+        Settings.writeText("sourceInfo", "[]")
+    }
+
+    function cleanup() {
+        Navigation.closeAll()
+        tryVerify(() => Navigation.openPopups.length === 0)
+    }
+
+    // Opens the editor and waits for its count read.
+    function openEditor(txCount) {
+        const sheet = Navigation.openSheet(SetupActions.sheetComponent("screens/settings/CreateVideoSources.qml"))
+        tryCompare(sheet, "opened", true)
+        editor = sheet.contentItemLoaded
+        verify(editor instanceof CreateVideoSources)
+        tryCompare(editor, "txCount", txCount)
+        return editor
+    }
+
+    function storedText(key) {
+        stored = null
+        Settings.readText(key).then(v => stored = v)
+        tryVerify(() => stored !== null)
+        return stored
+    }
+
+    function type(item, text) {
+        item.forceActiveFocus()
+        for (const c of text)
+            keyClick(c)
+    }
+
+    function entryField() { return Find.byName(editor, "entryField") }
+    function message() {
+        const label = Find.byName(editor, "validationMessage")
+        return label.visible ? label.text : ""
+    }
+    function pressAdd() { mouseClick(Find.byName(editor, "addButton")) }
+    function add(name) {
+        type(entryField(), name)
+        pressAdd()
+    }
+    function alert() {
+        const top = Navigation.openPopups[Navigation.openPopups.length - 1]
+        return top instanceof AlertDialog ? top : null
+    }
+    function dismissAlert(text) {
+        verify(alert(), "no alert")
+        compare(alert().message, text)
+        compare(alert().buttonText, "Ok- Got it")
+        alert().accept()
+        tryVerify(() => !alert())
+    }
+
+    function test_1_noTransmitterCountStored() {
+        openEditor(0)
+        add("Camera")
+        dismissAlert("Max Number of VideoInputs is 0")
+        compare(SourceNamesModel.sources.length, 0)
+        compare(entryField().text, "")
+    }
+
+    function test_2_layoutAndEmptyName() {
+        Settings.writeInt("txCount", 4)
+        openEditor(4)
+        compare(entryField().placeholderText, "Enter Video Source Name")
+        compare(entryField().Accessible.name, "Enter Video Source Name")
+        compare(Find.byName(editor, "addButton").Accessible.name, "Add")
+        compare(Find.byName(editor, "saveButton").text, "Save")
+        pressAdd()
+        compare(message(), "Enter Video Source ")
+        compare(SourceNamesModel.sources.length, 0)
+        add(" ") // only a completely empty field is refused
+        compare(message(), "")
+        compare(SourceNamesModel.sources[0].sourceName, " ")
+    }
+
+    function test_transmitterCountIsTheLimit() {
+        Settings.writeInt("txCount", 4)
+        openEditor(4)
+        for (const name of ["PC", "Cam", "TV", "Sign"])
+            add(name)
+        compare(Find.cardTitles(editor), ["Video In 1", "Video In 2", "Video In 3", "Video In 4"])
+        add("More")
+        dismissAlert("Max Number of VideoInputs is 4")
+        compare(SourceNamesModel.sources.length, 4)
+        compare(entryField().text, "")
+    }
+
+    function test_deleteRenumbers() {
+        Settings.writeInt("txCount", 4)
+        openEditor(4)
+        add("A")
+        add("B")
+        add("C")
+        const bin = Find.byName(Find.card(editor, 1), "deleteButton")
+        compare(bin.Accessible.name, "Delete")
+        compare(bin.Accessible.description, "Video In 2 B")
+        mouseClick(bin)
+        compare(Find.cardTitles(editor), ["Video In 1", "Video In 2"])
+        compare(Find.cardNames(editor), ["A", "C"])
+        compare(SourceNamesModel.sources.map(s => s.sourceID), [1, 2])
+    }
+
+    function test_renameIsLiveAndEmptiesTheEntryField() {
+        Settings.writeInt("txCount", 4)
+        openEditor(4)
+        add("PC")
+        type(entryField(), "Cam")
+        const field = Find.byName(Find.card(editor, 0), "nameField")
+        compare(field.Accessible.name, "Video Source Name")
+        type(field, "2")
+        compare(SourceNamesModel.sources[0].sourceName, "PC2")
+        verify(field.activeFocus)
+        compare(entryField().text, "")
+        pressAdd()
+        compare(message(), "Enter Video Source ")
+    }
+
+    function test_saveWritesAndClosesAtOnce() {
+        Settings.writeInt("txCount", 4)
+        openEditor(4)
+        add("PC")
+        add("Cam")
+        mouseClick(Find.byName(editor, "saveButton"))
+        tryVerify(() => Navigation.openPopups.length === 0)
+        compare(storedText("sourceInfo"), '[{"sourceID":1,"sourceName":"PC"},{"sourceID":2,"sourceName":"Cam"}]')
+    }
+}

@@ -1,0 +1,208 @@
+import QtQuick
+import QtTest
+import LumenoAvmesh
+import Lumeno.Models
+import "setup_helpers.js" as Find
+
+// The zone editor on the real catalog models, opened in its sheet as the
+// settings menu opens it.
+TestCase {
+    id: testCase
+    name: "ZoneEditor"
+    when: windowShown
+    visible: true
+    width: 1280
+    height: 800
+
+    property var editor: null
+    property var stored: null
+
+    function initTestCase() {
+        Navigation.root = testCase
+    }
+
+    function init() {
+        Settings.writeText("zoneInfo", "[]")
+        Settings.writeText("displayInfo", "[]")
+    }
+
+    function cleanup() {
+        Navigation.closeAll()
+        tryVerify(() => Navigation.openPopups.length === 0)
+    }
+
+    function openEditor() {
+        const sheet = Navigation.openSheet(SetupActions.sheetComponent("screens/settings/CreateZone.qml"))
+        tryCompare(sheet, "opened", true)
+        editor = sheet.contentItemLoaded
+        verify(editor instanceof CreateZone)
+        return editor
+    }
+
+    function storedText(key) {
+        stored = null
+        Settings.readText(key).then(v => stored = v)
+        tryVerify(() => stored !== null)
+        return stored
+    }
+
+    function type(item, text) {
+        item.forceActiveFocus()
+        for (const c of text)
+            keyClick(c)
+    }
+
+    function entryField() { return Find.byName(editor, "entryField") }
+    function message() {
+        const label = Find.byName(editor, "validationMessage")
+        return label.visible ? label.text : ""
+    }
+    function pressAdd() { mouseClick(Find.byName(editor, "addButton")) }
+    function add(name) {
+        type(entryField(), name)
+        pressAdd()
+    }
+    function alert() {
+        const top = Navigation.openPopups[Navigation.openPopups.length - 1]
+        return top instanceof AlertDialog ? top : null
+    }
+
+    function test_layout() {
+        openEditor()
+        compare(entryField().placeholderText, "Enter Name of Zone/Group")
+        compare(entryField().Accessible.name, "Enter Name of Zone/Group")
+        compare(Find.byName(editor, "addButton").Accessible.name, "Add")
+        compare(Find.byName(editor, "saveButton").text, "Save")
+        const grid = Find.byName(editor, "cardGrid")
+        compare(grid.width, testCase.Window.width / 2)
+        compare(grid.height, testCase.Window.height / 2)
+        compare(grid.cellWidth, Math.floor(grid.width / 5))
+        compare(grid.cellHeight, grid.cellWidth)
+    }
+
+    function test_emptyName() {
+        openEditor()
+        pressAdd()
+        compare(message(), "Enter a Zone name")
+        compare(ZoneNamesModel.zones.length, 0)
+        verify(!alert())
+    }
+
+    function test_eightZonesAtMost() {
+        openEditor()
+        for (let i = 1; i <= 8; ++i)
+            add("Z" + i)
+        compare(ZoneNamesModel.zones.length, 8)
+        compare(Find.cardTitles(editor), ["Zone 1", "Zone 2", "Zone 3", "Zone 4",
+                                          "Zone 5", "Zone 6", "Zone 7", "Zone 8"])
+        compare(Find.cardNames(editor), ["Z1", "Z2", "Z3", "Z4", "Z5", "Z6", "Z7", "Z8"])
+        add("Z9")
+        verify(alert())
+        compare(alert().message, "Max Number of Zones is 8")
+        compare(alert().buttonText, "Ok- Got it")
+        compare(ZoneNamesModel.zones.length, 8)
+        compare(entryField().text, "")
+        compare(message(), "")
+        alert().accept()
+        tryVerify(() => !alert())
+    }
+
+    function test_namesAreTakenAsTheyAre() {
+        openEditor()
+        pressAdd()
+        add("   ")
+        add("Lobby")
+        add("Lobby")
+        compare(message(), "") // the earlier message went with the first add
+        compare(ZoneNamesModel.zones.map(z => z.zoneName), ["   ", "Lobby", "Lobby"])
+        compare(ZoneNamesModel.zones.map(z => z.zoneID), [1, 2, 3])
+    }
+
+    function test_renameIsLiveAndEmptiesTheEntryField() {
+        openEditor()
+        add("Hall")
+        type(entryField(), "Bar")
+        compare(editor.enteredName, "Bar")
+        const field = Find.byName(Find.card(editor, 0), "nameField")
+        type(field, "s")
+        compare(ZoneNamesModel.zones[0].zoneName, "Halls")
+        compare(field.text, "Halls")
+        compare(field.cursorPosition, 5)
+        verify(field.activeFocus)
+        compare(entryField().text, "")
+        compare(editor.enteredName, "Bar") // kept, but the field is what counts
+        pressAdd()
+        compare(message(), "Enter a Zone name")
+        compare(ZoneNamesModel.zones.length, 1)
+    }
+
+    function test_deleteRenumbers() {
+        openEditor()
+        add("A")
+        add("B")
+        add("C")
+        mouseClick(Find.byName(Find.card(editor, 0), "deleteButton"))
+        compare(Find.cardTitles(editor), ["Zone 1", "Zone 2"])
+        compare(Find.cardNames(editor), ["B", "C"])
+        compare(Find.byName(Find.card(editor, 1), "deleteButton").Accessible.name, "Delete")
+        compare(Find.byName(Find.card(editor, 1), "deleteButton").Accessible.description, "Zone 2 C")
+    }
+
+    // Displays in three zones; deleting the middle zone keeps each display
+    // with its own zone, and Save writes both lists.
+    function test_deleteKeepsDisplaysWithTheirZone() {
+        Settings.writeText("zoneInfo", '[{"zoneID":1,"zoneName":"A"},{"zoneID":2,"zoneName":"B"},{"zoneID":3,"zoneName":"C"}]')
+        Settings.writeText("displayInfo",
+            '[{"zoneID":1,"rxID":1,"zoneName":"A","displayName":"a1"},'
+            + '{"zoneID":2,"rxID":2,"zoneName":"B","displayName":"b1"},'
+            + '{"zoneID":3,"rxID":3,"zoneName":"C","displayName":"c1"},'
+            + '{"zoneID":3,"rxID":4,"zoneName":"C","displayName":"c2"}]')
+        openEditor()
+        tryCompare(ZoneNamesModel.zones, "length", 3)
+        tryCompare(DisplayInfoModel.displays, "length", 4)
+
+        mouseClick(Find.byName(Find.card(editor, 1), "deleteButton"))
+        compare(Find.cardNames(editor), ["A", "C"])
+        compare(DisplayInfoModel.displays.map(d => d.zoneID), [1, 0, 2, 2])
+        compare(DisplayInfoModel.displays.map(d => d.zoneName), ["A", "B", "C", "C"])
+        compare(DisplayInfoModel.displays.map(d => d.rxID), [1, 2, 3, 4])
+
+        // Renaming a zone leaves the displays' copies of its name alone.
+        type(Find.byName(Find.card(editor, 1), "nameField"), "x")
+        compare(ZoneNamesModel.zones[1].zoneName, "Cx")
+        compare(DisplayInfoModel.displays[2].zoneName, "C")
+
+        mouseClick(Find.byName(editor, "saveButton"))
+        tryVerify(() => Navigation.openPopups.length === 0)
+        compare(storedText("zoneInfo"), '[{"zoneID":1,"zoneName":"A"},{"zoneID":2,"zoneName":"Cx"}]')
+        compare(storedText("displayInfo"),
+            '[{"zoneID":1,"rxID":1,"zoneName":"A","displayName":"a1"},'
+            + '{"zoneID":0,"rxID":2,"zoneName":"B","displayName":"b1"},'
+            + '{"zoneID":2,"rxID":3,"zoneName":"C","displayName":"c1"},'
+            + '{"zoneID":2,"rxID":4,"zoneName":"C","displayName":"c2"}]')
+    }
+
+    function test_closingWithoutSaveWritesNothing() {
+        Settings.writeText("zoneInfo", '[{"zoneID":1,"zoneName":"Hall"}]')
+        openEditor()
+        tryCompare(ZoneNamesModel.zones, "length", 1)
+        type(Find.byName(Find.card(editor, 0), "nameField"), "s")
+        add("Bar")
+        compare(ZoneNamesModel.zones.map(z => z.zoneName), ["Halls", "Bar"])
+        Navigation.closeAll()
+        tryVerify(() => Navigation.openPopups.length === 0)
+        compare(storedText("zoneInfo"), '[{"zoneID":1,"zoneName":"Hall"}]')
+        openEditor()
+        tryCompare(ZoneNamesModel.zones, "length", 1)
+        compare(Find.cardNames(editor), ["Hall"])
+    }
+
+    function test_saveWritesAndClosesAtOnce() {
+        openEditor()
+        add("Lobby")
+        add("Bar")
+        mouseClick(Find.byName(editor, "saveButton"))
+        tryVerify(() => Navigation.openPopups.length === 0)
+        compare(storedText("zoneInfo"), '[{"zoneID":1,"zoneName":"Lobby"},{"zoneID":2,"zoneName":"Bar"}]')
+    }
+}

@@ -57,8 +57,9 @@ public:
     // Starts Net-SNMP snmpd on 127.0.0.1 as the switch: port n (from 1) is
     // in the VLAN vlans[n - 1] (a number is served as an INTEGER, a text as
     // an OCTET STRING) and up. The installation's SNMP port points at it.
+    // With a model text it also answers model detection (entPhysicalName).
     // Returns an empty text, or why the agent could not start.
-    Q_INVOKABLE QString startSnmpAgent(const QVariantList &vlans)
+    Q_INVOKABLE QString startSnmpAgent(const QVariantList &vlans, const QString &model = QString())
     {
         m_agent = std::make_unique<SnmpdAgent>();
         if (!m_agent->isAvailable())
@@ -72,6 +73,8 @@ public:
                                                                : snmp::Value::fromInteger(vlan.toInt()));
             objects.insert(QStringLiteral("1.3.6.1.2.1.2.2.1.8.") + port, snmp::Value::fromInteger(1));
         }
+        if (!model.isEmpty())
+            objects.insert(QStringLiteral("1.3.6.1.2.1.47.1.1.1.1.7.67109120"), snmp::Value::fromOctets(model.toUtf8()));
         if (!m_agent->start(objects))
             return m_agent->errorString();
         setSnmpPort(m_agent->port());

@@ -53,9 +53,16 @@ Page {
                 font.pixelSize: 16
             }
             ToolButton {
+                id: settingsButton
                 objectName: "settingsButton"
                 text: ""
                 contentItem: Icon { name: "settings"; color: "white"; size: 28 }
+                background: Rectangle {
+                    implicitWidth: 48
+                    implicitHeight: 48
+                    radius: 24
+                    color: settingsButton.down ? "#40FFFFFF" : "transparent"
+                }
                 Accessible.name: "Settings"
                 onClicked: page.openSettings()
             }
@@ -74,9 +81,16 @@ Page {
         color: "#2C3E50"
 
         ToolButton {
+            id: homeButton
             objectName: "homeButton"
             anchors.centerIn: parent
             contentItem: Icon { name: "home"; color: "white"; size: 36 }
+            background: Rectangle {
+                implicitWidth: 52
+                implicitHeight: 52
+                radius: 26
+                color: homeButton.down ? "#40FFFFFF" : "transparent"
+            }
             Accessible.name: "Home"
             onClicked: UserInterfaceModel.showHomeScreen()
         }

@@ -16,12 +16,12 @@ Button {
     property int txCount: 0
 
     width: Math.max(80, Window.width / 10)
-    height: 56
     text: label
     font.pixelSize: 16
     Accessible.name: label
 
     background: Rectangle {
+        implicitHeight: 56
         radius: 12
         border.width: 2
         border.color: button.highlight ? "orange" : "black"
@@ -36,10 +36,12 @@ Button {
         }
         Label {
             anchors.verticalCenter: parent.verticalCenter
-            width: parent.width - 30
+            width: parent.width - x
             text: button.text
             font: button.font
             color: "black"
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
             elide: Text.ElideRight
         }
     }

@@ -12,18 +12,23 @@ Column {
     spacing: 10
 
     Label {
+        anchors.horizontalCenter: parent.horizontalCenter
         text: "Video Inputs"
         color: "black"
         font.pixelSize: 30
     }
 
     Flow {
-        width: panel.width
-        // 50 around each button
+        // a button is a tenth of the window wide, with 50 around it
+        readonly property real cell: Math.max(80, panel.Window.width / 10) + 100
+        anchors.horizontalCenter: parent.horizontalCenter
+        // as many whole buttons per line as fit, so the lines sit centred
+        width: cell * Math.max(1, Math.min(inputs.count, Math.floor(panel.width / cell)))
         padding: 50
         spacing: 100
 
         Repeater {
+            id: inputs
             model: SourceNamesModel.sources
             delegate: VideoInputButton {
                 required property var modelData

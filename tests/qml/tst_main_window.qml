@@ -28,6 +28,16 @@ TestCase {
 
     SignalSpy { id: snmpChanged; target: SnmpModel; signalName: "changed" }
 
+    // adminVisible as it stood each time a sheet was opened.
+    property var adminAtOpen: []
+    Connections {
+        target: Navigation
+        function onOpenPopupsChanged() {
+            if (Navigation.openPopups.length > 0)
+                testCase.adminAtOpen.push(UserInterfaceModel.adminVisible)
+        }
+    }
+
     function initTestCase() {
         Settings.writeText("zoneInfo", JSON.stringify([{ zoneID: 1, zoneName: "Lobby" }, { zoneID: 2, zoneName: "Bar" }]))
         ZoneNamesModel.getZoneInfo()
@@ -35,6 +45,7 @@ TestCase {
 
     function init() {
         UserInterfaceModel.showHomeScreen()
+        adminAtOpen = []
     }
 
     function cleanup() {
@@ -83,6 +94,8 @@ TestCase {
         compare(UserInterfaceModel.adminVisible, true)
         sheet = openSheet()
         verify(Find.label(sheet.contentItem, "ADMIN Password"), "the gate again, not the menu")
+        // Each opening came after showAdmin, so no sheet ever opened on the menu.
+        compare(adminAtOpen, [true, true])
     }
 
     function test_homeButtonAndZoneSwitching() {

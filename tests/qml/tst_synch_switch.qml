@@ -1,0 +1,215 @@
+import QtQuick
+import QtTest
+import LumenoAvmesh
+import Lumeno.Models
+import Lumeno.Testing
+import "setup_helpers.js" as Find
+
+// Switch synchronisation on the real models, against Net-SNMP snmpd on
+// 127.0.0.1 as the switch. Runs in order on one profile, fresh at the start.
+TestCase {
+    id: testCase
+    name: "SynchSwitch"
+    when: windowShown
+    visible: true
+    width: 1280
+    height: 800
+
+    readonly property string failureText: "No Compatible Network Switch Found"
+    property var screen: null
+    property var stored: null
+
+    Component { id: formComponent; IpEntryForm {} }
+    Component { id: screenComponent; SynchSwitch {} }
+
+    function initTestCase() {
+        Navigation.root = testCase
+    }
+
+    function cleanup() {
+        Navigation.closeAll()
+        tryVerify(() => Navigation.openPopups.length === 0)
+    }
+
+    // Opens the screen in a sheet over whatever is open, as the re-power
+    // alert does.
+    function openScreen() {
+        const sheet = Navigation.openSheet(SetupActions.sheetComponent("screens/settings/SynchSwitch.qml"))
+        sheet.contentItemLoaded.sheet = sheet
+        tryCompare(sheet, "opened", true)
+        screen = sheet.contentItemLoaded
+        verify(screen instanceof SynchSwitch)
+        return screen
+    }
+
+    function storedValue(key, integer) {
+        stored = null
+        ;(integer ? Settings.readInt(key) : Settings.readText(key)).then(v => stored = v)
+        tryVerify(() => stored !== null)
+        return stored
+    }
+
+    function item(name) { return Find.byName(screen, name) }
+    function shown(name) { const i = item(name); return i !== null && i.visible }
+    function form() { return item("ipEntryFormLoader").item }
+
+    function submit(address) {
+        const field = Find.byName(form(), "addressField")
+        field.text = address
+        mouseClick(Find.byName(form(), "submitButton"))
+    }
+
+    function test_1_freshForm() {
+        openScreen()
+        verify(UserInterfaceModel.ipFormVisible)
+        verify(form())
+        const field = Find.byName(form(), "addressField")
+        tryCompare(field, "text", "")
+        compare(Find.byName(form(), "addressLabel").text, "")
+        compare(field.placeholderText, "Enter IP Address of MDF Switch")
+        compare(field.Accessible.name, "Enter IP Address of MDF Switch")
+        compare(Find.visibleButtonNames(screen), ["Submit"])
+        for (const name of ["switchModelLine", "frontPanelLoader", "spinner", "scanningLine"])
+            verify(!shown(name), name)
+    }
+
+    function test_2_addressPattern_data() {
+        const accepted = ["192.168.1.254", "10.0.0.1", "255.255.255.255", "192.168.01.1",
+                          "1.2.3.4", "127.0.0.1", "9.99.199.249", "1.0.0.0"]
+        const refused = ["0.1.2.3", "192.168.1.", "192.168.1.256", "192.168.001.1", "1.2.3",
+                         "1.2.3.4.5", "1..2.3", "256.1.1.1", "01.2.3.4", "a.b.c.d", "",
+                         " 1.2.3.4", "1.2.3.4 ", "1.2. 3.4",
+                         "192.168.1.1\n", "192.168.1.1\n1", "1.2.3.4\n5.6.7.8"]
+        return accepted.map(t => ({ tag: JSON.stringify(t), text: t, valid: true }))
+            .concat(refused.map(t => ({ tag: JSON.stringify(t), text: t, valid: false })))
+    }
+
+    // Refused texts also go through Submit: the message, and nothing starts.
+    function test_2_addressPattern(data) {
+        const form = createTemporaryObject(formComponent, testCase)
+        compare(form.isValidAddress(data.text), data.valid)
+        if (data.valid)
+            return
+        const message = Find.byName(form, "validationMessage")
+        verify(!message.visible)
+        Find.byName(form, "addressField").text = data.text
+        mouseClick(Find.byName(form, "submitButton"))
+        verify(message.visible)
+        compare(message.text, "Enter IP address of MDF Switch")
+        compare(form.ipAddress, "")
+        verify(UserInterfaceModel.ipFormVisible)
+        verify(!SnmpModel.scanning)
+        compare(storedValue("ip_mdf"), undefined)
+    }
+
+    function test_3_showNetworkSwitch_data() {
+        return [
+            { tag: "CBS350-24P-4G", view: "CBS_250_350_24port" },
+            { tag: "CBS250-24T-4G", view: "CBS_250_350_24port" },
+            { tag: "C1200-24P-4X", view: "CBS_250_350_24port" },
+            { tag: "CBS350-48FP-4X", view: "CBS_250_350_48port" },
+            { tag: "C1200-48T-4G", view: "CBS_250_350_48port" },
+            { tag: "CBS250-16T-2G", view: "CBS_250_350_16port" },
+            { tag: "C1200-16P-2G", view: "CBS_250_350_16port" },
+            { tag: "CBS350-8FP-2G", view: "CBS_250_350_8port" },
+            { tag: "C1200-8T-D", view: "CBS_250_350_8port" },
+            { tag: "CBS,50-16", view: "CBS_250_350_16port" }, // the class admits a comma
+            { tag: " CBS350-24P-4G", view: "" },
+            { tag: "Cisco CBS350-24", view: "" },
+            { tag: "cbs350-24p-4g", view: "" },
+            { tag: "CBS450-24", view: "" },
+            { tag: "SG350-28", view: "" },
+            { tag: "No Compatible Network Switch Found", view: "" },
+            { tag: "empty", model: "", view: "" },
+        ]
+    }
+
+    function test_3_showNetworkSwitch(data) {
+        const screen = createTemporaryObject(screenComponent, testCase)
+        compare(screen.showNetworkSwitch(data.model !== undefined ? data.model : data.tag), data.view)
+    }
+
+    // A failed poll (no address stored) puts the failure text in place.
+    function test_4_notFoundAndExit() {
+        openScreen()
+        UserInterfaceModel.hideIP()
+        TestProfile.poll()
+        tryCompare(SnmpModel, "switchModel", failureText)
+        tryVerify(() => shown("exitButton"))
+        compare(item("switchModelLine").text, failureText)
+        compare(item("frontPanelLoader").item.text, "Switch Not Detected")
+        compare(Find.visibleButtonNames(screen), ["Exit"])
+        mouseClick(item("exitButton"))
+        verify(UserInterfaceModel.ipFormVisible)
+        tryVerify(() => form() !== null)
+        verify(!shown("exitButton"))
+        compare(Navigation.openPopups.length, 1)
+    }
+
+    // The whole road against a switch that answers at once: the scan lasts
+    // its 20 seconds, the front panel shows the poller's counts, Cancel goes
+    // back and the result is there again, Save stores the counts and closes
+    // everything.
+    function test_5_detectShowAndSave() {
+        // 28 ports: transmitters on 1 to 4, receivers on 5 to 20, network after.
+        const vlans = []
+        for (let port = 1; port <= 28; ++port)
+            vlans.push(port === 1 ? 2 : port <= 4 ? port + 1 : port <= 20 ? 2 : 1)
+        const error = TestProfile.startSnmpAgent(vlans, "CBS350-24P-4G")
+        if (error !== "")
+            skip(error)
+        SnmpModel.startPoll()
+
+        openScreen()
+        submit("127.0.0.1")
+        const submitted = Date.now()
+        tryVerify(() => shown("spinner"))
+        verify(!form())
+        compare(item("scanningLine").text, "Scanning Network Switch | 127.0.0.1")
+        compare(item("spinner").barCount, 5)
+        compare(item("spinner").cycleDuration, 1200)
+        compare(Find.visibleButtonNames(screen), [])
+
+        // The switch answers at once; the spinner stays.
+        tryCompare(SnmpModel, "switchModel", "CBS350-24P-4G", 15000)
+        compare(storedValue("model"), "CBS350-24P-4G")
+        compare(storedValue("ip_mdf"), "127.0.0.1")
+        wait(0)
+        verify(shown("spinner"))
+
+        tryVerify(() => !shown("spinner"), 40000)
+        verify(Date.now() - submitted >= 20000, "scanning ended after " + (Date.now() - submitted) + " ms")
+        tryVerify(() => shown("saveButton"), 15000)
+        compare(item("switchModelLine").text, "CBS350-24P-4G")
+        const panel = item("frontPanelLoader").item
+        verify(panel instanceof CBS_250_350_24port)
+        tryVerify(() => !panel.detecting, 15000)
+        const dashboard = Find.byName(panel, "dashboard")
+        tryCompare(Find.byName(dashboard, "receivers"), "text", "Receivers = 16", 15000)
+        compare(Find.byName(dashboard, "transmitters").text, "Transmitters = 4")
+        compare(Find.byName(dashboard, "network").text, "Network = 8")
+        compare(Find.visibleButtonNames(screen), ["Cancel", "Save"])
+
+        // Cancel closes this sheet only; the next opening shows the result at once.
+        mouseClick(item("cancelButton"))
+        tryVerify(() => Navigation.openPopups.length === 0)
+        verify(!UserInterfaceModel.ipFormVisible)
+        openScreen()
+        verify(!form())
+        verify(shown("switchModelLine"))
+        verify(shown("saveButton"))
+
+        mouseClick(item("saveButton"))
+        verify(UserInterfaceModel.ipFormVisible)
+        tryVerify(() => Navigation.openPopups.length === 0)
+        compare(storedValue("rxCount", true), SnmpModel.rxCount)
+        compare(storedValue("txCount", true), SnmpModel.txCount)
+        compare(SnmpModel.rxCount, 16)
+
+        // The next synchronisation starts at the form, holding the address.
+        openScreen()
+        verify(form())
+        tryCompare(Find.byName(form(), "addressField"), "text", "127.0.0.1")
+        compare(Find.byName(form(), "addressLabel").text, "127.0.0.1")
+    }
+}

@@ -220,7 +220,14 @@ bool Installation::save(QString *error)
         return fail(QStringLiteral("cannot restrict the file to its owner: %1").arg(file.errorString()));
     }
     const std::string text = doc.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-    file.write(text.data(), qint64(text.size()));
+    // A short write (disk full, quota) is no error to QSaveFile, whose
+    // commit would then replace the file with a truncated one: check the
+    // write and the flush of Qt's buffer before committing.
+    if (file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.flush()) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        return fail(QStringLiteral("cannot write: %1").arg(error));
+    }
     if (!file.commit())
         return fail(QStringLiteral("cannot write: %1").arg(file.errorString()));
     m_document = std::move(doc);

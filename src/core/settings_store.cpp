@@ -128,9 +128,16 @@ bool SettingsStore::saveFile()
         warn(QStringLiteral("settings: cannot write %1: %2").arg(m_filePath, file.errorString()));
         return false;
     }
-    const std::string text = m_values.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-    file.write(text.data(), qint64(text.size()));
-    file.write("\n");
+    const std::string text = m_values.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+    // A short write (disk full, quota) is no error to QSaveFile, whose
+    // commit would then replace the file with a truncated one: check the
+    // write and the flush of Qt's buffer before committing.
+    if (file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.flush()) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        warn(QStringLiteral("settings: cannot write %1: %2").arg(m_filePath, error));
+        return false;
+    }
     if (!file.commit()) {
         warn(QStringLiteral("settings: cannot write %1: %2").arg(m_filePath, file.errorString()));
         return false;

@@ -54,6 +54,7 @@ Rectangle {
                 elide: Text.ElideRight
             }
             ToolButton {
+                id: deleteButton
                 objectName: "deleteButton"
                 Layout.preferredWidth: 32
                 Layout.preferredHeight: 32
@@ -62,7 +63,11 @@ Rectangle {
                 Accessible.name: "Delete"
                 Accessible.description: card.deleteDescription
                 onClicked: card.deleteClicked()
-                contentItem: Icon { name: "delete"; size: 22; color: "#616161" }
+                contentItem: Icon { name: "delete"; size: 22; color: deleteButton.hovered ? "#C62828" : "#616161" }
+                background: Rectangle {
+                    radius: width / 2
+                    color: deleteButton.down ? "#E0E0E0" : deleteButton.hovered ? "#F2F2F2" : "transparent"
+                }
             }
         }
 

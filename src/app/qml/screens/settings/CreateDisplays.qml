@@ -109,6 +109,15 @@ ColumnLayout {
             Accessible.name: "Select Zone"
             Accessible.description: displayText
             onActivated: index => editor.chooseZone(index)
+            delegate: ItemDelegate {
+                required property int index
+                required property string modelData
+                width: zoneBox.width
+                text: modelData
+                font.pixelSize: 18
+                highlighted: zoneBox.highlightedIndex === index
+                Accessible.name: modelData
+            }
             indicator: Icon {
                 x: zoneBox.width - width - 6
                 anchors.verticalCenter: parent.verticalCenter

@@ -20,19 +20,25 @@ Button {
     rightPadding: 18
     hoverEnabled: true
 
-    contentItem: Row {
-        spacing: 8
-        Icon {
-            anchors.verticalCenter: parent.verticalCenter
-            name: button.iconName
-            size: 24
-            color: button.tint
-        }
-        Label {
-            anchors.verticalCenter: parent.verticalCenter
-            text: button.label
-            font: button.font
-            color: button.tint
+    contentItem: Item {
+        implicitWidth: content.implicitWidth
+        implicitHeight: content.implicitHeight
+        Row {
+            id: content
+            anchors.centerIn: parent
+            spacing: 8
+            Icon {
+                anchors.verticalCenter: parent.verticalCenter
+                name: button.iconName
+                size: 24
+                color: button.tint
+            }
+            Label {
+                anchors.verticalCenter: parent.verticalCenter
+                text: button.label
+                font: button.font
+                color: button.tint
+            }
         }
     }
 

@@ -1,0 +1,61 @@
+#include "controller_startup.h"
+
+#include "catalog_models.h"
+#include "installation.h"
+#include "model_registration.h"
+#include "my_app.h"
+#include "settings_store.h"
+
+#include <QGuiApplication>
+#include <QLocale>
+#include <QQuickStyle>
+#include <QUrl>
+
+#include <cstdio>
+
+Controller::~Controller()
+{
+    engine.reset();
+    app.reset();
+}
+
+void setUpApplication()
+{
+    QGuiApplication::setApplicationName(QStringLiteral("Lumeno AVMESH Controller"));
+    QGuiApplication::setOrganizationName(QStringLiteral("Lumeno"));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+}
+
+std::unique_ptr<Controller> createController()
+{
+    auto controller = std::make_unique<Controller>();
+    controller->app = std::make_unique<MyApp>(SettingsStore::defaultFilePath(), Installation::defaultFilePath());
+    MyApp &app = *controller->app;
+
+    // The settings store's back end: its folder must exist before anything is saved.
+    const QString storeError = app.settingsStore()->registerBackend();
+    if (!storeError.isEmpty()) {
+        std::printf("settings store: %s\n", qPrintable(storeError));
+        std::fflush(stdout);
+    }
+    if (!loadIconFont())
+        std::fprintf(stderr, "icon font: cannot be loaded; icons will show as text\n");
+
+    QString installationError;
+    if (!app.installation()->load(&installationError))
+        std::fprintf(stderr, "%s\n", qPrintable(installationError));
+
+    registerModels(&app);
+
+    // Show the site's zones from the first frame on, not only after an
+    // administrator has opened the settings menu.
+    app.zoneNamesModel()->getZoneInfo();
+
+    controller->engine = std::make_unique<QQmlApplicationEngine>();
+    controller->engine->addImportPath(QStringLiteral("qrc:/"));
+    controller->engine->load(QUrl(QStringLiteral("qrc:/LumenoAvmesh/Main.qml")));
+    if (controller->engine->rootObjects().isEmpty())
+        return nullptr;
+    return controller;
+}

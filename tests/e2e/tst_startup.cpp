@@ -1,0 +1,90 @@
+// The built lumeno-avmesh starts: on the offscreen platform, with a profile
+// of its own that holds a synchronised switch (lumeno-switch-sim) and a
+// zone, it runs for a few seconds without crashing and without a QML error
+// on standard error.
+
+#include "catalog_models.h"
+#include "e2e_profile.h"
+#include "settings_store.h"
+#include "sim_process.h"
+#include "test_support.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+#ifndef LUMENO_AVMESH
+#error "LUMENO_AVMESH must name the built lumeno-avmesh"
+#endif
+#ifndef LUMENO_SWITCH_SIM
+#error "LUMENO_SWITCH_SIM must name the built lumeno-switch-sim"
+#endif
+#ifndef LUMENO_SETUP_TOOL
+#error "LUMENO_SETUP_TOOL must name the built lumeno-avmesh-setup"
+#endif
+
+using namespace Qt::StringLiterals;
+
+class Startup : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void programStartsAndKeepsRunning();
+};
+
+void Startup::programStartsAndKeepsRunning()
+{
+    E2eProfile profile;
+    QVERIFY(profile.isValid());
+    SimProcess sim(QStringLiteral(LUMENO_SWITCH_SIM));
+    QVERIFY2(sim.start({u"--tx"_s, u"4"_s, u"--rx"_s, u"4"_s}), qPrintable(sim.stderrText()));
+    const QString setupError = profile.writeInstallation(QStringLiteral(LUMENO_SETUP_TOOL), u"avmesh"_s, sim);
+    QVERIFY2(setupError.isEmpty(), qPrintable(setupError));
+
+    // What a synchronised site holds, so the first frame shows the zone
+    // overview and the poller talks to the simulator.
+    {
+        SettingsStore store(profile.settingsFile());
+        QVERIFY(store.registerBackend().isEmpty());
+        QVERIFY(runTask(store.obtain()).value_or(false));
+        QVERIFY(runTask(store.writeText(u"ip_mdf"_s, u"127.0.0.1"_s)).value_or(false));
+        QVERIFY(runTask(store.writeText(u"model"_s, u"CBS350-24P-4G"_s)).value_or(false));
+        QVERIFY(runTask(store.writeInt(u"txCount"_s, 4)).value_or(false));
+        QVERIFY(runTask(store.writeInt(u"rxCount"_s, 4)).value_or(false));
+        ZoneNamesModel zones(&store);
+        zones.appendZone(u"Lobby"_s);
+        QVERIFY(runTask(zones.storeZoneNames()));
+    }
+
+    QProcess program;
+    QProcessEnvironment env = profile.environment();
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    program.setProcessEnvironment(env);
+    QByteArray errors;
+    QObject::connect(&program, &QProcess::readyReadStandardError, [&] { errors += program.readAllStandardError(); });
+    program.start(QStringLiteral(LUMENO_AVMESH));
+    QVERIFY2(program.waitForStarted(10000), qPrintable(program.errorString()));
+
+    // Start-up, the first polls and a few seconds of running.
+    QTest::qWait(4000);
+    const bool running = program.state() == QProcess::Running;
+    program.terminate();
+    if (!program.waitForFinished(10000)) {
+        program.kill();
+        program.waitForFinished(5000);
+    }
+    errors += program.readAllStandardError();
+    QVERIFY2(running, qPrintable(u"lumeno-avmesh ended early; standard error:\n"_s + QString::fromUtf8(errors)));
+
+    static const QRegularExpression qmlError(u"qrc:/\\S+:.*(Error|error)|TypeError|ReferenceError"_s);
+    for (const QString &line : QString::fromUtf8(errors).split(u'\n')) {
+        QVERIFY2(!qmlError.match(line).hasMatch(), qPrintable(u"QML error on standard error:\n"_s + line));
+        QVERIFY2(!line.contains(u"AddressSanitizer"_s) && !line.contains(u"runtime error:"_s), qPrintable(line));
+    }
+    QCOMPARE(sim.stop(), 0);
+}
+
+QTEST_GUILESS_MAIN(Startup)
+
+#include "tst_startup.moc"

@@ -45,6 +45,8 @@ std::unique_ptr<Controller> createController()
     QString installationError;
     if (!app.installation()->load(&installationError))
         std::fprintf(stderr, "%s\n", qPrintable(installationError));
+    else if (!app.installation()->hasAdminPassword())
+        std::fprintf(stderr, "%s\n", qPrintable(Installation::missingAdminPasswordHint()));
 
     registerModels(&app);
 

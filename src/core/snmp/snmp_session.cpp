@@ -20,6 +20,7 @@ constexpr int kBindAttempts = 50;
 constexpr quint32 kRequestIdLimit = 100000000;
 constexpr int kRequestIdAttempts = 1000;
 constexpr int kDatagramsPerWake = 256;
+constexpr qint64 kMaxDatagramSize = 65507; // the largest UDP payload over IPv4
 
 GetResult failure(const QString &why)
 {
@@ -89,6 +90,7 @@ struct Session::Private
     bool send(const QByteArray &datagram);
     void expire(qint64 requestId);
     void readDatagrams();
+    void take(const QNetworkDatagram &datagram);
     void finish(qint64 requestId, GetResult result);
 };
 
@@ -153,31 +155,44 @@ void Session::Private::expire(qint64 requestId)
 
 void Session::Private::readDatagrams()
 {
-    for (int i = 0; i < kDatagramsPerWake && socket->hasPendingDatagrams(); ++i) {
-        const QNetworkDatagram datagram = socket->receiveDatagram();
-        // Only the agent's own address and port may answer.
-        if (datagram.senderPort() != int(agentPort)
-            || !datagram.senderAddress().isEqual(agent, QHostAddress::ConvertV4MappedToIPv4))
-            continue;
-        const auto message = decodeMessage(datagram.data());
-        if (!message || message->pdu != PduType::Response || !waiting.contains(message->requestId))
-            continue;
-
-        if (message->errorStatus != 0) {
-            finish(message->requestId,
-                   failure(QStringLiteral("error-status %1 (%2), index %3")
-                               .arg(message->errorStatus)
-                               .arg(errorStatusName(message->errorStatus))
-                               .arg(message->errorIndex)));
-        } else if (message->bindings.isEmpty()) {
-            finish(message->requestId, failure(QStringLiteral("answer without variable bindings")));
-        } else {
-            finish(message->requestId, GetResult{true, valueText(message->bindings.first().value), {}});
-        }
+    // QUdpSocket signals readyRead again only after a read: a wake-up that
+    // finds nothing queued (it happens on a busy machine) would leave the
+    // session deaf for good. So such a call still reads once; that read
+    // fails harmlessly (errorOccurred, which nothing here listens to), or
+    // takes a datagram that has just arrived.
+    if (!socket->hasPendingDatagrams()) {
+        const QNetworkDatagram late = socket->receiveDatagram(kMaxDatagramSize);
+        if (late.isValid())
+            take(late);
     }
+    for (int i = 0; i < kDatagramsPerWake && socket->hasPendingDatagrams(); ++i)
+        take(socket->receiveDatagram());
     // A flood is read in slices so that timers and other work still run.
     if (socket->hasPendingDatagrams())
         QTimer::singleShot(0, q, [this] { readDatagrams(); });
+}
+
+void Session::Private::take(const QNetworkDatagram &datagram)
+{
+    // Only the agent's own address and port may answer.
+    if (datagram.senderPort() != int(agentPort)
+        || !datagram.senderAddress().isEqual(agent, QHostAddress::ConvertV4MappedToIPv4))
+        return;
+    const auto message = decodeMessage(datagram.data());
+    if (!message || message->pdu != PduType::Response || !waiting.contains(message->requestId))
+        return;
+
+    if (message->errorStatus != 0) {
+        finish(message->requestId,
+               failure(QStringLiteral("error-status %1 (%2), index %3")
+                           .arg(message->errorStatus)
+                           .arg(errorStatusName(message->errorStatus))
+                           .arg(message->errorIndex)));
+    } else if (message->bindings.isEmpty()) {
+        finish(message->requestId, failure(QStringLiteral("answer without variable bindings")));
+    } else {
+        finish(message->requestId, GetResult{true, valueText(message->bindings.first().value), {}});
+    }
 }
 
 void Session::Private::finish(qint64 requestId, GetResult result)

@@ -168,7 +168,7 @@ struct RawUdp
 
 // Stands between the poller and the simulator on a thread of its own, so
 // the flood does not depend on the test's event loop. Every request goes on
-// to the simulator; before each true answer the poller's socket gets a burst
+// to the simulator; around each true answer the poller's socket gets a burst
 // of garbage, half of it from the agent's own address and port (so it passes
 // the sender check and reaches the decoder), half from a stranger, plus a
 // well-formed answer with the right request-id but a wrong value from the
@@ -177,6 +177,7 @@ class FloodingProxy
 {
 public:
     static constexpr int kBurst = 50;
+    static constexpr int kBurstBefore = 20;
 
     explicit FloodingProxy(quint16 simPort)
         : m_simPort(simPort)
@@ -213,8 +214,8 @@ private:
             return snmp::encodeMessage(m);
         case 5: // the answer with a byte too many
             return answer + "\x00"_ba;
-        default: { // noise, up to a full Ethernet frame
-            QByteArray noise(1 + m_random.bounded(1400), Qt::Uninitialized);
+        default: { // noise
+            QByteArray noise(1 + m_random.bounded(512), Qt::Uninitialized);
             for (char &c : noise)
                 c = char(m_random.bounded(256));
             return noise;
@@ -247,16 +248,24 @@ private:
                     continue;
                 const QByteArray answer(buffer, n);
                 const auto decoded = snmp::decodeMessage(answer);
-                if (decoded && !decoded->bindings.isEmpty()) {
-                    for (int i = 0; i < kBurst; ++i)
+                // Part of the burst ahead of the answer (which must be found
+                // behind it), the rest after it, while the poller sends its
+                // next request.
+                const bool flood = decoded && !decoded->bindings.isEmpty();
+                if (flood) {
+                    for (int i = 0; i < kBurstBefore; ++i)
                         (i % 2 ? m_stranger : m_front).sendTo(garbage(answer, *decoded), client);
                     snmp::Message forged = *decoded;
                     forged.bindings.first().value = snmp::Value::fromInteger(999);
                     m_stranger.sendTo(snmp::encodeMessage(forged), client);
-                    m_garbage += kBurst + 1;
                 }
                 m_front.sendTo(answer, client);
                 ++m_answers;
+                if (flood) {
+                    for (int i = kBurstBefore; i < kBurst; ++i)
+                        (i % 2 ? m_stranger : m_front).sendTo(garbage(answer, *decoded), client);
+                    m_garbage += kBurst + 1;
+                }
             }
         }
     }

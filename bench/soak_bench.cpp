@@ -136,6 +136,11 @@ int main(int argc, char **argv)
         });
         everyMinute.start(60000);
         app.exec();
+        // A tick may have started one more poll: let it end and release its socket.
+        QElapsedTimer settle;
+        settle.start();
+        while (model.isPolling() && settle.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     } else {
         const int step = std::max(1, amount / 10);
         for (int i = 1; i <= amount; ++i) {

@@ -13,6 +13,7 @@
 #include "window_driver.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>

@@ -123,13 +123,14 @@ os.execv(sys.argv[2], sys.argv[2:])' "$stamp" "$app" "$@" &
   app_pid=$!
 }
 
-# Prints "<exposed> <first frame>" (monotonic seconds) from a Qt scene graph
-# log: the first "frame rendered" line of a render that was not skipped.
+# Prints "<first frame> <exposed>" (monotonic seconds) from a Qt scene graph
+# log: the first "frame rendered" line of a render that was not skipped, and
+# when the window was first exposed ("-" where the render loop does not say).
 frame_times() {
   awk '
     / qt\.scenegraph\.renderloop exposureChanged\(\) .*\(0x[0-9a-f]+ exposed/ && exposed == "" { exposed = $1 }
     /skipping render/ { skipped = 1 }
-    /frame rendered in/ { if (!skipped && exposed != "") { print exposed, $1; found = 1; exit } skipped = 0 }
+    /[Ff]rame rendered / { if (!skipped) { print $1, (exposed == "" ? "-" : exposed); found = 1; exit } skipped = 0 }
     END { if (!found) exit 1 }
   ' "$1"
 }
@@ -159,14 +160,19 @@ for run in $(seq 1 "$runs"); do
     tail -n 20 "$log" >&2
     exit 1
   fi
-  read -r exposed frame < <(frame_times "$log")
+  read -r frame exposed < <(frame_times "$log")
   start=$(cat "$work/stamp-$run")
-  e=$(awk -v a="$start" -v b="$exposed" 'BEGIN { printf "%d", (b - a) * 1000 + 0.5 }')
   f=$(awk -v a="$start" -v b="$frame" 'BEGIN { printf "%d", (b - a) * 1000 + 0.5 }')
-  exposed_ms+=("$e")
   frame_ms+=("$f")
-  loop=$(sed -n 's/.* qt\.scenegraph\.general \([a-z]*\) render loop.*/\1/p' "$log" | head -n 1)
-  rhi=$(sed -n 's/.*Using QRhi with backend \([A-Za-z0-9]*\).*/\1/p' "$log" | head -n 1)
+  e="-"
+  if [ "$exposed" != "-" ]; then
+    e=$(awk -v a="$start" -v b="$exposed" 'BEGIN { printf "%d", (b - a) * 1000 + 0.5 }')
+    exposed_ms+=("$e")
+  fi
+  loop=$(sed -n -e 's/.* qt\.scenegraph\.general \([a-z]*\) render loop.*/\1/p' \
+                -e "s/.*Frame rendered with '\([a-z]*\)' renderloop.*/\1/p" "$log" | head -n 1)
+  rhi=$(sed -n -e 's/.*Using QRhi with backend \([A-Za-z0-9]*\).*/\1/p' \
+               -e 's/.*Loading backend \([A-Za-z0-9]*\).*/\1 backend/p' "$log" | head -n 1)
 
   # Outside check that the frame is on the screen: the window is mapped and
   # a grab of it is not one flat colour.
@@ -178,7 +184,7 @@ for run in $(seq 1 "$runs"); do
     echo "run-startup-bench: run $run: the window grab is blank" >&2
     exit 1
   fi
-  printf 'run %d: window exposed %5d ms, first frame %5d ms  (%s render loop, %s; grab %s, %s colours)\n' \
+  printf 'run %d: window exposed %5s ms, first frame %5d ms  (%s render loop, %s; grab %s, %s colours)\n' \
     "$run" "$e" "$f" "${loop:-?}" "${rhi:-?}" "$geometry" "$colours"
   stop "$app_pid"; app_pid=""
 done
@@ -186,7 +192,11 @@ done
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 range() { printf '%s\n' "$@" | sort -n | awk 'NR == 1 { lo = $1 } { hi = $1 } END { print lo "-" hi }'; }
 echo
-echo "start-up, $runs runs: first frame median $(median "${frame_ms[@]}") ms (range $(range "${frame_ms[@]}")), window exposed median $(median "${exposed_ms[@]}") ms (range $(range "${exposed_ms[@]}"))"
+exposed_summary=""
+if [ "${#exposed_ms[@]}" -gt 0 ]; then
+  exposed_summary=", window exposed median $(median "${exposed_ms[@]}") ms (range $(range "${exposed_ms[@]}"))"
+fi
+echo "start-up, $runs runs: first frame median $(median "${frame_ms[@]}") ms (range $(range "${frame_ms[@]}"))$exposed_summary"
 
 # --- Memory: one more start without any logging, then SOAK_SECONDS of the
 # five-second poll against the simulated switch.
@@ -194,10 +204,16 @@ ticks=$(getconf CLK_TCK)
 cpu_ms() { awk -v t="$ticks" '{ sub(/^.*\) /, ""); printf "%d", ($12 + $13) * 1000 / t }' "/proc/$1/stat"; }
 status() { awk -v k="$2:" '$1 == k { print $2 }' "/proc/$1/status"; }
 fds() { find "/proc/$1/fd" -mindepth 1 -maxdepth 1 2>/dev/null | wc -l; }
+# Of the resident set: anonymous memory, and what the OpenGL driver's own
+# libraries (Mesa, LLVM for llvmpipe) keep resident.
+anon_kb() { awk '$1 == "Anonymous:" { print $2 }' "/proc/$1/smaps_rollup"; }
+gl_kb() {
+  awk '/^[0-9a-f]+-[0-9a-f]+ / { name = $6 } $1 == "Rss:" && name ~ /(libLLVM|_dri\.so|libgallium|libGLX_mesa|libglapi)/ { kb += $2 } END { print kb + 0 }' "/proc/$1/smaps"
+}
 memory_line() {
-  printf '%-22s VmRSS=%s kB VmHWM=%s kB threads=%s fds=%s cpu=%s ms\n' "$1" \
-    "$(status "$app_pid" VmRSS)" "$(status "$app_pid" VmHWM)" "$(status "$app_pid" Threads)" \
-    "$(fds "$app_pid")" "$(cpu_ms "$app_pid")"
+  printf '%-22s VmRSS=%s kB VmHWM=%s kB (anon %s kB, GL driver libs %s kB) threads=%s fds=%s cpu=%s ms\n' "$1" \
+    "$(status "$app_pid" VmRSS)" "$(status "$app_pid" VmHWM)" "$(anon_kb "$app_pid")" "$(gl_kb "$app_pid")" \
+    "$(status "$app_pid" Threads)" "$(fds "$app_pid")" "$(cpu_ms "$app_pid")"
 }
 
 QT_QPA_PLATFORM=xcb launch "$work/stamp-soak" > "$work/app-soak.out" 2> "$work/app-soak.log"

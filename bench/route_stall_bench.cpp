@@ -110,7 +110,7 @@ int main(int argc, char **argv)
     int failures = 0;
     QList<double> gaps;
     for (int round = 1; round <= rounds; ++round) {
-        const int vlan = 3 + (round - 1) % kTransmitters; // sources 2-5 in turn
+        const int vlan = 2 + round % kTransmitters; // the four sources (VLANs 2-5) in turn
         switching.selectZone(1);
         QElapsedTimer session;
         session.start();

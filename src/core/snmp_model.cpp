@@ -131,7 +131,8 @@ QCoro::Task<QString> SnmpModel::getModel(const QString &address)
 
     m_scanning = true;
     // Never cancelled: every detection ends its busy period 20 s after it began.
-    QTimer::singleShot(kSpinnerTime, this, [this] { stopSpinner(); });
+    // A coarse timer may fire up to 5 % early; the busy period is at least 20 s.
+    QTimer::singleShot(kSpinnerTime, Qt::PreciseTimer, this, [this] { stopSpinner(); });
 
     bool detected = false;
     std::unique_ptr<snmp::Session> session;
@@ -181,6 +182,7 @@ void SnmpModel::startPoll()
     // double the polls.
     if (m_pollTimer.isActive())
         return;
+    m_pollTimer.setTimerType(Qt::PreciseTimer);
     m_pollTimer.setInterval(kPollInterval);
     connect(&m_pollTimer, &QTimer::timeout, this, [this] { pollVlanMembership(); });
     m_pollTimer.start();

@@ -11,6 +11,7 @@
 # Everything runs on a private Xvfb server (the real xcb platform, Mesa's
 # software OpenGL), a simulated CBS350-24P-4G on loopback and a temporary
 # profile; all of it is stopped and removed at the end.
+# QT_QUICK_BACKEND=software in the environment measures the software scene graph.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"

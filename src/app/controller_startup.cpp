@@ -23,6 +23,8 @@ void setUpApplication()
 {
     QGuiApplication::setApplicationName(QStringLiteral("Lumeno AVMESH Controller"));
     QGuiApplication::setOrganizationName(QStringLiteral("Lumeno"));
+    // Lets the desktop match the window to its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.lumeno.AvmeshController"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
 }

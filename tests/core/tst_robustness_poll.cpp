@@ -7,6 +7,7 @@
 #include "settings_store.h"
 #include "snmp/ber.h"
 #include "snmp_model.h"
+#include "sim_layout.h"
 #include "test_support.h"
 
 #include <QCoreApplication>
@@ -87,23 +88,6 @@ private:
     QProcess m_process;
     QString m_stdout;
 };
-
-// The VLANs the poller reads from the simulator's base layout.
-QStringList baseLayout(int ports, int tx, int rx)
-{
-    QStringList vlans;
-    for (int port = 1; port <= ports; ++port) {
-        int vlan = 1;
-        if (port == 1 && tx >= 1)
-            vlan = 2;
-        else if (port <= tx)
-            vlan = port + 1;
-        else if (port <= tx + rx)
-            vlan = 2;
-        vlans.append(QString::number(vlan));
-    }
-    return vlans;
-}
 
 QStringList layoutArgs(const QString &model, int tx, int rx)
 {

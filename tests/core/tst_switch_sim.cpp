@@ -8,6 +8,7 @@
 #include "snmp/snmp_session.h"
 #include "snmp_model.h"
 #include "switch_session.h"
+#include "sim_layout.h"
 #include "test_support.h"
 
 #include <QElapsedTimer>
@@ -122,23 +123,6 @@ private:
     QString m_stdout;
     QString m_stderr;
 };
-
-// The VLANs of the base layout, as the poller reads them.
-QStringList baseLayout(int ports, int tx, int rx)
-{
-    QStringList vlans;
-    for (int port = 1; port <= ports; ++port) {
-        int vlan = 1;
-        if (port == 1 && tx >= 1)
-            vlan = 2;
-        else if (port <= tx)
-            vlan = port + 1;
-        else if (port <= tx + rx)
-            vlan = 2;
-        vlans.append(QString::number(vlan));
-    }
-    return vlans;
-}
 
 // The controller's side: a profile of its own pointing at the simulator.
 struct Controller

@@ -3,6 +3,7 @@
 #include "installation.h"
 #include "settings_store.h"
 #include "snmp/snmp_session.h"
+#include "switch_objects.h"
 
 #include <QHostAddress>
 #include <QPointer>
@@ -14,9 +15,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kModelOid = QStringLiteral("1.3.6.1.2.1.47.1.1.1.1.7.67109120");
-const QString kPortVlanOid = QStringLiteral("1.0.8802.1.1.2.1.5.32962.1.2.1.1.1.");
-const QString kLinkStateOid = QStringLiteral("1.3.6.1.2.1.2.2.1.8.");
+using switch_objects::VlanObject;
 
 constexpr auto kSpinnerTime = 20s;
 constexpr auto kPollInterval = 5s;
@@ -139,11 +138,11 @@ QCoro::Task<QString> SnmpModel::getModel(const QString &address)
     if (const auto host = parseAddress(addressText)) {
         session = openSession(*host);
         if (session) {
-            const snmp::GetResult answer = co_await session->get(kModelOid);
+            const switch_objects::ModelReading answer = co_await switch_objects::readModel(session.get());
             if (!self)
                 co_return QString(failureText);
             if (answer.ok) {
-                m_switchModel = answer.value;
+                m_switchModel = answer.model;
                 // A model that did not reach the settings file counts as a
                 // failed detection.
                 const bool stored = co_await m_store->writeText(QStringLiteral("model"), m_switchModel);
@@ -225,38 +224,116 @@ QCoro::Task<> SnmpModel::pollVlanMembership()
     m_portVlans = QStringList();
     m_portColors = QStringList();
     m_portLinkStates = QList<int>();
-    const int count = portCountForModel(m_switchModel);
+    m_portPresent = QList<bool>();
+    const QString model = m_switchModel;
+    const int count = portCountForModel(model);
+    const QString switchKey = QStringLiteral("%1:%2 %3").arg(m_switchAddress).arg(m_installation->snmpPort()).arg(model);
+    if (m_vlanMemory.switchKey != switchKey)
+        m_vlanMemory = VlanMemory{switchKey, std::nullopt, {}};
 
+    QList<std::optional<VlanObject>> gave;
     for (int port = 1; port <= count; ++port) {
-        const snmp::GetResult answer = co_await session->get(kPortVlanOid + QString::number(port));
+        std::optional<VlanObject> object;
+        const snmp::GetResult answer
+            = co_await readPortVlan(session.get(), port, switch_objects::interfaceIndex(model, port), &object);
         if (!self)
             co_return;
         if (!answer.ok) {
             pollFailed();
             co_return;
         }
+        gave.append(object);
         m_portVlans.append(answer.value);
         m_portColors.append(colorForVlan(answer.value, port));
     }
 
     for (int port = 1; port <= count; ++port) {
-        const snmp::GetResult answer = co_await session->get(kLinkStateOid + QString::number(port));
+        const QString oid = switch_objects::kLinkStateOid + QString::number(switch_objects::interfaceIndex(model, port));
+        const snmp::GetResult answer = co_await session->get(oid);
         if (!self)
             co_return;
-        const auto state = answer.ok ? parseDecimal(answer.value) : std::nullopt;
+        // A port the unit does not have answers an exception or notPresent.
+        const auto state = !answer.ok ? std::nullopt
+            : answer.exception        ? std::optional<int>(switch_objects::kNotPresent)
+                                      : parseDecimal(answer.value);
         if (!state) {
             pollFailed();
             co_return;
         }
         m_portLinkStates.append(*state);
+        m_portPresent.append(*state != switch_objects::kNotPresent);
     }
+    if (!m_portPresent.contains(true)) {
+        pollFailed();
+        co_return;
+    }
+    rememberVlanObject(gave);
 
-    const int network = int(m_portVlans.count(QStringLiteral("1")));
-    const int vlan2 = int(m_portVlans.count(QStringLiteral("2")));
+    int present = 0;
+    int network = 0;
+    int vlan2 = 0;
+    for (qsizetype i = 0; i < m_portVlans.size(); ++i) {
+        if (!m_portPresent.at(i))
+            continue;
+        ++present;
+        network += m_portVlans.at(i) == QLatin1String("1");
+        vlan2 += m_portVlans.at(i) == QLatin1String("2");
+    }
     m_networkCount = network;
     m_rxCount = vlan2 - 1;
-    m_txCount = int(m_portVlans.size()) - network - vlan2 + 1;
+    m_txCount = present - network - vlan2 + 1;
     emit changed();
+}
+
+// The port's VLAN from the object this switch is known to answer. An
+// exception there, on a port not known to be absent, is asked of the other
+// object; *gave says which object gave a value (none when neither did).
+QCoro::Task<snmp::GetResult> SnmpModel::readPortVlan(snmp::Session *session, int port, int index,
+                                                     std::optional<VlanObject> *gave)
+{
+    const VlanObject first = m_vlanMemory.object.value_or(VlanObject::Lldp);
+    const bool knownAbsent = m_vlanMemory.absentPorts.contains(port);
+    QPointer<SnmpModel> self(this);
+    snmp::GetResult answer = co_await session->get(switch_objects::vlanOidPrefix(first) + QString::number(index));
+    *gave = first;
+    if (!self || !answer.ok || !answer.exception || knownAbsent) {
+        if (answer.exception)
+            gave->reset();
+        co_return answer;
+    }
+    const VlanObject other = first == VlanObject::Lldp ? VlanObject::QBridge : VlanObject::Lldp;
+    const snmp::GetResult retry = co_await session->get(switch_objects::vlanOidPrefix(other) + QString::number(index));
+    if (!retry.ok || !retry.exception) {
+        *gave = other;
+        co_return retry;
+    }
+    gave->reset();
+    co_return answer;
+}
+
+void SnmpModel::rememberVlanObject(const QList<std::optional<VlanObject>> &gave)
+{
+    int lldp = 0;
+    int qbridge = 0;
+    QList<int> absent;
+    for (qsizetype i = 0; i < gave.size(); ++i) {
+        if (!m_portPresent.value(i)) {
+            absent.append(int(i) + 1);
+            continue;
+        }
+        lldp += gave.at(i) == VlanObject::Lldp;
+        qbridge += gave.at(i) == VlanObject::QBridge;
+    }
+    m_vlanMemory.absentPorts = absent;
+    if (lldp == 0 && qbridge == 0)
+        m_vlanMemory.object.reset();
+    else
+        m_vlanMemory.object = lldp >= qbridge ? VlanObject::Lldp : VlanObject::QBridge;
+}
+
+QString SnmpModel::vlanObjectName() const
+{
+    return m_vlanMemory.object ? switch_objects::vlanObjectName(*m_vlanMemory.object) : QString();
 }
 
 QCoro::Task<> SnmpModel::saveTxRxCount()

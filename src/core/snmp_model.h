@@ -10,12 +10,14 @@
 #include <QStringList>
 #include <QTimer>
 
+#include "switch_objects.h"
+
 #include <chrono>
 #include <memory>
 #include <optional>
 
 class QHostAddress;
-namespace snmp { class Session; }
+namespace snmp { class Session; struct GetResult; }
 
 class SettingsStore;
 class Installation;
@@ -29,6 +31,9 @@ class SnmpModel : public QObject
     // Colour names: "black" (network), "orange" (transmitter), "blue" (receiver).
     Q_PROPERTY(QStringList portColors READ portColors NOTIFY changed)
     Q_PROPERTY(QList<int> portLinkStates READ portLinkStates NOTIFY changed)
+    // False for a port the switch does not have: its link state answered
+    // "no such object/instance" or notPresent. Counted nowhere.
+    Q_PROPERTY(QList<bool> portPresent READ portPresent NOTIFY changed)
     Q_PROPERTY(bool scanning READ scanning NOTIFY changed)
     Q_PROPERTY(int rxCount READ rxCount NOTIFY changed)
     Q_PROPERTY(int txCount READ txCount NOTIFY changed)
@@ -47,6 +52,7 @@ public:
     QStringList portVlans() const { return m_portVlans; }
     QStringList portColors() const { return m_portColors; }
     QList<int> portLinkStates() const { return m_portLinkStates; }
+    QList<bool> portPresent() const { return m_portPresent; }
     bool scanning() const { return m_scanning; }
     int rxCount() const { return m_rxCount; }
     int txCount() const { return m_txCount; }
@@ -67,6 +73,9 @@ public:
     // nothing, so the lists and counts only ever hold one poll's answers.
     QCoro::Task<> pollVlanMembership();
     bool isPolling() const { return m_polling; }
+    // The object that gave the VLANs of the last complete poll of this
+    // switch ("lldpXdot1LocPortVlanId" or "dot1qPvid"), empty before one.
+    QString vlanObjectName() const;
     // Stores rxCount, then txCount, each write awaited.
     QCoro::Task<> saveTxRxCount();
 
@@ -82,6 +91,17 @@ private:
     static std::optional<QHostAddress> parseAddress(const QString &text);
     std::unique_ptr<snmp::Session> openSession(const QHostAddress &address) const;
     void pollFailed();
+    // Which VLAN object answers on which switch, so that a normal poll asks
+    // one object per port; found afresh when the switch or its answers change.
+    struct VlanMemory
+    {
+        QString switchKey;
+        std::optional<switch_objects::VlanObject> object;
+        QList<int> absentPorts;
+    };
+    QCoro::Task<snmp::GetResult> readPortVlan(snmp::Session *session, int port, int index,
+                                              std::optional<switch_objects::VlanObject> *gave);
+    void rememberVlanObject(const QList<std::optional<switch_objects::VlanObject>> &gave);
 
     SettingsStore *m_store;
     Installation *m_installation;
@@ -92,10 +112,12 @@ private:
     QStringList m_portVlans;
     QStringList m_portColors;
     QList<int> m_portLinkStates;
+    QList<bool> m_portPresent;
     bool m_scanning = false;
     int m_rxCount = 0;
     int m_txCount = 0;
     int m_networkCount = 0;
     bool m_polling = false;
     std::optional<std::chrono::milliseconds> m_sessionTimeout;
+    VlanMemory m_vlanMemory;
 };

@@ -158,11 +158,19 @@ void CliInterpreter::handleLine(const QByteArray &line, QByteArray &reply)
             m_mode = Mode::Exec;
             reply += kNewline + prompt();
         } else {
-            // The controller keeps writing blindly after a wrong login; the
-            // session ends here so none of those lines is ever applied.
+            // As the real switch does: the login is asked again, a few
+            // times, then the connection is closed. The controller's blind
+            // lines after a wrong login are taken as user names and
+            // passwords, so none of them is ever applied.
             m_loginRefused = true;
-            m_mode = Mode::Finished;
+            m_enteredUser.clear();
             reply += message(QStringLiteral("% Authentication failed"));
+            if (++m_failedLogins >= kMaxLoginAttempts) {
+                m_mode = Mode::Finished;
+            } else {
+                m_mode = Mode::UserName;
+                reply += kNewline + prompt();
+            }
         }
         return;
     case Mode::Finished:

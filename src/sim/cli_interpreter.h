@@ -16,6 +16,7 @@ class CliInterpreter
 {
 public:
     static constexpr qsizetype kMaxLineLength = 4096;
+    static constexpr int kMaxLoginAttempts = 3;
 
     CliInterpreter(SimState *state, QByteArray user, QByteArray password);
 
@@ -50,6 +51,7 @@ private:
     bool m_afterCr = false;
     QByteArray m_enteredUser;
     bool m_loginRefused = false;
+    int m_failedLogins = 0;
     int m_firstPort = 0; // interface(s) being configured
     int m_lastPort = 0;
 };

@@ -63,10 +63,12 @@ int main(int argc, char *argv[])
     const SimOptions &o = parsed.options;
 
     SimState state(o.model, o.portCount, o.tx, o.rx);
+    state.setExistingPorts(o.existingPorts);
     CliServer cli(&state, o.user.toUtf8(), o.password.toUtf8());
     SnmpAgent agent(&state, o.community);
     agent.setDelayMs(o.delayMs);
     agent.setLossPercent(o.lossPercent);
+    agent.setVariant(o.variant);
 
     QString error;
     if (!cli.listen(o.listen, o.cliPort, &error)) {
@@ -84,7 +86,7 @@ int main(int argc, char *argv[])
 
     printLine(QStringLiteral("Simulated switch %1: %2 ports, transmitters on %3, receivers on %4")
                   .arg(o.model)
-                  .arg(o.portCount)
+                  .arg(o.existingPorts)
                   .arg(portSpan(1, o.tx), portSpan(o.tx + 1, o.rx)));
     printLine(QStringLiteral("CLI (telnet) on %1, user %2").arg(endpoint(o.listen, cli.port()), o.user));
     // The default community is public knowledge; one chosen on the command

@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -90,7 +91,23 @@ ParsedOptions parseSimOptions(const QStringList &arguments)
     const QCommandLineOption loss(QStringLiteral("loss"),
         QStringLiteral("Drop this share of SNMP answers, in percent (0..100, default 0)."),
         QStringLiteral("PERCENT"), QStringLiteral("0"));
-    parser.addOptions({model, tx, rx, listen, cliPort, snmpPort, user, password, community, delay, loss});
+    const QCommandLineOption vlanObject(QStringLiteral("vlan-object"),
+        QStringLiteral("VLAN object the agent answers: lldp (lldpXdot1LocPortVlanId, the default), "
+                       "qbridge (dot1qPvid of Q-BRIDGE-MIB) or both."),
+        QStringLiteral("KIND"), QStringLiteral("lldp"));
+    const QCommandLineOption existingPorts(QStringLiteral("existing-ports"),
+        QStringLiteral("Ports the unit really has, 1 to the model's count (default all); the others "
+                       "answer noSuchInstance, as ports 9 and 10 of a C1200-8T-D do."),
+        QStringLiteral("N"));
+    const QCommandLineOption uplinksAt49(QStringLiteral("uplinks-at-49"),
+        QStringLiteral("24-port models only: the uplinks (ports 25-28) answer at interface indexes "
+                       "49-52 and indexes 25-48 read notPresent, as on the -4X units."));
+    const QCommandLineOption entityName(QStringLiteral("entity-name"),
+        QStringLiteral("What entPhysicalName answers: model (the default), empty (an empty text) or "
+                       "absent (noSuchObject); sysDescr.0 always begins with the model."),
+        QStringLiteral("KIND"), QStringLiteral("model"));
+    parser.addOptions({model, tx, rx, listen, cliPort, snmpPort, user, password, community, delay, loss,
+                       vlanObject, existingPorts, uplinksAt49, entityName});
 
     auto fail = [&](const QString &message) {
         result.outcome = ParsedOptions::Outcome::Error;
@@ -125,27 +142,57 @@ ParsedOptions parseSimOptions(const QStringList &arguments)
                                    "CBS250, CBS350 or C1200 and name an 8-, 16-, 24- or 48-port size)")
                         .arg(o.model));
 
+    o.existingPorts = o.portCount;
+    if (parser.isSet(existingPorts)) {
+        const auto v = parseInteger(parser.value(existingPorts), 1, o.portCount);
+        if (!v)
+            return fail(QStringLiteral("--existing-ports \"%1\": expected a whole number from 1 to %2")
+                            .arg(parser.value(existingPorts)).arg(o.portCount));
+        o.existingPorts = int(*v);
+    }
+    o.variant.uplinksAt49 = parser.isSet(uplinksAt49);
+    if (o.variant.uplinksAt49 && o.portCount != 28)
+        return fail(QStringLiteral("--uplinks-at-49 needs a 24-port model"));
+    const QString vlanKind = parser.value(vlanObject);
+    if (vlanKind == QLatin1String("lldp"))
+        o.variant.vlanObjects = SnmpVariant::VlanObjects::Lldp;
+    else if (vlanKind == QLatin1String("qbridge"))
+        o.variant.vlanObjects = SnmpVariant::VlanObjects::QBridge;
+    else if (vlanKind == QLatin1String("both"))
+        o.variant.vlanObjects = SnmpVariant::VlanObjects::Both;
+    else
+        return fail(QStringLiteral("--vlan-object \"%1\": expected lldp, qbridge or both").arg(vlanKind));
+    const QString nameKind = parser.value(entityName);
+    if (nameKind == QLatin1String("model"))
+        o.variant.entityName = SnmpVariant::EntityName::Model;
+    else if (nameKind == QLatin1String("empty"))
+        o.variant.entityName = SnmpVariant::EntityName::Empty;
+    else if (nameKind == QLatin1String("absent"))
+        o.variant.entityName = SnmpVariant::EntityName::Absent;
+    else
+        return fail(QStringLiteral("--entity-name \"%1\": expected model, empty or absent").arg(nameKind));
+
     for (const DefaultAttachment &d : kDefaults) {
         if (d.ports == o.portCount) {
-            o.tx = d.tx;
-            o.rx = d.rx;
+            o.tx = std::min(d.tx, o.existingPorts);
+            o.rx = std::min(d.rx, o.existingPorts - o.tx);
         }
     }
     if (parser.isSet(tx)) {
-        const auto v = parseInteger(parser.value(tx), 0, o.portCount);
+        const auto v = parseInteger(parser.value(tx), 0, o.existingPorts);
         if (!v)
-            return fail(QStringLiteral("--tx \"%1\": expected a whole number from 0 to %2").arg(parser.value(tx)).arg(o.portCount));
+            return fail(QStringLiteral("--tx \"%1\": expected a whole number from 0 to %2").arg(parser.value(tx)).arg(o.existingPorts));
         o.tx = int(*v);
     }
     if (parser.isSet(rx)) {
-        const auto v = parseInteger(parser.value(rx), 0, o.portCount);
+        const auto v = parseInteger(parser.value(rx), 0, o.existingPorts);
         if (!v)
-            return fail(QStringLiteral("--rx \"%1\": expected a whole number from 0 to %2").arg(parser.value(rx)).arg(o.portCount));
+            return fail(QStringLiteral("--rx \"%1\": expected a whole number from 0 to %2").arg(parser.value(rx)).arg(o.existingPorts));
         o.rx = int(*v);
     }
-    if (o.tx + o.rx > o.portCount)
+    if (o.tx + o.rx > o.existingPorts)
         return fail(QStringLiteral("%1 transmitters and %2 receivers need %3 ports, but %4 has only %5")
-                        .arg(o.tx).arg(o.rx).arg(o.tx + o.rx).arg(o.model).arg(o.portCount));
+                        .arg(o.tx).arg(o.rx).arg(o.tx + o.rx).arg(o.model).arg(o.existingPorts));
 
     if (!o.listen.setAddress(parser.value(listen)))
         return fail(QStringLiteral("--listen \"%1\": not an IP address").arg(parser.value(listen)));

@@ -7,10 +7,24 @@
 #include <QString>
 #include <QStringList>
 
+// How the SNMP agent answers, for the variants real units show.
+struct SnmpVariant
+{
+    enum class VlanObjects { Lldp, QBridge, Both };
+    enum class EntityName { Model, Empty, Absent };
+    VlanObjects vlanObjects = VlanObjects::Lldp;
+    EntityName entityName = EntityName::Model;
+    // The 10G uplinks of a 24-port unit at interface indexes 49-52, with
+    // indexes 25-48 reading notPresent.
+    bool uplinksAt49 = false;
+};
+
 struct SimOptions
 {
     QString model = QStringLiteral("CBS350-24P-4G");
     int portCount = 28;
+    int existingPorts = 28;
+    SnmpVariant variant;
     int tx = 0;
     int rx = 0;
     QHostAddress listen{QHostAddress::LocalHost};

@@ -4,6 +4,7 @@
 
 SimState::SimState(QString model, int portCount, int tx, int rx)
     : m_model(std::move(model))
+    , m_existingPorts(portCount)
 {
     m_vlans.reserve(portCount);
     m_linkStates.reserve(portCount);

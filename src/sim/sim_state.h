@@ -18,8 +18,12 @@ public:
     SimState(QString model, int portCount, int tx, int rx);
 
     QString model() const { return m_model; }
-    int portCount() const { return int(m_vlans.size()); }
+    // The ports the unit has: the model's count unless fewer are set, as on
+    // a C1200-8T-D, which has no ports 9 and 10.
+    int portCount() const { return m_existingPorts; }
     bool hasPort(int port) const { return port >= 1 && port <= portCount(); }
+    // Callers keep 1 <= ports <= the model's count.
+    void setExistingPorts(int ports) { m_existingPorts = ports; }
 
     // Callers check hasPort first.
     int vlan(int port) const { return m_vlans.at(port - 1); }
@@ -32,4 +36,5 @@ private:
     QString m_model;
     QList<int> m_vlans;
     QList<int> m_linkStates;
+    int m_existingPorts = 0;
 };

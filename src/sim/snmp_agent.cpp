@@ -36,6 +36,8 @@ SnmpAgent::SnmpAgent(const SimState *state, QByteArray community, QObject *paren
     , m_modelOid(snmp::parseOid(kModelOid).value_or(snmp::Oid{}))
     , m_portVlanOid(snmp::parseOid(kPortVlanOid).value_or(snmp::Oid{}))
     , m_linkStateOid(snmp::parseOid(kLinkStateOid).value_or(snmp::Oid{}))
+    , m_dot1qPvidOid(snmp::parseOid(kDot1qPvidOid).value_or(snmp::Oid{}))
+    , m_sysDescrOid(snmp::parseOid(kSysDescrOid).value_or(snmp::Oid{}))
 {
     connect(&m_socket, &QUdpSocket::readyRead, this, &SnmpAgent::readDatagrams);
 }
@@ -74,16 +76,8 @@ std::optional<QByteArray> SnmpAgent::answer(const QByteArray &datagram) const
         return std::nullopt; // never answer an answer
     }
 
-    for (snmp::VarBind &binding : response.bindings) {
-        binding.value = snmp::Value::exception(snmp::ValueType::NoSuchInstance);
-        if (binding.oid == m_modelOid) {
-            binding.value = snmp::Value::fromOctets(m_state->model().toUtf8());
-        } else if (const int port = portIndex(binding.oid, m_portVlanOid); m_state->hasPort(port)) {
-            binding.value = snmp::Value::fromInteger(m_state->vlan(port));
-        } else if (const int port = portIndex(binding.oid, m_linkStateOid); m_state->hasPort(port)) {
-            binding.value = snmp::Value::fromInteger(m_state->linkState(port));
-        }
-    }
+    for (snmp::VarBind &binding : response.bindings)
+        binding.value = valueOf(binding.oid);
 
     QByteArray encoded = snmp::encodeMessage(response);
     if (encoded.size() > kMaxAnswerSize) {
@@ -92,6 +86,59 @@ std::optional<QByteArray> SnmpAgent::answer(const QByteArray &datagram) const
         encoded = snmp::encodeMessage(response);
     }
     return encoded;
+}
+
+snmp::Value SnmpAgent::valueOf(const snmp::Oid &oid) const
+{
+    using Variant = SnmpVariant;
+    if (oid == m_modelOid) {
+        switch (m_variant.entityName) {
+        case Variant::EntityName::Model:
+            return snmp::Value::fromOctets(m_state->model().toUtf8());
+        case Variant::EntityName::Empty:
+            return snmp::Value::fromOctets({});
+        case Variant::EntityName::Absent:
+            return snmp::Value::exception(snmp::ValueType::NoSuchObject);
+        }
+    }
+    if (oid == m_sysDescrOid)
+        return snmp::Value::fromOctets(m_state->model().toUtf8() + " Managed Switch");
+    const bool lldp = m_variant.vlanObjects != Variant::VlanObjects::QBridge;
+    const bool qbridge = m_variant.vlanObjects != Variant::VlanObjects::Lldp;
+    if (lldp) {
+        if (const int index = portIndex(oid, m_portVlanOid))
+            return portValue(index, true);
+    } else if (portIndex(oid, m_portVlanOid)) {
+        return snmp::Value::exception(snmp::ValueType::NoSuchObject);
+    }
+    if (qbridge) {
+        if (const int index = portIndex(oid, m_dot1qPvidOid))
+            return portValue(index, true);
+    } else if (portIndex(oid, m_dot1qPvidOid)) {
+        return snmp::Value::exception(snmp::ValueType::NoSuchObject);
+    }
+    if (const int index = portIndex(oid, m_linkStateOid))
+        return portValue(index, false);
+    return snmp::Value::exception(snmp::ValueType::NoSuchInstance);
+}
+
+// The VLAN or link state under an interface index (the same number as the
+// LLDP port and the bridge port on these units).
+snmp::Value SnmpAgent::portValue(int index, bool vlan) const
+{
+    constexpr int kNotPresent = 6;
+    int port = index;
+    if (m_variant.uplinksAt49) {
+        if (index > 24 && index <= 48)
+            return snmp::Value::fromInteger(vlan ? 1 : kNotPresent);
+        if (index > 48 && index <= 52)
+            port = index - 24;
+        else if (index > 52)
+            port = 0;
+    }
+    if (!m_state->hasPort(port))
+        return snmp::Value::exception(snmp::ValueType::NoSuchInstance);
+    return snmp::Value::fromInteger(vlan ? m_state->vlan(port) : m_state->linkState(port));
 }
 
 void SnmpAgent::readDatagrams()

@@ -35,6 +35,13 @@ enum class ValueType : quint8 {
     EndOfMibView = 0x82,
 };
 
+// The three answers that stand for "no value here" (RFC 3416).
+constexpr bool isException(ValueType type)
+{
+    return type == ValueType::NoSuchObject || type == ValueType::NoSuchInstance
+        || type == ValueType::EndOfMibView;
+}
+
 struct Value
 {
     ValueType type = ValueType::Null;

@@ -191,7 +191,8 @@ void Session::Private::take(const QNetworkDatagram &datagram)
     } else if (message->bindings.isEmpty()) {
         finish(message->requestId, failure(QStringLiteral("answer without variable bindings")));
     } else {
-        finish(message->requestId, GetResult{true, valueText(message->bindings.first().value), {}});
+        const Value &value = message->bindings.first().value;
+        finish(message->requestId, GetResult{true, valueText(value), {}, isException(value.type)});
     }
 }
 

@@ -20,6 +20,9 @@ struct GetResult
     bool ok = false;
     QString value;  // value text of the first binding when ok
     QString error;  // why it failed, for diagnostics
+    // ok, but the agent has no such object or instance, or the view ended:
+    // value holds "noSuchObject", "noSuchInstance" or "endOfMibView".
+    bool exception = false;
 };
 
 class Session : public QObject

@@ -1,0 +1,48 @@
+#include "switch_objects.h"
+
+#include "snmp/snmp_session.h"
+#include "snmp_model.h"
+
+#include <QRegularExpression>
+
+namespace switch_objects {
+
+QString vlanOidPrefix(VlanObject object)
+{
+    return object == VlanObject::Lldp ? kLldpVlanOid : kDot1qPvidOid;
+}
+
+QString vlanObjectName(VlanObject object)
+{
+    return object == VlanObject::Lldp ? QStringLiteral("lldpXdot1LocPortVlanId") : QStringLiteral("dot1qPvid");
+}
+
+int interfaceIndex(const QString &model, int port)
+{
+    constexpr int kCopperPorts = 24;
+    if (port > kCopperPorts && SnmpModel::portCountForModel(model) == kCopperPorts + 4
+        && model.contains(QLatin1String("-4X")))
+        return port + kCopperPorts;
+    return port;
+}
+
+QCoro::Task<ModelReading> readModel(snmp::Session *session)
+{
+    const snmp::GetResult name = co_await session->get(kModelOid);
+    if (!name.ok)
+        co_return ModelReading{false, {}, {}, name.error};
+    // An empty name says no more than a missing one.
+    if (!name.exception && !name.value.isEmpty())
+        co_return ModelReading{true, name.value, QStringLiteral("entPhysicalName"), {}};
+
+    const snmp::GetResult descr = co_await session->get(kSysDescrOid);
+    if (!descr.ok)
+        co_return ModelReading{false, {}, {}, descr.error};
+    static const QRegularExpression blank(QStringLiteral("\\s+"));
+    const QString firstWord = descr.exception ? QString() : descr.value.trimmed().section(blank, 0, 0);
+    if (firstWord.isEmpty())
+        co_return ModelReading{false, {}, {}, QStringLiteral("neither entPhysicalName nor sysDescr.0 names a model")};
+    co_return ModelReading{true, firstWord, QStringLiteral("sysDescr"), {}};
+}
+
+} // namespace switch_objects

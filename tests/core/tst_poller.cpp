@@ -251,10 +251,11 @@ private Q_SLOTS:
         QCOMPARE(changed.count(), 1);
     }
 
-    // A link state the switch does not have: the VLANs are complete, the link
-    // states stop at the gap, and the counts stay those of the last complete
-    // poll. A VLAN the switch does not have counts as a transmitter's.
-    void missingLinkStateFailsThePollButKeepsTheLastCounts()
+    // A link state the switch does not have marks the port absent: the poll
+    // goes on and counts it nowhere. A VLAN that neither object has counts
+    // as a transmitter's. A switch with no port at all fails the poll and
+    // keeps the counts of the last complete one.
+    void absentPortsAreCountedNowhere()
     {
         SnmpsimAgent partial;
         if (!partial.isAvailable())
@@ -263,33 +264,38 @@ private Q_SLOTS:
         SnmpAgent::Objects objects = portObjects(vlans, repeat(1, 10));
         objects.remove(vlanOid(4));
         objects.remove(linkOid(7));
+        objects.insert(linkOid(9), snmp::Value::fromInteger(6)); // notPresent
         QVERIFY2(partial.start(objects), qPrintable(partial.errorString()));
 
-        SnmpdAgent complete;
-        QVERIFY2(complete.start(portObjects(vlans, repeat(1, 10))), qPrintable(complete.errorString()));
-
-        Rig rig(complete.port());
+        Rig rig(partial.port());
         QVERIFY(rig.store2(QStringLiteral("127.0.0.1"), QStringLiteral("CBS350-8FP-E-2G")));
-        QVERIFY(runTask(rig.model->pollVlanMembership(), 60000));
-        QCOMPARE(rig.model->switchModel(), QStringLiteral("CBS350-8FP-E-2G"));
-        QCOMPARE(rig.model->networkCount(), 3);
-        QCOMPARE(rig.model->rxCount(), 5);
-        QCOMPARE(rig.model->txCount(), 2);
-
-        rig.installation.setSnmpPort(partial.port());
         QSignalSpy changed(rig.model.get(), &SnmpModel::changed);
         QVERIFY(runTask(rig.model->pollVlanMembership(), 60000));
         QCOMPARE(changed.count(), 1);
-        QCOMPARE(rig.model->switchModel(), SnmpModel::failureText);
+        QCOMPARE(rig.model->switchModel(), QStringLiteral("CBS350-8FP-E-2G"));
         QCOMPARE(rig.model->portVlans().size(), 10);
         const QString missingVlan = rig.model->portVlans().at(3);
         QVERIFY2(missingVlan != QLatin1String("1") && missingVlan != QLatin1String("2"), qPrintable(missingVlan));
         QCOMPARE(rig.model->portColors().at(3), QStringLiteral("orange"));
-        QCOMPARE(rig.model->portColors().at(4), QStringLiteral("blue"));
-        QCOMPARE(rig.model->portLinkStates(), repeat(1, 6));
-        QCOMPARE(rig.model->networkCount(), 3);
-        QCOMPARE(rig.model->rxCount(), 5);
-        QCOMPARE(rig.model->txCount(), 2);
+        QCOMPARE(rig.model->portPresent(),
+                 (QList<bool>{true, true, true, true, true, true, false, true, false, true}));
+        QCOMPARE(rig.model->portLinkStates(), (QList<int>{1, 1, 1, 1, 1, 1, 6, 1, 6, 1}));
+        // Ports 7 (VLAN 2) and 9 (VLAN 1) are not counted; port 4 is a transmitter.
+        QCOMPARE(rig.model->networkCount(), 2);
+        QCOMPARE(rig.model->rxCount(), 3);
+        QCOMPARE(rig.model->txCount(), 3);
+
+        SnmpdAgent empty; // answers neither object for any port
+        QVERIFY2(empty.start({{kModelOid, snmp::Value::fromOctets("CBS350-8FP-E-2G")}}),
+                 qPrintable(empty.errorString()));
+        rig.installation.setSnmpPort(empty.port());
+        QVERIFY(runTask(rig.model->pollVlanMembership(), 60000));
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(rig.model->switchModel(), SnmpModel::failureText);
+        QCOMPARE(rig.model->portPresent(), QList<bool>(10, false));
+        QCOMPARE(rig.model->networkCount(), 2);
+        QCOMPARE(rig.model->rxCount(), 3);
+        QCOMPARE(rig.model->txCount(), 3);
         // The failure is not stored: the next poll starts from the stored model.
         QCOMPARE(storedText(rig.profile.settingsFile(), QStringLiteral("model")), QStringLiteral("CBS350-8FP-E-2G"));
     }

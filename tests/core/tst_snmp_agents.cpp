@@ -138,7 +138,9 @@ void TestSnmpAgents::getsFromRealAgents_data()
         *row("model text") << name << kModelOid << "CBS350-24P-4G";
         *row("vlan") << name << kVlanOid + QStringLiteral("2") << "13";
         *row("link state") << name << kLinkOid + QStringLiteral("2") << "2";
-        *row("no such instance") << name << kLinkOid + QStringLiteral("2147483647") << "noSuchInstance";
+        // snmpd, without the host's interface table, has no such object.
+        *row("no such instance") << name << kLinkOid + QStringLiteral("2147483647")
+                                 << (name == QLatin1String("snmpd") ? "noSuchObject" : "noSuchInstance");
         *row("bytes above 127") << name << "1.3.6.1.4.1.9999.1.0" << "w6n/";
         *row("negative integer") << name << "1.3.6.1.4.1.9999.2.0" << "-5";
         *row("counter32") << name << "1.3.6.1.4.1.9999.3.0" << "4294967295";

@@ -212,6 +212,7 @@ private Q_SLOTS:
     void routesShowInTheNextPoll_data();
     void routesShowInTheNextPoll();
     void wrongLoginChangesNothing();
+    void wrongLoginIsAskedAgainThenClosed();
     void survivesJunkAndKeepsSessionsApart();
     void snmpAnswers();
     void snmpDelayAndLoss();
@@ -353,6 +354,34 @@ void TestSwitchSim::wrongLoginChangesNothing()
     QVERIFY(runTask(good->connect(portRequest(u"interface"_s, u"5"_s, 7))));
     QVERIFY(sim.waitForStdout(u"port 5 -> vlan 7"_s));
     QCOMPARE(sim.changeLines(), QStringList{u"port 5 -> vlan 7"_s});
+    QCOMPARE(sim.stop(), 0);
+}
+
+// As on the real switch: "User Name:" again after a wrong login, a prompt
+// after a right one, and the connection closed after three wrong ones.
+void TestSwitchSim::wrongLoginIsAskedAgainThenClosed()
+{
+    SimProcess sim;
+    QVERIFY2(sim.start(), qPrintable(sim.stderrText()));
+
+    RawSession retry;
+    QVERIFY(retry.open(sim.cliPort));
+    retry.send(kUser.toUtf8() + "\rwrong\r");
+    QVERIFY2(retry.waitFor("% Authentication failed\r\n\r\nUser Name:"), retry.received.constData());
+    retry.send(kUser.toUtf8() + "\r" + kPassword.toUtf8() + "\r");
+    QVERIFY2(retry.waitFor("switch#"), retry.received.constData());
+
+    RawSession refused;
+    QVERIFY(refused.open(sim.cliPort));
+    refused.send("a\rb\rc\rd\re\rf\r");
+    QElapsedTimer timer;
+    timer.start();
+    while (refused.socket.state() == QAbstractSocket::ConnectedState && timer.elapsed() < 5000) {
+        refused.socket.waitForReadyRead(50);
+        refused.received += refused.socket.readAll();
+    }
+    QCOMPARE(refused.socket.state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(refused.received.count("% Authentication failed"), 3);
     QCOMPARE(sim.stop(), 0);
 }
 
@@ -525,7 +554,8 @@ void TestSwitchSim::snmpgetAgrees()
     SimProcess sim;
     QVERIFY2(sim.start({u"--model"_s, u"CBS250-16T-2G"_s}), qPrintable(sim.stderrText()));
     const QStringList oids{kModelOid, kVlanOid + u"3"_s, kVlanOid + u"18"_s, kLinkOid + u"14"_s,
-                           kLinkOid + u"15"_s, kLinkOid + u"19"_s, u"1.3.6.1.2.1.1.1.0"_s};
+                           kLinkOid + u"15"_s, kLinkOid + u"19"_s, u"1.3.6.1.2.1.1.1.0"_s,
+                           u"1.3.6.1.2.1.1.5.0"_s};
 
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -545,14 +575,16 @@ void TestSwitchSim::snmpgetAgrees()
         u".%1 = INTEGER: 1"_s.arg(oids[3]),
         u".%1 = INTEGER: 2"_s.arg(oids[4]),
         u".%1 = No Such Instance currently exists at this OID"_s.arg(oids[5]),
-        u".%1 = No Such Instance currently exists at this OID"_s.arg(oids[6]),
+        u".%1 = STRING: \"CBS250-16T-2G Managed Switch\""_s.arg(oids[6]),
+        u".%1 = No Such Instance currently exists at this OID"_s.arg(oids[7]),
     };
     QCOMPARE(out.trimmed().split(QLatin1Char('\n')), expected);
 
     // The controller's own client reads the same values.
     auto session = snmp::Session::open(QHostAddress::LocalHost, sim.snmpPort, "public");
     QVERIFY(session);
-    const QStringList ours{u"CBS250-16T-2G"_s, u"4"_s, u"1"_s, u"1"_s, u"2"_s, u"noSuchInstance"_s, u"noSuchInstance"_s};
+    const QStringList ours{u"CBS250-16T-2G"_s, u"4"_s, u"1"_s, u"1"_s, u"2"_s, u"noSuchInstance"_s,
+                           u"CBS250-16T-2G Managed Switch"_s, u"noSuchInstance"_s};
     for (qsizetype i = 0; i < oids.size(); ++i) {
         const auto answer = runTask(session->get(oids[i]));
         QVERIFY(answer && answer->ok);
@@ -587,6 +619,13 @@ void TestSwitchSim::optionErrors_data()
     QTest::newRow("listen not an address") << QStringList{u"--listen"_s, u"switch.local"_s} << u"--listen"_s;
     QTest::newRow("loss above 100") << QStringList{u"--loss"_s, u"100.5"_s} << u"--loss"_s;
     QTest::newRow("negative delay") << QStringList{u"--delay-ms"_s, u"-5"_s} << u"--delay-ms"_s;
+    QTest::newRow("unknown VLAN object") << QStringList{u"--vlan-object"_s, u"gvrp"_s} << u"--vlan-object"_s;
+    QTest::newRow("unknown entity name") << QStringList{u"--entity-name"_s, u"none"_s} << u"--entity-name"_s;
+    QTest::newRow("more ports than the model") << QStringList{u"--existing-ports"_s, u"29"_s} << u"--existing-ports"_s;
+    QTest::newRow("attached beyond the existing ports")
+        << QStringList{u"--model"_s, u"C1200-8T-D"_s, u"--existing-ports"_s, u"8"_s, u"--tx"_s, u"9"_s} << u"--tx"_s;
+    QTest::newRow("uplinks at 49 on a 48-port model")
+        << QStringList{u"--model"_s, u"CBS350-48P-4X"_s, u"--uplinks-at-49"_s} << u"--uplinks-at-49"_s;
     QTest::newRow("unknown option") << QStringList{u"--frobnicate"_s} << u"frobnicate"_s;
     QTest::newRow("stray argument") << QStringList{u"extra"_s} << u"extra"_s;
 }

@@ -30,19 +30,19 @@ QCoro::Task<ModelReading> readModel(snmp::Session *session)
 {
     const snmp::GetResult name = co_await session->get(kModelOid);
     if (!name.ok)
-        co_return ModelReading{false, {}, {}, name.error};
+        co_return ModelReading{false, name.answered, {}, {}, name.error};
     // An empty name says no more than a missing one.
     if (!name.exception && !name.value.isEmpty())
-        co_return ModelReading{true, name.value, QStringLiteral("entPhysicalName"), {}};
+        co_return ModelReading{true, true, name.value, QStringLiteral("entPhysicalName"), {}};
 
     const snmp::GetResult descr = co_await session->get(kSysDescrOid);
     if (!descr.ok)
-        co_return ModelReading{false, {}, {}, descr.error};
+        co_return ModelReading{false, true, {}, {}, descr.error};
     static const QRegularExpression blank(QStringLiteral("\\s+"));
     const QString firstWord = descr.exception ? QString() : descr.value.trimmed().section(blank, 0, 0);
     if (firstWord.isEmpty())
-        co_return ModelReading{false, {}, {}, QStringLiteral("neither entPhysicalName nor sysDescr.0 names a model")};
-    co_return ModelReading{true, firstWord, QStringLiteral("sysDescr"), {}};
+        co_return ModelReading{false, true, {}, {}, QStringLiteral("neither entPhysicalName nor sysDescr.0 names a model")};
+    co_return ModelReading{true, true, firstWord, QStringLiteral("sysDescr"), {}};
 }
 
 } // namespace switch_objects

@@ -35,6 +35,7 @@ int interfaceIndex(const QString &model, int port);
 struct ModelReading
 {
     bool ok = false;
+    bool answered = false; // the switch answered at all
     QString model;
     QString source; // "entPhysicalName" or "sysDescr", when ok
     QString error;  // why not, when not ok

@@ -4,6 +4,8 @@
 
 #include "installation.h"
 #include "secret_input.h"
+#include "settings_store.h"
+#include "switch_check.h"
 
 #include <QCoreApplication>
 #include <QStringDecoder>
@@ -47,10 +49,16 @@ QString usage()
                "  set telnet-port N          the switch's Telnet port, 1-65535 (default 23)\n"
                "  set snmp-port N            the switch's SNMP port, 1-65535 (default 161)\n"
                "  show                       print the settings, secrets masked\n"
+               "  check-switch [ADDRESS]     check that the controller can monitor and control\n"
+               "                             the switch (default: the stored switch address);\n"
+               "                             changes nothing; exit code 0 when it can\n"
                "\n"
                "Options:\n"
                "  --file PATH   use this installation file instead of\n"
                "                %1\n"
+               "  --json        check-switch: print the facts as one JSON object\n"
+               "  --timeout-ms N  check-switch: wait N ms for each SNMP answer (one resend)\n"
+               "                and each step of the Telnet login (default 5000)\n"
                "  -h, --help    print this help\n"
                "\n"
                "A secret read from standard input is one line; on a terminal it is not echoed.\n"
@@ -78,6 +86,7 @@ enum class Key { AdminPassword, SwitchPassword, SwitchUser, SnmpCommunity, Telne
 struct Command
 {
     bool show = false;
+    bool check = false;
     Key key = Key::AdminPassword;
     std::optional<QString> value; // given on the command line
     quint16 port = 0;
@@ -87,6 +96,8 @@ struct Parsed
 {
     QString filePath;
     bool help = false;
+    bool json = false;
+    std::optional<int> timeoutMs;
     std::optional<Command> command;
     QString error;
 };
@@ -114,6 +125,17 @@ Parsed parseArguments(const QStringList &args)
                 p.error = QStringLiteral("--file needs a path");
                 return p;
             }
+        } else if (a == QLatin1String("--json")) {
+            p.json = true;
+        } else if (a == QLatin1String("--timeout-ms")) {
+            bool ok = false;
+            const int ms = i + 1 < args.size() ? args[i + 1].toInt(&ok) : 0;
+            if (!ok || ms < 1 || ms > 60000) {
+                p.error = QStringLiteral("--timeout-ms needs a number of milliseconds from 1 to 60000");
+                return p;
+            }
+            p.timeoutMs = ms;
+            ++i;
         } else if (a.startsWith(QLatin1String("--file="))) {
             p.filePath = a.mid(7);
             if (p.filePath.isEmpty()) {
@@ -134,6 +156,21 @@ Parsed parseArguments(const QStringList &args)
     }
     Command c;
     const QString verb = words.takeFirst();
+    if ((p.json || p.timeoutMs) && verb != QLatin1String("check-switch")) {
+        p.error = QStringLiteral("--json and --timeout-ms go with check-switch only");
+        return p;
+    }
+    if (verb == QLatin1String("check-switch")) {
+        if (words.size() > 1) {
+            p.error = QStringLiteral("check-switch takes at most one address");
+            return p;
+        }
+        c.check = true;
+        if (!words.isEmpty())
+            c.value = words.first();
+        p.command = c;
+        return p;
+    }
     if (verb == QLatin1String("show")) {
         if (!words.isEmpty()) {
             p.error = QStringLiteral("show takes no argument");
@@ -289,6 +326,21 @@ int run(const QStringList &args)
     if (!inst.load(&error)) {
         err(error);
         return kExitFailure;
+    }
+    if (cmd.check) {
+        SwitchCheckOptions options;
+        options.json = parsed.json;
+        if (parsed.timeoutMs)
+            options.timeout = std::chrono::milliseconds(*parsed.timeoutMs);
+        if (cmd.value) {
+            options.address = *cmd.value;
+        } else {
+            // Read only: the check never writes the settings.
+            SettingsStore store(SettingsStore::defaultFilePath());
+            QCoro::waitFor(store.obtain());
+            options.address = store.readText(QStringLiteral("ip_mdf")).value_or(QString());
+        }
+        return QCoro::waitFor(checkSwitch(inst, options));
     }
     if (cmd.show) {
         show(inst);

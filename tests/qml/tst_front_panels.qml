@@ -19,6 +19,7 @@ TestCase {
             property var portVlans: []
             property var portColors: []
             property var portLinkStates: []
+            property var portPresent: []
             property int txCount: 0
             property int rxCount: 0
             property int networkCount: 0
@@ -160,6 +161,32 @@ TestCase {
             verify(Qt.colorEqual(glyph.color, e.color), e.label + " " + glyph.color)
             compare(glyph.opacity, e.opacity, e.label)
         }
+    }
+
+    // Ports 9 and 10 of a C1200-8T-D do not exist: their cells keep their
+    // number, dimmed, with no glyph, and say so to assistive technology.
+    function test_absentPorts() {
+        const snmp = polled(10)
+        const links = snmp.portLinkStates.slice()
+        links[8] = 6
+        links[9] = 6
+        snmp.portLinkStates = links
+        snmp.portPresent = [true, true, true, true, true, true, true, true, false, false]
+        const view = createTemporaryObject(view8, testCase, { snmp: snmp })
+        verify(!view.detecting)
+        for (const label of ["9", "10"]) {
+            const cell = cellOf(view, label)
+            verify(cell, label)
+            compare(cell.present, false)
+            compare(Find.byName(cell, "glyph").opacity, 0)
+            compare(Find.byName(cell, "portLabel").text, label)
+            compare(cell.Accessible.name, "Port " + label + ", absent")
+            verify(!Qt.colorEqual(cell.color, "white"))
+        }
+        const present = cellOf(view, "8")
+        compare(present.present, true)
+        compare(present.Accessible.name, "Port 8")
+        compare(Find.byName(present, "glyph").opacity, 1)
     }
 
     function test_dashboard() {

@@ -183,16 +183,19 @@ void Session::Private::take(const QNetworkDatagram &datagram)
         return;
 
     if (message->errorStatus != 0) {
-        finish(message->requestId,
-               failure(QStringLiteral("error-status %1 (%2), index %3")
-                           .arg(message->errorStatus)
-                           .arg(errorStatusName(message->errorStatus))
-                           .arg(message->errorIndex)));
+        GetResult result = failure(QStringLiteral("error-status %1 (%2), index %3")
+                                       .arg(message->errorStatus)
+                                       .arg(errorStatusName(message->errorStatus))
+                                       .arg(message->errorIndex));
+        result.answered = true;
+        finish(message->requestId, result);
     } else if (message->bindings.isEmpty()) {
-        finish(message->requestId, failure(QStringLiteral("answer without variable bindings")));
+        GetResult result = failure(QStringLiteral("answer without variable bindings"));
+        result.answered = true;
+        finish(message->requestId, result);
     } else {
         const Value &value = message->bindings.first().value;
-        finish(message->requestId, GetResult{true, valueText(value), {}, isException(value.type)});
+        finish(message->requestId, GetResult{true, valueText(value), {}, isException(value.type), true});
     }
 }
 

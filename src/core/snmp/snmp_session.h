@@ -23,6 +23,8 @@ struct GetResult
     // ok, but the agent has no such object or instance, or the view ended:
     // value holds "noSuchObject", "noSuchInstance" or "endOfMibView".
     bool exception = false;
+    // An answer arrived (ok, or refused with an error-status or no bindings).
+    bool answered = false;
 };
 
 class Session : public QObject

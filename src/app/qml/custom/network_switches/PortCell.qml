@@ -3,7 +3,8 @@ import QtQuick.Controls
 
 // One cell of a front panel: the port's glyph in its VLAN colour, fully
 // opaque while the link is up (state 1), at half opacity otherwise, and
-// the port's label below it. A cell without a port stays empty.
+// the port's label below it. A cell without a port stays empty. A port the
+// switch does not have (absent) shows only its label, dimmed.
 Rectangle {
     id: cell
 
@@ -12,20 +13,21 @@ Rectangle {
     property bool sfp: false
     property string portColor: "black"
     property int linkState: 0
+    property bool present: true
     property real size: 48
 
     readonly property bool linkUp: linkState === 1
 
     width: size
     height: size
-    color: "white"
+    color: port > 0 && !present ? "#E0E0E0" : "white"
 
     Accessible.role: Accessible.StaticText
-    Accessible.name: port > 0 ? "Port " + label : ""
-    Accessible.description: port > 0
-        ? (portColor === "black" ? "network" : portColor === "blue" ? "receiver" : "transmitter")
+    Accessible.name: port <= 0 ? "" : present ? "Port " + label : "Port " + label + ", absent"
+    Accessible.description: port <= 0 ? ""
+        : !present ? "the switch has no such port"
+        : (portColor === "black" ? "network" : portColor === "blue" ? "receiver" : "transmitter")
           + (linkUp ? ", link up" : ", link down")
-        : ""
 
     Column {
         visible: cell.port > 0
@@ -38,13 +40,15 @@ Rectangle {
             size: cell.size * 0.56
             sfp: cell.sfp
             color: cell.portColor
-            opacity: cell.linkUp ? 1.0 : 0.5
+            // Transparent rather than hidden on an absent port, so its label
+            // stays where the other cells' labels are.
+            opacity: !cell.present ? 0.0 : cell.linkUp ? 1.0 : 0.5
         }
         Label {
             objectName: "portLabel"
             anchors.horizontalCenter: parent.horizontalCenter
             text: cell.label
-            color: "black"
+            color: cell.present ? "black" : "#9E9E9E"
             font.pixelSize: Math.max(9, cell.size * (cell.sfp ? 0.22 : 0.26))
         }
     }

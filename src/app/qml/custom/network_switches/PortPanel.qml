@@ -17,6 +17,9 @@ Item {
     readonly property var colors: snmp ? snmp.portColors : []
     readonly property var linkStates: snmp ? snmp.portLinkStates : []
     readonly property var vlans: snmp ? snmp.portVlans : []
+    // Ports the switch does not have; a list that is missing or too short
+    // counts its ports as present.
+    readonly property var present: snmp && snmp.portPresent ? snmp.portPresent : []
     property var topCells: []
     property var bottomCells: []
 
@@ -107,6 +110,8 @@ Item {
                                                ? panel.colors[port - 1] : "black"
                                     linkState: port > 0 && port <= panel.linkStates.length
                                                ? panel.linkStates[port - 1] : 0
+                                    present: port <= 0 || port > panel.present.length
+                                             || panel.present[port - 1] !== false
                                 }
                             }
                         }

@@ -1,0 +1,381 @@
+#include "switch_check.h"
+
+#include "installation.h"
+#include "settings_store.h"
+#include "snmp/snmp_session.h"
+#include "snmp_model.h"
+#include "switch_objects.h"
+
+#include <QCoro/QCoroSignal>
+#include <QDeadlineTimer>
+#include <QHostAddress>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <functional>
+
+using namespace std::chrono_literals;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+enum class Verdict { Ok, Fail, Info, Skip };
+
+const char *verdictName(Verdict v)
+{
+    switch (v) {
+    case Verdict::Ok:
+        return "ok";
+    case Verdict::Fail:
+        return "FAIL";
+    case Verdict::Info:
+        return "info";
+    case Verdict::Skip:
+        return "skip";
+    }
+    return "";
+}
+
+// The lines of the check, in order, and the facts behind them for --json.
+struct Report
+{
+    struct Line
+    {
+        QString check;
+        Verdict verdict;
+        QString text;
+    };
+    QList<Line> lines;
+    json facts = json::object();
+
+    void add(const QString &check, Verdict verdict, const QString &text) { lines.append({check, verdict, text}); }
+    bool failed() const
+    {
+        return std::any_of(lines.begin(), lines.end(), [](const Line &l) { return l.verdict == Verdict::Fail; });
+    }
+    void print(bool asJson) const
+    {
+        QByteArray out;
+        if (asJson) {
+            json doc = facts;
+            doc["controllable"] = !failed();
+            json checks = json::array();
+            for (const Line &l : lines)
+                checks.push_back({{"check", l.check.toStdString()}, {"verdict", verdictName(l.verdict)},
+                                  {"text", l.text.toStdString()}});
+            doc["checks"] = checks;
+            out = QByteArray::fromStdString(doc.dump(2)) + '\n';
+        } else {
+            for (const Line &l : lines)
+                out += QStringLiteral("%1 %2: %3\n").arg(QLatin1String(verdictName(l.verdict)), -4).arg(l.check, l.text).toUtf8();
+            out += failed() ? "FAIL result: the program cannot control this switch\n"
+                            : "ok   result: the program can control this switch\n";
+        }
+        std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+        std::fflush(stdout);
+    }
+};
+
+json portList(const QList<int> &ports)
+{
+    json list = json::array();
+    for (int p : ports)
+        list.push_back(p);
+    return list;
+}
+
+QString portText(const QList<int> &ports)
+{
+    QStringList texts;
+    for (int p : ports)
+        texts.append(QString::number(p));
+    return ports.isEmpty() ? QStringLiteral("none") : texts.join(QStringLiteral(", "));
+}
+
+QString seconds(std::chrono::milliseconds ms)
+{
+    return QString::number(double(ms.count()) / 1000.0);
+}
+
+// ---- SNMP -------------------------------------------------------------------
+
+// What the Save button would do with the counts of a complete poll: a switch
+// in the base layout has port 1 in VLAN 2, so it never counts -1 receivers.
+bool saveWouldAccept(const SnmpModel &poll)
+{
+    return poll.txCount() >= 1 && poll.rxCount() >= 0;
+}
+
+// Runs one poll, as the program's poller would, on a settings store of its
+// own that is thrown away afterwards.
+QCoro::Task<> checkPoll(const Installation &installation, const QString &address, const QString &model, Report &report)
+{
+    QTemporaryDir scratch;
+    SettingsStore store(scratch.filePath(QStringLiteral("settings.json")));
+    const bool stored = co_await store.writeText(QStringLiteral("ip_mdf"), address);
+    const bool storedModel = co_await store.writeText(QStringLiteral("model"), model);
+    if (!stored || !storedModel) {
+        report.add(QStringLiteral("poll"), Verdict::Fail, QStringLiteral("cannot prepare a scratch settings file"));
+        co_return;
+    }
+    Installation ports(QString{});
+    ports.setSnmpPort(installation.snmpPort());
+    ports.setSnmpCommunity(installation.snmpCommunity());
+    SnmpModel poll(&store, &ports);
+    co_await poll.pollVlanMembership();
+
+    const bool complete = poll.switchModel() != SnmpModel::failureText;
+    const int count = SnmpModel::portCountForModel(model);
+    const QString vlanObject = poll.vlanObjectName();
+    report.facts["vlanObject"] = vlanObject.isEmpty() ? json() : json(vlanObject.toStdString());
+    if (!vlanObject.isEmpty())
+        report.add(QStringLiteral("vlan object"), Verdict::Ok, vlanObject + QStringLiteral(" gives the port VLANs"));
+    else if (poll.portVlans().size() == count)
+        report.add(QStringLiteral("vlan object"), Verdict::Fail,
+                   QStringLiteral("neither lldpXdot1LocPortVlanId nor dot1qPvid answers for any port"));
+
+    const QList<bool> present = poll.portPresent();
+    if (present.size() < count) {
+        report.add(QStringLiteral("ports"), Verdict::Fail,
+                   QStringLiteral("the poll stopped after %1 of its %2 reads: the switch stopped answering, or "
+                                  "a link state was not a number")
+                       .arg(poll.portVlans().size() + present.size()).arg(2 * count));
+        report.add(QStringLiteral("save"), Verdict::Skip, QStringLiteral("no complete poll"));
+        co_return;
+    }
+    QList<int> presentPorts;
+    QList<int> absentPorts;
+    int up = 0;
+    for (int port = 1; port <= count; ++port) {
+        if (!present.at(port - 1)) {
+            absentPorts.append(port);
+            continue;
+        }
+        presentPorts.append(port);
+        up += poll.portLinkStates().at(port - 1) == 1;
+    }
+    report.facts["portsPresent"] = portList(presentPorts);
+    report.facts["portsAbsent"] = portList(absentPorts);
+    if (!complete) {
+        report.add(QStringLiteral("ports"), Verdict::Fail,
+                   QStringLiteral("none of the %1 ports is present (every link state is missing or notPresent)").arg(count));
+        report.add(QStringLiteral("save"), Verdict::Skip, QStringLiteral("no complete poll"));
+        co_return;
+    }
+    report.add(QStringLiteral("ports"), Verdict::Ok,
+               QStringLiteral("%1 present, absent: %2").arg(presentPorts.size()).arg(portText(absentPorts)));
+    const int down = int(presentPorts.size()) - up;
+    report.facts["linksUp"] = up;
+    report.facts["linksDown"] = down;
+    report.add(QStringLiteral("links"), Verdict::Info, QStringLiteral("%1 up, %2 down").arg(up).arg(down));
+
+    report.facts["counts"] = {{"transmitters", poll.txCount()}, {"receivers", poll.rxCount()}, {"network", poll.networkCount()}};
+    report.add(QStringLiteral("counts"), Verdict::Info,
+               QStringLiteral("transmitters %1, receivers %2, network %3")
+                   .arg(poll.txCount()).arg(poll.rxCount()).arg(poll.networkCount()));
+    const bool accepted = saveWouldAccept(poll);
+    report.facts["saveAccepted"] = accepted;
+    if (accepted)
+        report.add(QStringLiteral("save"), Verdict::Ok,
+                   QStringLiteral("Save would store %1 transmitters and %2 receivers").arg(poll.txCount()).arg(poll.rxCount()));
+    else
+        report.add(QStringLiteral("save"), Verdict::Fail,
+                   QStringLiteral("Save would refuse %1 receivers: no port but port 1 is in VLAN 2; put the switch "
+                                  "in its base layout (re-power it) and check again")
+                       .arg(poll.rxCount()));
+}
+
+QCoro::Task<bool> checkSnmp(const Installation &installation, const QHostAddress &host, std::chrono::milliseconds timeout,
+                            Report &report)
+{
+    const QString where = QStringLiteral("%1:%2").arg(host.toString()).arg(installation.snmpPort());
+    QString error;
+    auto session = snmp::Session::open(host, installation.snmpPort(), installation.snmpCommunity().toUtf8(), &error);
+    if (!session) {
+        report.add(QStringLiteral("snmp"), Verdict::Fail, QStringLiteral("cannot open a UDP socket: ") + error);
+        co_return false;
+    }
+    session->setTimeout(timeout);
+    const switch_objects::ModelReading model = co_await switch_objects::readModel(session.get());
+    session.reset();
+
+    report.facts["snmpAnswers"] = model.answered;
+    if (!model.answered) {
+        report.add(QStringLiteral("snmp"), Verdict::Fail,
+                   QStringLiteral("no answer from %1 within %2 s: wrong address, community or ACL")
+                       .arg(where, seconds(2 * timeout)));
+        co_return false;
+    }
+    report.add(QStringLiteral("snmp"), Verdict::Ok, QStringLiteral("%1 answers to the installed community").arg(where));
+    if (!model.ok) {
+        report.add(QStringLiteral("model"), Verdict::Fail, QStringLiteral("no model text: ") + model.error);
+        co_return false;
+    }
+    report.facts["model"] = model.model.toStdString();
+    report.facts["modelSource"] = model.source.toStdString();
+    report.add(QStringLiteral("model"), Verdict::Ok, QStringLiteral("\"%1\" (from %2)").arg(model.model, model.source));
+
+    const int count = SnmpModel::portCountForModel(model.model);
+    report.facts["supported"] = count > 1;
+    report.facts["portCount"] = count;
+    if (count <= 1) {
+        report.add(QStringLiteral("supported"), Verdict::Fail,
+                   QStringLiteral("no: not a CBS250, CBS350 or C1200 model of 8, 16, 24 or 48 ports"));
+        co_return false;
+    }
+    report.add(QStringLiteral("supported"), Verdict::Ok, QStringLiteral("yes, %1 ports are polled").arg(count));
+    co_await checkPoll(installation, host.toString(), model.model, report);
+    co_return true;
+}
+
+// ---- Telnet -----------------------------------------------------------------
+
+// The text without Telnet commands (IAC sequences), which real switches send
+// to negotiate echo and which are never part of a prompt.
+QByteArray withoutTelnetCommands(const QByteArray &bytes)
+{
+    constexpr char kIac = char(255);
+    QByteArray text;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != kIac) {
+            text += bytes[i];
+        } else if (i + 1 < bytes.size() && quint8(bytes[i + 1]) >= 251) {
+            i += 2; // WILL, WONT, DO, DONT and their option
+        } else {
+            i += 1;
+        }
+    }
+    return text;
+}
+
+// Reads until `done` holds for the text read so far, the peer closes, or
+// the deadline passes. True when `done` held.
+QCoro::Task<bool> readUntil(QTcpSocket &socket, QByteArray &received, std::function<bool(const QByteArray &)> done,
+                            QDeadlineTimer deadline)
+{
+    for (;;) {
+        received += withoutTelnetCommands(socket.readAll());
+        if (done(received))
+            co_return true;
+        if (socket.state() != QAbstractSocket::ConnectedState || deadline.hasExpired())
+            co_return false;
+        // Short slices, so a close (which brings no readyRead) is seen soon.
+        const auto slice = std::min(std::chrono::milliseconds(deadline.remainingTime()), 100ms);
+        co_await qCoro(&socket, &QIODevice::readyRead, slice);
+    }
+}
+
+// A command prompt: the last line ends in "#" (privileged) or ">".
+bool endsInPrompt(const QByteArray &text)
+{
+    const QByteArray trimmed = text.trimmed();
+    return trimmed.endsWith('#') || trimmed.endsWith('>');
+}
+
+QCoro::Task<> checkTelnet(const Installation &installation, const QString &address, std::chrono::milliseconds timeout,
+                          Report &report)
+{
+    const QString where = QStringLiteral("%1:%2").arg(address).arg(installation.telnetPort());
+    json telnet = {{"connected", false}, {"promptSeen", false}, {"login", nullptr}};
+    auto finish = [&] { report.facts["telnet"] = telnet; };
+
+    QTcpSocket socket;
+    socket.connectToHost(address, installation.telnetPort());
+    const QDeadlineTimer connectDeadline(timeout);
+    while (socket.state() == QAbstractSocket::HostLookupState || socket.state() == QAbstractSocket::ConnectingState) {
+        if (connectDeadline.hasExpired())
+            break;
+        const auto changed = co_await qCoro(&socket, &QAbstractSocket::stateChanged,
+                                            std::chrono::milliseconds(connectDeadline.remainingTime()));
+        if (!changed)
+            break;
+    }
+    if (socket.state() != QAbstractSocket::ConnectedState) {
+        const QString why = socket.state() == QAbstractSocket::UnconnectedState
+            ? socket.errorString()
+            : QStringLiteral("no answer within %1 s").arg(seconds(timeout));
+        socket.abort();
+        report.add(QStringLiteral("telnet"), Verdict::Fail,
+                   QStringLiteral("cannot connect to %1: %2 (is Telnet on, and is this the installed port?)").arg(where, why));
+        finish();
+        co_return;
+    }
+    telnet["connected"] = true;
+    report.add(QStringLiteral("telnet"), Verdict::Ok, QStringLiteral("%1 accepts connections").arg(where));
+
+    const auto contains = [](const char *text) { return [text](const QByteArray &b) { return b.contains(text); }; };
+    QByteArray received;
+    const bool prompted = co_await readUntil(socket, received, contains("User Name:"), QDeadlineTimer(timeout));
+    if (!prompted) {
+        report.add(QStringLiteral("prompt"), Verdict::Fail,
+                   QStringLiteral("no \"User Name:\" prompt within %1 s: not the CLI of a CBS250, CBS350 or C1200")
+                       .arg(seconds(timeout)));
+        socket.abort();
+        finish();
+        co_return;
+    }
+    telnet["promptSeen"] = true;
+    report.add(QStringLiteral("prompt"), Verdict::Ok, QStringLiteral("\"User Name:\" seen"));
+
+    socket.write(installation.switchUser().toUtf8() + '\r');
+    received.clear();
+    const bool asked = co_await readUntil(socket, received, contains("Password:"), QDeadlineTimer(timeout));
+    bool accepted = false;
+    bool refused = !asked && socket.state() != QAbstractSocket::ConnectedState;
+    if (asked) {
+        socket.write(installation.switchPassword().toUtf8() + '\r');
+        received.clear();
+        const bool answered = co_await readUntil(
+            socket, received, [](const QByteArray &b) { return b.contains("User Name:") || endsInPrompt(b); },
+            QDeadlineTimer(timeout));
+        accepted = answered && !received.contains("User Name:");
+        refused = !accepted && (answered || socket.state() != QAbstractSocket::ConnectedState);
+    }
+    if (accepted) {
+        telnet["login"] = "accepted";
+        report.add(QStringLiteral("login"), Verdict::Ok, QStringLiteral("the installed switch user and password are accepted"));
+        socket.write("exit\r");
+        socket.flush();
+    } else if (refused) {
+        telnet["login"] = "refused";
+        report.add(QStringLiteral("login"), Verdict::Fail,
+                   QStringLiteral("refused: wrong switch user or password (lumeno-avmesh-setup set switch-user NAME, "
+                                  "set switch-password)"));
+    } else {
+        telnet["login"] = "no answer";
+        report.add(QStringLiteral("login"), Verdict::Fail,
+                   QStringLiteral("no prompt within %1 s after the %2").arg(seconds(timeout), asked ? QStringLiteral("password") : QStringLiteral("user name")));
+    }
+    finish();
+    socket.disconnectFromHost();
+    if (socket.state() != QAbstractSocket::UnconnectedState) {
+        const auto closed = co_await qCoro(&socket, &QAbstractSocket::disconnected, timeout);
+        Q_UNUSED(closed);
+        socket.abort();
+    }
+}
+
+} // namespace
+
+QCoro::Task<int> checkSwitch(const Installation &installation, SwitchCheckOptions options)
+{
+    Report report;
+    report.facts["address"] = options.address.toStdString();
+    QHostAddress host;
+    if (!host.setAddress(options.address) || host.protocol() != QAbstractSocket::IPv4Protocol) {
+        report.add(QStringLiteral("address"), Verdict::Fail,
+                   options.address.isEmpty()
+                       ? QStringLiteral("no switch address: none given and none stored (ip_mdf)")
+                       : QStringLiteral("\"%1\" is not an IPv4 address").arg(options.address));
+        report.print(options.json);
+        co_return 1;
+    }
+    const bool snmpOk = co_await checkSnmp(installation, host, options.timeout, report);
+    Q_UNUSED(snmpOk); // Telnet is checked either way: both must work
+    co_await checkTelnet(installation, host.toString(), options.timeout, report);
+    report.print(options.json);
+    co_return report.failed() ? 1 : 0;
+}

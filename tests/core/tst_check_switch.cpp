@@ -34,6 +34,8 @@ QByteArray fileBytes(const QString &path)
 struct Site
 {
     TempProfile profile;
+    // Where the tool looks with XDG_DATA_HOME set as below.
+    QString settingsFile() const { return profile.dir.filePath(QStringLiteral("data/lumeno-avmesh/settings.json")); }
 
     bool install(const SimProcess &sim, const QString &community, const QString &password, const QString &address)
     {
@@ -43,7 +45,7 @@ struct Site
         inst.setSwitchUser(SimProcess::user());
         inst.setSwitchPassword(password);
         inst.setSnmpCommunity(community);
-        SettingsStore store(profile.settingsFile());
+        SettingsStore store(settingsFile());
         store.registerBackend();
         return inst.save() && runTask(store.writeText(QStringLiteral("ip_mdf"), address)).value_or(false);
     }
@@ -81,7 +83,7 @@ private Q_SLOTS:
         QVERIFY2(sim.start(), qPrintable(sim.stderrText()));
         Site site;
         QVERIFY(site.install(sim, QStringLiteral("public"), SimProcess::password(), QStringLiteral("127.0.0.1")));
-        const QByteArray settings = fileBytes(site.profile.settingsFile());
+        const QByteArray settings = fileBytes(site.settingsFile());
         const QByteArray installation = fileBytes(site.profile.installationFile());
 
         const Run r = site.check({}); // the stored address
@@ -103,7 +105,7 @@ private Q_SLOTS:
         QCOMPARE(r.out.trimmed().split(QLatin1Char('\n')), expected);
         QVERIFY2(!r.out.contains(SimProcess::password()), "the password was printed");
 
-        QCOMPARE(fileBytes(site.profile.settingsFile()), settings);
+        QCOMPARE(fileBytes(site.settingsFile()), settings);
         QCOMPARE(fileBytes(site.profile.installationFile()), installation);
         QCOMPARE(sim.changeLines(), QStringList{});
         QVERIFY(!sim.stderrText().contains(QStringLiteral("refused")));

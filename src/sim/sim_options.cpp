@@ -35,6 +35,17 @@ std::optional<qint64> parseInteger(const QString &text, qint64 min, qint64 max)
     return value;
 }
 
+// The value named by one of the words, or nothing.
+template<typename T>
+std::optional<T> choice(const QString &word, std::initializer_list<std::pair<const char *, T>> choices)
+{
+    for (const auto &[name, value] : choices) {
+        if (word == QLatin1String(name))
+            return value;
+    }
+    return std::nullopt;
+}
+
 bool isSingleLine(const QString &text)
 {
     return !text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n'))
@@ -153,24 +164,18 @@ ParsedOptions parseSimOptions(const QStringList &arguments)
     o.variant.uplinksAt49 = parser.isSet(uplinksAt49);
     if (o.variant.uplinksAt49 && o.portCount != 28)
         return fail(QStringLiteral("--uplinks-at-49 needs a 24-port model"));
-    const QString vlanKind = parser.value(vlanObject);
-    if (vlanKind == QLatin1String("lldp"))
-        o.variant.vlanObjects = SnmpVariant::VlanObjects::Lldp;
-    else if (vlanKind == QLatin1String("qbridge"))
-        o.variant.vlanObjects = SnmpVariant::VlanObjects::QBridge;
-    else if (vlanKind == QLatin1String("both"))
-        o.variant.vlanObjects = SnmpVariant::VlanObjects::Both;
-    else
-        return fail(QStringLiteral("--vlan-object \"%1\": expected lldp, qbridge or both").arg(vlanKind));
-    const QString nameKind = parser.value(entityName);
-    if (nameKind == QLatin1String("model"))
-        o.variant.entityName = SnmpVariant::EntityName::Model;
-    else if (nameKind == QLatin1String("empty"))
-        o.variant.entityName = SnmpVariant::EntityName::Empty;
-    else if (nameKind == QLatin1String("absent"))
-        o.variant.entityName = SnmpVariant::EntityName::Absent;
-    else
-        return fail(QStringLiteral("--entity-name \"%1\": expected model, empty or absent").arg(nameKind));
+    using Vlan = SnmpVariant::VlanObjects;
+    using Name = SnmpVariant::EntityName;
+    const auto vlanKind = choice<Vlan>(parser.value(vlanObject),
+                                       {{"lldp", Vlan::Lldp}, {"qbridge", Vlan::QBridge}, {"both", Vlan::Both}});
+    if (!vlanKind)
+        return fail(QStringLiteral("--vlan-object \"%1\": expected lldp, qbridge or both").arg(parser.value(vlanObject)));
+    o.variant.vlanObjects = *vlanKind;
+    const auto nameKind = choice<Name>(parser.value(entityName),
+                                       {{"model", Name::Model}, {"empty", Name::Empty}, {"absent", Name::Absent}});
+    if (!nameKind)
+        return fail(QStringLiteral("--entity-name \"%1\": expected model, empty or absent").arg(parser.value(entityName)));
+    o.variant.entityName = *nameKind;
 
     for (const DefaultAttachment &d : kDefaults) {
         if (d.ports == o.portCount) {

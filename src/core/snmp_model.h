@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include "site_rules.h"
+
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -52,7 +54,7 @@ public:
     int txCount() const { return m_txCount; }
     int networkCount() const { return m_networkCount; }
 
-    // 52, 28, 18, 10 or 1 ports for a model text.
+    // 52, 28, 18, 10 or 1 ports for a model text (site::portCountForModel).
     Q_INVOKABLE static int portCountForModel(const QString &model);
 
     // Detects the switch model at the address; always yields a text, the
@@ -69,6 +71,10 @@ public:
     bool isPolling() const { return m_polling; }
     // Stores rxCount, then txCount, each write awaited.
     QCoro::Task<> saveTxRxCount();
+    // Save of the synchronisation screen: stores the counts of the last
+    // complete poll only when they describe a site (see site::countsProblem).
+    // Yields "" once both are stored, else one sentence saying why not.
+    QCoro::Task<QString> saveCheckedTxRxCount();
 
     // Tests only: a shorter answer time-out for the sessions that detections
     // and polls open. The program never calls it and keeps the 5 s default.
@@ -78,7 +84,7 @@ Q_SIGNALS:
     void changed();
 
 private:
-    // Numeric dotted-quad IPv4 only; the text must read back unchanged.
+    // The address form's rule (site::parseSwitchAddress).
     static std::optional<QHostAddress> parseAddress(const QString &text);
     std::unique_ptr<snmp::Session> openSession(const QHostAddress &address) const;
     void pollFailed();
@@ -97,5 +103,7 @@ private:
     int m_txCount = 0;
     int m_networkCount = 0;
     bool m_polling = false;
+    // The last poll that read every port, as the count check needs it.
+    std::optional<site::PollResult> m_lastCompletePoll;
     std::optional<std::chrono::milliseconds> m_sessionTimeout;
 };

@@ -34,7 +34,7 @@ QCoro::QmlTask SetupActions::getModel(const QString &address)
 QCoro::Task<QString> SetupActions::saveCounts()
 {
     QPointer<SetupActions> self(this);
-    const QString problem = co_await m_snmp->saveCheckedTxRxCount();
+    const QString problem = co_await m_snmp->saveTxRxCount();
     if (self && problem.isEmpty())
         m_rules->refresh(); // labels and limits follow the new counts
     co_return QString(problem);

@@ -245,18 +245,7 @@ QCoro::Task<> SnmpModel::pollVlanMembership()
     emit changed();
 }
 
-QCoro::Task<> SnmpModel::saveTxRxCount()
-{
-    QPointer<SnmpModel> self(this);
-    const bool rxStored = co_await m_store->writeInt(QStringLiteral("rxCount"), m_rxCount);
-    Q_UNUSED(rxStored);
-    if (!self)
-        co_return;
-    const bool txStored = co_await m_store->writeInt(QStringLiteral("txCount"), m_txCount);
-    Q_UNUSED(txStored);
-}
-
-QCoro::Task<QString> SnmpModel::saveCheckedTxRxCount()
+QCoro::Task<QString> SnmpModel::saveTxRxCount()
 {
     QPointer<SnmpModel> self(this);
     const bool ready = co_await m_store->obtain();

@@ -69,12 +69,11 @@ public:
     // nothing, so the lists and counts only ever hold one poll's answers.
     QCoro::Task<> pollVlanMembership();
     bool isPolling() const { return m_polling; }
-    // Stores rxCount, then txCount, each write awaited.
-    QCoro::Task<> saveTxRxCount();
-    // Save of the synchronisation screen: stores the counts of the last
-    // complete poll only when they describe a site (see site::countsProblem).
-    // Yields "" once both are stored, else one sentence saying why not.
-    QCoro::Task<QString> saveCheckedTxRxCount();
+    // Save of the synchronisation screen: stores rxCount, then txCount, of
+    // the last complete poll, each write awaited, but only when they describe
+    // a site (site::countsProblem). Yields "" once both are stored, else one
+    // sentence saying why nothing or not everything was stored.
+    QCoro::Task<QString> saveTxRxCount();
 
     // Tests only: a shorter answer time-out for the sessions that detections
     // and polls open. The program never calls it and keeps the 5 s default.

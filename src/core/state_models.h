@@ -48,6 +48,7 @@ class SwitchingModel : public QObject
     Q_PROPERTY(int selectedVlan READ selectedVlan NOTIFY changed)
     Q_PROPERTY(QString switchAddress READ switchAddress NOTIFY changed)
     Q_PROPERTY(int selectedZone READ selectedZone NOTIFY changed)
+    Q_PROPERTY(int selectedRxID READ selectedRxID NOTIFY changed)
 public:
     explicit SwitchingModel(SettingsStore *store, QObject *parent = nullptr);
 

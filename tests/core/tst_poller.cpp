@@ -13,7 +13,9 @@
 #include "udp_peer.h"
 
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -254,6 +256,33 @@ private Q_SLOTS:
         QCOMPARE(storedInt(rig.profile.settingsFile(), QStringLiteral("rxCount")), saved ? qint64(rx) : -999);
         QCOMPARE(storedInt(rig.profile.settingsFile(), QStringLiteral("txCount")), saved ? qint64(tx) : -999);
         QCOMPARE(changed.count(), 1);
+    }
+
+    // Counts worth storing, but the settings folder has gone (replaced by a
+    // file): Save says the setup was not saved.
+    void saveThatCannotBeWrittenSaysSo()
+    {
+        SnmpdAgent agent;
+        QVERIFY2(agent.start(portObjects(QList<int>{2, 3} + repeat(2, 4) + repeat(1, 4), repeat(1, 10))),
+                 qPrintable(agent.errorString()));
+        Rig rig(agent.port());
+        QVERIFY(rig.store2(QStringLiteral("127.0.0.1"), QStringLiteral("CBS250-8T-D")));
+        QVERIFY(runTask(rig.model->pollVlanMembership(), 60000));
+        QCOMPARE(rig.model->rxCount(), 4);
+
+        const QString folder = QFileInfo(rig.profile.settingsFile()).absolutePath();
+        QVERIFY(QDir(folder).removeRecursively());
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+
+        std::optional<QString> problem;
+        {
+            StdioCapture err(2);
+            problem = runTask(rig.model->saveTxRxCount());
+            err.finish();
+        }
+        QCOMPARE(problem.value_or(QStringLiteral("<not finished>")), site::notSavedText);
     }
 
     // A link state the switch does not have: the VLANs are complete, the link

@@ -87,7 +87,8 @@ int main(int argc, char **argv)
     }
     bench::Profile profile(sim);
     if (!profile.writeText(QStringLiteral("ip_mdf"), QStringLiteral("127.0.0.1"))
-        || !profile.writeText(QStringLiteral("model"), modelText)) {
+        || !profile.writeText(QStringLiteral("model"), modelText)
+        || !bench::run(profile.store.writeInt(QStringLiteral("txCount"), kTransmitters))) {
         std::fprintf(stderr, "route-stall-bench: cannot write the temporary settings\n");
         return 1;
     }
@@ -97,7 +98,7 @@ int main(int argc, char **argv)
     DisplayInfoModel displays(&profile.store);
     for (int i = 1; i <= kDisplays; ++i)
         displays.appendDisplay(1, QStringLiteral("Hall"), QStringLiteral("Display %1").arg(i));
-    RouteRequests routes(&switching, &displays, &profile.installation);
+    RouteRequests routes(&profile.store, &switching, &displays, &profile.installation);
     SnmpModel snmp(&profile.store, &profile.installation);
 
     // The timer's own jitter with nothing else to do, for comparison.
@@ -119,7 +120,7 @@ int main(int argc, char **argv)
             [&] {
                 if (!started) {
                     started = true;
-                    routes.route(vlan, kTransmitters); // returns once the session runs
+                    routes.route(vlan); // returns once the session is queued
                 }
                 return CiscoSmbSwitch::liveCount() == 0;
             },

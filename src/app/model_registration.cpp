@@ -4,6 +4,7 @@
 #include "installation.h"
 #include "my_app.h"
 #include "settings_access.h"
+#include "site_rules.h"
 #include "setup_actions.h"
 #include "snmp_model.h"
 #include "state_models.h"
@@ -33,9 +34,10 @@ void registerModels(MyApp *app)
     registerInstance("SourceNamesModel", app->sourceNamesModel());
     registerInstance("SwitchingModel", app->switchingModel());
     registerInstance("RouteRequests", app->routeRequests());
+    registerInstance("SiteRules", app->siteRules());
     registerInstance("Installation", app->installation());
     registerInstance("Settings", new SettingsAccess(app->settingsStore(), app));
-    registerInstance("SetupActions", new SetupActions(app->snmpModel(), app->settingsStore(), app));
+    registerInstance("SetupActions", new SetupActions(app->snmpModel(), app->siteRules(), app->settingsStore(), app));
     QCoro::Qml::registerTypes();
 }
 

@@ -1,6 +1,7 @@
 #include "setup_actions.h"
 
 #include "settings_store.h"
+#include "site_rules.h"
 #include "snmp_model.h"
 
 #include <QPointer>
@@ -8,9 +9,10 @@
 #include <QQmlEngine>
 #include <QUrl>
 
-SetupActions::SetupActions(SnmpModel *snmp, SettingsStore *store, QObject *parent)
+SetupActions::SetupActions(SnmpModel *snmp, SiteRules *rules, SettingsStore *store, QObject *parent)
     : QObject(parent)
     , m_snmp(snmp)
+    , m_rules(rules)
     , m_store(store)
 {
 }
@@ -29,9 +31,18 @@ QCoro::QmlTask SetupActions::getModel(const QString &address)
     return detect(address);
 }
 
-void SetupActions::saveTxRxCount()
+QCoro::Task<QString> SetupActions::saveCounts()
 {
-    m_snmp->saveTxRxCount(); // runs on by itself
+    QPointer<SetupActions> self(this);
+    const QString problem = co_await m_snmp->saveTxRxCount();
+    if (self && problem.isEmpty())
+        m_rules->refresh(); // labels and limits follow the new counts
+    co_return QString(problem);
+}
+
+QCoro::QmlTask SetupActions::saveTxRxCount()
+{
+    return saveCounts();
 }
 
 QQmlComponent *SetupActions::sheetComponent(const QString &path)

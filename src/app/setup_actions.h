@@ -8,6 +8,7 @@
 
 class SettingsStore;
 class SnmpModel;
+class SiteRules;
 
 // What the setup screens need from the core that QML cannot call directly
 // (QML singleton "SetupActions" under Lumeno.Models).
@@ -15,7 +16,7 @@ class SetupActions : public QObject
 {
     Q_OBJECT
 public:
-    SetupActions(SnmpModel *snmp, SettingsStore *store, QObject *parent = nullptr);
+    SetupActions(SnmpModel *snmp, SiteRules *rules, SettingsStore *store, QObject *parent = nullptr);
 
     // Model detection of the synchronisation screen. Resolves to the model
     // text, or the failure text. Once detected, the text is written under
@@ -23,8 +24,10 @@ public:
     // happens even when the sheet was closed while scanning.
     Q_INVOKABLE QCoro::QmlTask getModel(const QString &address);
 
-    // Starts storing rxCount, then txCount; not waited for.
-    Q_INVOKABLE void saveTxRxCount();
+    // Save of the synchronisation screen. Resolves to "" once the counts of
+    // the last complete poll are stored, else to one sentence saying why they
+    // were not (counts that describe no site, or a failed write).
+    Q_INVOKABLE QCoro::QmlTask saveTxRxCount();
 
     // A screen of this module as a component made in the engine's root
     // context. A sheet opened from a screen that is about to close (the
@@ -35,8 +38,10 @@ public:
 
 private:
     QCoro::Task<QString> detect(QString address);
+    QCoro::Task<QString> saveCounts();
 
     SnmpModel *m_snmp;
+    SiteRules *m_rules;
     SettingsStore *m_store;
     QHash<QString, QPointer<QQmlComponent>> m_components;
 };

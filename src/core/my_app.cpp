@@ -3,6 +3,7 @@
 #include "catalog_models.h"
 #include "installation.h"
 #include "settings_store.h"
+#include "site_rules.h"
 #include "snmp_model.h"
 #include "state_models.h"
 #include "switch_session.h"
@@ -17,7 +18,8 @@ MyApp::MyApp(const QString &settingsFile, const QString &installationFile, QObje
     , m_displays(std::make_unique<DisplayInfoModel>(m_store.get()))
     , m_sources(std::make_unique<SourceNamesModel>(m_store.get()))
     , m_switching(std::make_unique<SwitchingModel>(m_store.get()))
-    , m_routes(std::make_unique<RouteRequests>(m_switching.get(), m_displays.get(), m_installation.get()))
+    , m_routes(std::make_unique<RouteRequests>(m_store.get(), m_switching.get(), m_displays.get(), m_installation.get()))
+    , m_siteRules(std::make_unique<SiteRules>(m_store.get()))
 {
 }
 

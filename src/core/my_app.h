@@ -16,6 +16,7 @@ class DisplayInfoModel;
 class SourceNamesModel;
 class SwitchingModel;
 class RouteRequests;
+class SiteRules;
 
 class MyApp : public QObject
 {
@@ -36,6 +37,7 @@ public:
     SourceNamesModel *sourceNamesModel() const { return m_sources.get(); }
     SwitchingModel *switchingModel() const { return m_switching.get(); }
     RouteRequests *routeRequests() const { return m_routes.get(); }
+    SiteRules *siteRules() const { return m_siteRules.get(); }
 
     template<typename T> T *get() const;
 
@@ -50,6 +52,7 @@ private:
     std::unique_ptr<SourceNamesModel> m_sources;
     std::unique_ptr<SwitchingModel> m_switching;
     std::unique_ptr<RouteRequests> m_routes;
+    std::unique_ptr<SiteRules> m_siteRules;
 };
 
 template<> inline UserInterfaceModel *MyApp::get<UserInterfaceModel>() const { return userInterfaceModel(); }

@@ -2,6 +2,7 @@
 
 #include "installation.h"
 #include "settings_store.h"
+#include "site_rules.h"
 #include "snmp/snmp_session.h"
 #include "switch_objects.h"
 
@@ -82,30 +83,14 @@ SnmpModel::~SnmpModel() = default;
 
 int SnmpModel::portCountForModel(const QString &model)
 {
-    // "[2,3]" is kept as written: the class also admits a comma.
-    static const QRegularExpression compatible(QStringLiteral("^(CBS[2,3]50|C1200)"));
-    if (!compatible.match(model).hasMatch())
-        return 1;
-    if (model.contains(QLatin1String("48")))
-        return 52;
-    if (model.contains(QLatin1String("24")))
-        return 28;
-    if (model.contains(QLatin1String("16")))
-        return 18;
-    if (model.contains(QLatin1String("8")))
-        return 10;
-    return 1;
+    return site::portCountForModel(model);
 }
 
 std::optional<QHostAddress> SnmpModel::parseAddress(const QString &text)
 {
-    // QHostAddress also takes forms such as "1.2.3" or "01.2.3.4"; only the
-    // plain dotted quad that reads back unchanged is an address here.
-    QHostAddress address;
-    if (!address.setAddress(text) || address.protocol() != QAbstractSocket::IPv4Protocol
-        || address.toString() != text)
-        return std::nullopt;
-    return address;
+    // The same rule as the address form, so that an address the form takes
+    // is one a detection and a poll can reach.
+    return site::parseSwitchAddress(text);
 }
 
 std::unique_ptr<snmp::Session> SnmpModel::openSession(const QHostAddress &address) const
@@ -282,6 +267,7 @@ QCoro::Task<> SnmpModel::pollVlanMembership()
     m_networkCount = network;
     m_rxCount = vlan2 - 1;
     m_txCount = present - network - vlan2 + 1;
+    m_lastCompletePoll = site::PollResult{m_switchModel, m_portVlans, m_rxCount, m_txCount, m_portPresent};
     emit changed();
 }
 
@@ -336,13 +322,28 @@ QString SnmpModel::vlanObjectName() const
     return m_vlanMemory.object ? switch_objects::vlanObjectName(*m_vlanMemory.object) : QString();
 }
 
-QCoro::Task<> SnmpModel::saveTxRxCount()
+QCoro::Task<QString> SnmpModel::saveTxRxCount()
 {
     QPointer<SnmpModel> self(this);
-    const bool rxStored = co_await m_store->writeInt(QStringLiteral("rxCount"), m_rxCount);
-    Q_UNUSED(rxStored);
+    const bool ready = co_await m_store->obtain();
     if (!self)
-        co_return;
-    const bool txStored = co_await m_store->writeInt(QStringLiteral("txCount"), m_txCount);
-    Q_UNUSED(txStored);
+        co_return QString();
+    const QString detected = ready ? m_store->readText(QStringLiteral("model")).value_or(QString()) : QString();
+    QString problem = site::countsProblem(detected, m_lastCompletePoll);
+    if (!problem.isEmpty())
+        co_return problem;
+    // The counts of that poll, whatever polls run while the writes wait.
+    const site::PollResult poll = *m_lastCompletePoll;
+    const bool rxStored = co_await m_store->writeInt(QStringLiteral("rxCount"), poll.rxCount);
+    if (!self)
+        co_return QString();
+    bool txStored = false;
+    if (rxStored) {
+        txStored = co_await m_store->writeInt(QStringLiteral("txCount"), poll.txCount);
+        if (!self)
+            co_return QString();
+    }
+    if (!txStored)
+        co_return QString(site::notSavedText);
+    co_return QString();
 }

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include "site_rules.h"
 #include "switch_objects.h"
 
 #include <chrono>
@@ -58,7 +59,7 @@ public:
     int txCount() const { return m_txCount; }
     int networkCount() const { return m_networkCount; }
 
-    // 52, 28, 18, 10 or 1 ports for a model text.
+    // 52, 28, 18, 10 or 1 ports for a model text (site::portCountForModel).
     Q_INVOKABLE static int portCountForModel(const QString &model);
 
     // Detects the switch model at the address; always yields a text, the
@@ -76,8 +77,11 @@ public:
     // The object that gave the VLANs of the last complete poll of this
     // switch ("lldpXdot1LocPortVlanId" or "dot1qPvid"), empty before one.
     QString vlanObjectName() const;
-    // Stores rxCount, then txCount, each write awaited.
-    QCoro::Task<> saveTxRxCount();
+    // Save of the synchronisation screen: stores rxCount, then txCount, of
+    // the last complete poll, each write awaited, but only when they describe
+    // a site (site::countsProblem). Yields "" once both are stored, else one
+    // sentence saying why nothing or not everything was stored.
+    QCoro::Task<QString> saveTxRxCount();
 
     // Tests only: a shorter answer time-out for the sessions that detections
     // and polls open. The program never calls it and keeps the 5 s default.
@@ -87,7 +91,7 @@ Q_SIGNALS:
     void changed();
 
 private:
-    // Numeric dotted-quad IPv4 only; the text must read back unchanged.
+    // The address form's rule (site::parseSwitchAddress).
     static std::optional<QHostAddress> parseAddress(const QString &text);
     std::unique_ptr<snmp::Session> openSession(const QHostAddress &address) const;
     void pollFailed();
@@ -118,6 +122,8 @@ private:
     int m_txCount = 0;
     int m_networkCount = 0;
     bool m_polling = false;
+    // The last poll that read every port, as the count check needs it.
+    std::optional<site::PollResult> m_lastCompletePoll;
     std::optional<std::chrono::milliseconds> m_sessionTimeout;
     VlanMemory m_vlanMemory;
 };

@@ -1,6 +1,7 @@
 #include "state_models.h"
 
 #include "settings_store.h"
+#include "site_rules.h"
 
 UserInterfaceModel::UserInterfaceModel(QObject *parent)
     : QObject(parent)
@@ -52,7 +53,35 @@ SwitchingModel::SwitchingModel(SettingsStore *store, QObject *parent)
 
 void SwitchingModel::selectPort(const QString &port)
 {
+    m_selection = Selection::Port;
     m_selectedPort = port;
+    m_selectedZone = 0;
+    Q_EMIT changed();
+}
+
+namespace {
+
+site::StoredCounts countsInMemory(const SettingsStore *store)
+{
+    return store->isReady() ? site::StoredCounts::read(*store) : site::StoredCounts{};
+}
+
+} // namespace
+
+void SwitchingModel::selectDisplay(int rxID)
+{
+    m_selection = Selection::Display;
+    m_selectedRxID = rxID;
+    const auto port = site::displayPort(countsInMemory(m_store), rxID);
+    m_selectedPort = port ? QString::number(*port) : QString();
+    m_selectedZone = 0;
+    Q_EMIT changed();
+}
+
+void SwitchingModel::selectAllDisplays()
+{
+    m_selection = Selection::AllDisplays;
+    m_selectedPort = site::allDisplaysRange(countsInMemory(m_store)).value_or(QString());
     m_selectedZone = 0;
     Q_EMIT changed();
 }

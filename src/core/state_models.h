@@ -48,6 +48,7 @@ class SwitchingModel : public QObject
     Q_PROPERTY(int selectedVlan READ selectedVlan NOTIFY changed)
     Q_PROPERTY(QString switchAddress READ switchAddress NOTIFY changed)
     Q_PROPERTY(int selectedZone READ selectedZone NOTIFY changed)
+    Q_PROPERTY(int selectedRxID READ selectedRxID NOTIFY changed)
 public:
     explicit SwitchingModel(SettingsStore *store, QObject *parent = nullptr);
 
@@ -56,8 +57,21 @@ public:
     QString switchAddress() const { return m_switchAddress; }
     int selectedZone() const { return m_selectedZone; }
 
-    // A receiver port ("12") or a receiver port range ("9-16"); clears the zone choice.
+    // What a port request will change when no zone is selected.
+    enum class Selection { Port, Display, AllDisplays };
+    Q_ENUM(Selection)
+    Selection selection() const { return m_selection; }
+    int selectedRxID() const { return m_selectedRxID; }
+
+    // A receiver port ("12") or a receiver port range ("9-16") as text;
+    // clears the zone choice.
     Q_INVOKABLE void selectPort(const QString &port);
+    // The display with that receiver number, or every display; the ports
+    // are worked out from the stored counts when the route is made.
+    // selectedPort shows them as far as they are known now. Both clear the
+    // zone choice.
+    Q_INVOKABLE void selectDisplay(int rxID);
+    Q_INVOKABLE void selectAllDisplays();
     Q_INVOKABLE void selectZone(int zoneID);
     Q_INVOKABLE void selectInput(int vlan);
 
@@ -71,6 +85,8 @@ Q_SIGNALS:
 private:
     SettingsStore *m_store;
     QString m_selectedPort;
+    Selection m_selection = Selection::Port;
+    int m_selectedRxID = 0;
     int m_selectedVlan = 0;
     QString m_switchAddress;
     int m_selectedZone = 0;

@@ -2,6 +2,8 @@
 
 #include "catalog_models.h"
 #include "installation.h"
+#include "settings_store.h"
+#include "site_rules.h"
 #include "state_models.h"
 
 #include <QCoro/QCoroAbstractSocket>
@@ -13,6 +15,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <deque>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -212,60 +215,151 @@ QCoro::Task<> CiscoSmbSwitch::runSession(QList<CliLine> requestLines)
     co_await transmit(m_host, m_port, std::move(lines));
 }
 
-RouteRequests::RouteRequests(SwitchingModel *switching, DisplayInfoModel *displays, Installation *installation,
-                             QObject *parent)
-    : QObject(parent)
-    , m_switching(switching)
-    , m_displays(displays)
-    , m_installation(installation)
+// One press, from the moment it joins the queue. Its session is set once
+// the switch address and the stored counts have been read; a request that
+// cannot be made stays without one and is dropped in its turn.
+struct RouteJob
 {
-}
+    bool ready = false;
+    std::unique_ptr<CiscoSmbSwitch> cisco;
+    std::optional<PortRequest> port;
+    QList<int> rxIDs;
+    int txCount = 0;
+    int vlan = 0;
+};
+
+struct RouteRequests::Queue
+{
+    std::deque<std::shared_ptr<RouteJob>> jobs;
+    bool running = false;
+};
 
 namespace {
 
-// Each session owns its switch object and releases it when it ends.
-QCoro::Task<> portSession(std::unique_ptr<CiscoSmbSwitch> cisco, PortRequest request)
+// Runs the ready jobs at the front of the queue, one session at a time. The
+// queue is shared, so the sessions go on if RouteRequests is destroyed.
+QCoro::Task<> drain(std::shared_ptr<RouteRequests::Queue> queue)
 {
-    co_await cisco->connect(std::move(request));
+    queue->running = true;
+    while (!queue->jobs.empty() && queue->jobs.front()->ready) {
+        const std::shared_ptr<RouteJob> job = queue->jobs.front();
+        if (job->cisco) {
+            if (job->port)
+                co_await job->cisco->connect(*job->port);
+            else
+                co_await job->cisco->connectSwitchAllInZone(job->rxIDs, job->txCount, job->vlan);
+        }
+        queue->jobs.pop_front();
+    }
+    queue->running = false;
 }
 
-QCoro::Task<> zoneSession(std::unique_ptr<CiscoSmbSwitch> cisco, QList<int> rxIDs, int txCount, int vlan)
+void pump(const std::shared_ptr<RouteRequests::Queue> &queue)
 {
-    co_await cisco->connectSwitchAllInZone(std::move(rxIDs), txCount, vlan);
+    if (!queue->running)
+        drain(queue); // runs on by itself
 }
 
 } // namespace
 
-QCoro::Task<> RouteRequests::routeRequest(int vlan, int txCount)
+RouteRequests::RouteRequests(SettingsStore *store, SwitchingModel *switching, DisplayInfoModel *displays,
+                             Installation *installation, QObject *parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_switching(switching)
+    , m_displays(displays)
+    , m_installation(installation)
+    , m_queue(std::make_shared<Queue>())
 {
+}
+
+RouteRequests::~RouteRequests() = default;
+
+int RouteRequests::pendingCount() const
+{
+    return int(m_queue->jobs.size());
+}
+
+void RouteRequests::routeSource(int sourceID)
+{
+    routeRequest(site::vlanOfSource(sourceID));
+}
+
+QCoro::Task<> RouteRequests::routeRequest(int vlan)
+{
+    // The press takes its place in the queue before anything is awaited.
+    const std::shared_ptr<Queue> queue = m_queue;
+    const auto job = std::make_shared<RouteJob>();
+    queue->jobs.push_back(job);
+    const auto finish = [queue, job] {
+        job->ready = true;
+        pump(queue);
+    };
+
     const QPointer<SwitchingModel> switching = m_switching;
     const QPointer<DisplayInfoModel> displays = m_displays;
     const QPointer<Installation> installation = m_installation;
+    const QPointer<SettingsStore> store = m_store;
 
     switching->selectInput(vlan);
     const QString host = co_await switching->getIPAddressMDFSwitch();
-    if (!switching || !displays || !installation)
-        co_return; // shut down while the address was being read
+    if (!switching || !displays || !installation || !store) {
+        finish(); // shut down while the address was being read
+        co_return;
+    }
+    const site::StoredCounts counts = store->isReady() ? site::StoredCounts::read(*store) : site::StoredCounts{};
 
-    auto cisco = std::make_unique<CiscoSmbSwitch>(host, installation->telnetPort(), installation->switchUser(),
-                                                  installation->switchPassword());
     const int zone = switching->selectedZone();
     if (zone != 0) {
         printOut(QByteArrayLiteral("switch all in ZONE\n"));
-        QList<int> rxIDs;
-        for (const DisplayInfo &display : displays->displays()) {
-            if (display.zoneID == zone)
-                rxIDs.append(display.rxID);
+        if (!site::displayPort(counts, 1)) {
+            printErr(QStringLiteral("route to zone %1 not sent: no transmitter count is stored, so the receiver ports "
+                                    "are unknown (synchronise the switch and Save)")
+                         .arg(zone));
+            finish();
+            co_return;
         }
-        zoneSession(std::move(cisco), std::move(rxIDs), txCount, vlan); // not awaited
+        job->rxIDs = site::zoneRxIDs(displays->displays(), zone);
+        job->txCount = int(*counts.txCount);
     } else {
         printOut(QByteArrayLiteral("switch normal\n"));
+        std::optional<QString> port;
+        QString why;
+        switch (switching->selection()) {
+        case SwitchingModel::Selection::Display:
+            if (const auto number = site::displayPort(counts, switching->selectedRxID()))
+                port = QString::number(*number);
+            else
+                why = QStringLiteral("no transmitter count is stored, so the display's port is unknown "
+                                     "(synchronise the switch and Save)");
+            break;
+        case SwitchingModel::Selection::AllDisplays:
+            port = site::allDisplaysRange(counts);
+            if (!port)
+                why = QStringLiteral("the stored port counts give no receiver range "
+                                     "(synchronise the switch and Save)");
+            break;
+        case SwitchingModel::Selection::Port:
+            if (!switching->selectedPort().isEmpty())
+                port = switching->selectedPort();
+            else
+                why = QStringLiteral("no display is selected");
+            break;
+        }
+        if (!port) {
+            printErr(QStringLiteral("route not sent: %1").arg(why));
+            finish();
+            co_return;
+        }
         PortRequest request;
-        const QString port = switching->selectedPort();
-        request.interfaceType = port.contains(QLatin1Char('-')) ? QStringLiteral("interface range")
-                                                                : QStringLiteral("interface");
-        request.gi = port;
+        request.interfaceType = port->contains(QLatin1Char('-')) ? QStringLiteral("interface range")
+                                                                 : QStringLiteral("interface");
+        request.gi = *port;
         request.vlan = switching->selectedVlan();
-        portSession(std::move(cisco), std::move(request)); // not awaited
+        job->port = std::move(request);
     }
+    job->vlan = vlan;
+    job->cisco = std::make_unique<CiscoSmbSwitch>(host, installation->telnetPort(), installation->switchUser(),
+                                                  installation->switchPassword());
+    finish();
 }

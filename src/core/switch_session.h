@@ -11,7 +11,9 @@
 #include <QString>
 
 #include <chrono>
+#include <memory>
 
+class SettingsStore;
 class SwitchingModel;
 class DisplayInfoModel;
 class Installation;
@@ -73,22 +75,35 @@ private:
     QString m_password;
 };
 
-// One press on a video input button: picks the request kind from
-// SwitchingModel, starts its session and returns without waiting for it.
+// The presses on video input buttons. Each press becomes one session on
+// its own connection; the sessions run one after another in press order, so
+// a later press always has the last word on a port, and the window never
+// waits for them.
 class RouteRequests : public QObject
 {
     Q_OBJECT
 public:
-    RouteRequests(SwitchingModel *switching, DisplayInfoModel *displays, Installation *installation,
-                  QObject *parent = nullptr);
+    RouteRequests(SettingsStore *store, SwitchingModel *switching, DisplayInfoModel *displays,
+                  Installation *installation, QObject *parent = nullptr);
+    ~RouteRequests() override;
 
-    Q_INVOKABLE void route(int vlan, int txCount) { routeRequest(vlan, txCount); }
-    // Completes once the session has been started (not when it ends). The
-    // session owns its CiscoSmbSwitch and outlives this object if need be.
-    QCoro::Task<> routeRequest(int vlan, int txCount);
+    // Routes the source to what was selected before the picker opened.
+    Q_INVOKABLE void routeSource(int sourceID);
+    Q_INVOKABLE void route(int vlan) { routeRequest(vlan); }
+    // Completes once the request has joined the queue (not when its session
+    // ends). Queued sessions run on if this object goes first.
+    QCoro::Task<> routeRequest(int vlan);
+
+    // Requests whose sessions have not ended yet, the running one included.
+    int pendingCount() const;
+
+    // The requests in press order; shared with the task that runs them.
+    struct Queue;
 
 private:
+    SettingsStore *m_store;
     SwitchingModel *m_switching;
     DisplayInfoModel *m_displays;
     Installation *m_installation;
+    std::shared_ptr<Queue> m_queue;
 };

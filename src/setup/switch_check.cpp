@@ -2,6 +2,7 @@
 
 #include "installation.h"
 #include "settings_store.h"
+#include "site_rules.h"
 #include "snmp/snmp_session.h"
 #include "snmp_model.h"
 #include "switch_objects.h"
@@ -102,13 +103,6 @@ QString seconds(std::chrono::milliseconds ms)
 
 // ---- SNMP -------------------------------------------------------------------
 
-// What the Save button would do with the counts of a complete poll: a switch
-// in the base layout has port 1 in VLAN 2, so it never counts -1 receivers.
-bool saveWouldAccept(const SnmpModel &poll)
-{
-    return poll.txCount() >= 1 && poll.rxCount() >= 0;
-}
-
 // Runs one poll, as the program's poller would, on a settings store of its
 // own that is thrown away afterwards.
 QCoro::Task<> checkPoll(const Installation &installation, const QString &address, const QString &model, Report &report)
@@ -176,16 +170,15 @@ QCoro::Task<> checkPoll(const Installation &installation, const QString &address
     report.add(QStringLiteral("counts"), Verdict::Info,
                QStringLiteral("transmitters %1, receivers %2, network %3")
                    .arg(poll.txCount()).arg(poll.rxCount()).arg(poll.networkCount()));
-    const bool accepted = saveWouldAccept(poll);
-    report.facts["saveAccepted"] = accepted;
-    if (accepted)
+    // The synchronisation screen's own rule for its Save button.
+    const QString problem = site::countsProblem(
+        model, site::PollResult{model, poll.portVlans(), poll.rxCount(), poll.txCount(), poll.portPresent()});
+    report.facts["saveAccepted"] = problem.isEmpty();
+    if (problem.isEmpty())
         report.add(QStringLiteral("save"), Verdict::Ok,
                    QStringLiteral("Save would store %1 transmitters and %2 receivers").arg(poll.txCount()).arg(poll.rxCount()));
     else
-        report.add(QStringLiteral("save"), Verdict::Fail,
-                   QStringLiteral("Save would refuse %1 receivers: no port but port 1 is in VLAN 2; put the switch "
-                                  "in its base layout (re-power it) and check again")
-                       .arg(poll.rxCount()));
+        report.add(QStringLiteral("save"), Verdict::Fail, QStringLiteral("Save would refuse: ") + problem);
 }
 
 QCoro::Task<bool> checkSnmp(const Installation &installation, const QHostAddress &host, std::chrono::milliseconds timeout,

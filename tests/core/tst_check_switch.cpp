@@ -139,7 +139,7 @@ private Q_SLOTS:
         QTest::newRow("not in the base layout")
             << QStringList{QStringLiteral("--tx"), QStringLiteral("0"), QStringLiteral("--rx"), QStringLiteral("0")}
             << "public" << good << quick
-            << QStringList{QStringLiteral("FAIL save: Save would refuse -1 receivers"), QStringLiteral("FAIL result:")};
+            << QStringList{QStringLiteral("FAIL save: Save would refuse: No receiver was found"), QStringLiteral("FAIL result:")};
     }
     void failuresNameTheirCause()
     {

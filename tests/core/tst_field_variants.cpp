@@ -237,6 +237,8 @@ private Q_SLOTS:
         QCOMPARE(relay.requested.size(), steadyGets);
         QCOMPARE(rig.model.portPresent(), present);
         QCOMPARE(rig.model.rxCount(), rx);
+        // Save takes these counts, absent ports and all.
+        QCOMPARE(runTask(rig.model.saveTxRxCount()).value_or(QStringLiteral("<not finished>")), QString());
         const QString vlanPrefix = unit.lldp ? kLldpOid : kPvidOid;
         for (int port = 1; port <= count; ++port) {
             const int index = unit.uplinksAt49 && port > 24 ? port + 24 : port;

@@ -13,7 +13,9 @@
 #include "udp_peer.h"
 
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -124,7 +126,8 @@ private Q_SLOTS:
         QTest::newRow("byte above 127") << QByteArray("CBS\xe9") << loopback << "Q0JT6Q==";
         // The agent is there, but these are not plain dotted quads.
         QTest::newRow("short form") << QByteArray("CBS350-48P-4G") << "127.1" << SnmpModel::failureText;
-        QTest::newRow("leading zeros") << QByteArray("CBS350-48P-4G") << "127.0.0.01" << SnmpModel::failureText;
+        // A two-digit part with a leading zero is decimal, as the address form has it.
+        QTest::newRow("leading zero") << QByteArray("CBS350-48P-4G") << "127.0.0.01" << "CBS350-48P-4G";
     }
     void detection()
     {
@@ -191,6 +194,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("network");
         QTest::addColumn<int>("rx");
         QTest::addColumn<int>("tx");
+        QTest::addColumn<bool>("saved"); // Save takes the counts
 
         // Port 1 and receivers 5-20 in VLAN 2, transmitters 2-4 in VLANs 3-5,
         // the rest unused in VLAN 1.
@@ -199,15 +203,15 @@ private Q_SLOTS:
         QTest::newRow("52 ports in the base layout")
             << "CBS350-48P-4G" << base << links52 << 52
             << QString(QStringLiteral("oooo") + QString(16, QLatin1Char('b')) + QString(32, QLatin1Char('k')))
-            << 32 << 16 << 4;
+            << 32 << 16 << 4 << true;
         QTest::newRow("10 ports, port 1 in VLAN 1")
             << "CBS250-8T-D" << (QList<int>{1} + repeat(2, 9)) << repeat(1, 10) << 10
-            << QString(QStringLiteral("k") + QString(9, QLatin1Char('b'))) << 1 << 8 << 1;
+            << QString(QStringLiteral("k") + QString(9, QLatin1Char('b'))) << 1 << 8 << 1 << true;
         QTest::newRow("no port in VLAN 2")
             << "CBS250-24T-4G" << (QList<int>{3, 4, 5} + repeat(1, 25)) << repeat(2, 28) << 28
-            << QString(QStringLiteral("ooo") + QString(25, QLatin1Char('k'))) << 25 << -1 << 4;
+            << QString(QStringLiteral("ooo") + QString(25, QLatin1Char('k'))) << 25 << -1 << 4 << false;
         QTest::newRow("incompatible stored model asks port 1 only")
-            << SnmpModel::failureText << base << links52 << 1 << "o" << 0 << 0 << 1;
+            << SnmpModel::failureText << base << links52 << 1 << "o" << 0 << 0 << 1 << false;
     }
     void poll()
     {
@@ -219,6 +223,7 @@ private Q_SLOTS:
         QFETCH(int, network);
         QFETCH(int, rx);
         QFETCH(int, tx);
+        QFETCH(bool, saved);
 
         SnmpdAgent agent;
         QVERIFY2(agent.start(portObjects(vlans, links)), qPrintable(agent.errorString()));
@@ -244,11 +249,40 @@ private Q_SLOTS:
         QCOMPARE(rig.model->txCount(), tx);
         QCOMPARE(fileBytes(rig.profile.settingsFile()), settingsBefore); // a poll stores nothing
 
-        // Save stores what the poll counted.
-        QVERIFY(runTask(rig.model->saveTxRxCount()));
-        QCOMPARE(storedInt(rig.profile.settingsFile(), QStringLiteral("rxCount")), qint64(rx));
-        QCOMPARE(storedInt(rig.profile.settingsFile(), QStringLiteral("txCount")), qint64(tx));
+        // Save stores what the poll counted, when that describes a site;
+        // otherwise it stores nothing and says why.
+        const QString problem = runTask(rig.model->saveTxRxCount()).value_or(QStringLiteral("<not finished>"));
+        QCOMPARE(problem.isEmpty(), saved);
+        QCOMPARE(storedInt(rig.profile.settingsFile(), QStringLiteral("rxCount")), saved ? qint64(rx) : -999);
+        QCOMPARE(storedInt(rig.profile.settingsFile(), QStringLiteral("txCount")), saved ? qint64(tx) : -999);
         QCOMPARE(changed.count(), 1);
+    }
+
+    // Counts worth storing, but the settings folder has gone (replaced by a
+    // file): Save says the setup was not saved.
+    void saveThatCannotBeWrittenSaysSo()
+    {
+        SnmpdAgent agent;
+        QVERIFY2(agent.start(portObjects(QList<int>{2, 3} + repeat(2, 4) + repeat(1, 4), repeat(1, 10))),
+                 qPrintable(agent.errorString()));
+        Rig rig(agent.port());
+        QVERIFY(rig.store2(QStringLiteral("127.0.0.1"), QStringLiteral("CBS250-8T-D")));
+        QVERIFY(runTask(rig.model->pollVlanMembership(), 60000));
+        QCOMPARE(rig.model->rxCount(), 4);
+
+        const QString folder = QFileInfo(rig.profile.settingsFile()).absolutePath();
+        QVERIFY(QDir(folder).removeRecursively());
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+
+        std::optional<QString> problem;
+        {
+            StdioCapture err(2);
+            problem = runTask(rig.model->saveTxRxCount());
+            err.finish();
+        }
+        QCOMPARE(problem.value_or(QStringLiteral("<not finished>")), site::notSavedText);
     }
 
     // A link state the switch does not have marks the port absent: the poll

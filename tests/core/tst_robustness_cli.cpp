@@ -31,7 +31,7 @@ struct Site
     SwitchingModel switching{&store};
     DisplayInfoModel displays{&store};
     Installation installation{profile.installationFile()};
-    RouteRequests routes{&switching, &displays, &installation};
+    RouteRequests routes{&store, &switching, &displays, &installation};
 
     explicit Site(quint16 telnetPort)
     {
@@ -40,16 +40,17 @@ struct Site
         installation.setTelnetPort(telnetPort);
         displays.appendDisplay(1, u"Hall"_s, u"Left"_s);
         displays.appendDisplay(1, u"Hall"_s, u"Right"_s);
+        runTask(store.writeInt(u"txCount"_s, 4));
     }
 
     // A press on a source button after a display (zone 0) or a zone was chosen.
     bool route(int zone)
     {
         if (zone == 0)
-            switching.selectPort(u"5"_s);
+            switching.selectDisplay(1);
         else
             switching.selectZone(zone);
-        return runTask(routes.routeRequest(3, 4));
+        return runTask(routes.routeRequest(3));
     }
 };
 

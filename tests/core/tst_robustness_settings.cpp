@@ -204,7 +204,9 @@ private Q_SLOTS:
         QCOMPARE(readAll(profile.settingsFile()), bad);
         QCOMPARE(filesIn(QFileInfo(profile.settingsFile()).absolutePath()), QStringList{u"settings.json"_s});
         QVERIFY2(errors.contains(profile.settingsFile() + u" is not a valid settings file"_s), qPrintable(errors));
-        for (const char *key : {"zoneInfo", "displayInfo", "sourceInfo", "model", "rxCount", "txCount"})
+        // (The counts are not among them: without a complete poll their Save
+        // writes nothing.)
+        for (const char *key : {"zoneInfo", "displayInfo", "sourceInfo", "model"})
             QVERIFY2(errors.contains(QLatin1String(key) + u" not saved"_s), key);
         // Nothing of a damaged file is half-shown: the lists stay empty
         // (but for the source added in memory) and there is no address.

@@ -22,12 +22,6 @@ QString storedText(const QString &file, const QString &key)
     return store.readText(key).value_or(QStringLiteral("<absent>"));
 }
 
-qint64 storedInt(const QString &file, const QString &key)
-{
-    SettingsStore store(file);
-    runTask(store.obtain());
-    return store.readInt(key).value_or(-999);
-}
 
 } // namespace
 
@@ -69,7 +63,7 @@ private Q_SLOTS:
         QTest::newRow("name") << "switch.local";
         QTest::newRow("three parts") << "127.1.1";
         QTest::newRow("short form") << "127.1";
-        QTest::newRow("leading zero") << "127.0.0.01";
+        QTest::newRow("three-digit part with a leading zero") << "127.0.0.001";
         QTest::newRow("five parts") << "127.0.0.1.1";
         QTest::newRow("out of range") << "127.0.0.256";
         QTest::newRow("hex") << "0x7f.0.0.1";
@@ -183,7 +177,10 @@ private Q_SLOTS:
         QCOMPARE(changed.count(), 1);
     }
 
-    void saveTxRxCountRightAfterStartStoresZeros()
+    // Before any poll has ended there is nothing that describes a site: Save
+    // stores nothing (no 0/0 that would send every route to the wrong ports)
+    // and says why.
+    void saveRightAfterStartStoresNothing()
     {
         TempProfile profile;
         SettingsStore store(profile.settingsFile());
@@ -191,16 +188,10 @@ private Q_SLOTS:
         SnmpModel model(&store, &installation);
         QSignalSpy changed(&model, &SnmpModel::changed);
 
-        QVERIFY(runTask(model.saveTxRxCount(), 5000));
+        const QString problem = runTask(model.saveTxRxCount(), 5000).value_or(QStringLiteral("<not finished>"));
+        QVERIFY2(problem.contains(QStringLiteral("not been read")), qPrintable(problem));
         QCOMPARE(changed.count(), 0);
-        QCOMPARE(storedInt(profile.settingsFile(), QStringLiteral("rxCount")), qint64(0));
-        QCOMPARE(storedInt(profile.settingsFile(), QStringLiteral("txCount")), qint64(0));
-        // The file keeps keys in the order they were first written.
-        QFile file(profile.settingsFile());
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray text = file.readAll();
-        QVERIFY(text.indexOf("\"rxCount\"") >= 0);
-        QVERIFY(text.indexOf("\"rxCount\"") < text.indexOf("\"txCount\""));
+        QVERIFY(!QFile::exists(profile.settingsFile()));
     }
 };
 

@@ -80,7 +80,7 @@ TestCase {
         SwitchingModel.selectPort("5")
         SwitchingModel.selectZone(3)
         const all = Find.button(page, "ALL")
-        tryCompare(all, "rxCount", 12)
+        tryCompare(SiteRules, "rxCount", 12)
 
         mouseClick(all)
         compare(atOpen.length, 1)

@@ -70,7 +70,6 @@ TestCase {
         SwitchingModel.selectPort("11")
         const sheet = openPicker(sources)
         const media = Find.button(sheet.contentItem, "Media")
-        tryCompare(media, "txCount", 8)
 
         mouseClick(media)
         compare(media.highlight, true, "marked at once")
@@ -105,13 +104,12 @@ TestCase {
         compare(marks, [true, false, true, false])
     }
 
-    function test_zoneRequestUsesTheButtonsTxCount() {
+    function test_zoneRequestUsesTheStoredTxCount() {
         const before = received().length
         SwitchingModel.selectPort("3")
         SwitchingModel.selectZone(2)
         const sheet = openPicker(sources)
         const laptop = Find.button(sheet.contentItem, "Laptop")
-        tryCompare(laptop, "txCount", 8)
         mouseClick(laptop)
         tryVerify(() => received().length === before + 1 && received()[before].includes("interface gi14\r"), 10000)
         const text = received()[before]

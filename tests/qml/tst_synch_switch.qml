@@ -200,8 +200,8 @@ TestCase {
         verify(shown("saveButton"))
 
         mouseClick(item("saveButton"))
-        verify(UserInterfaceModel.ipFormVisible)
         tryVerify(() => Navigation.openPopups.length === 0)
+        verify(UserInterfaceModel.ipFormVisible)
         compare(storedValue("rxCount", true), SnmpModel.rxCount)
         compare(storedValue("txCount", true), SnmpModel.txCount)
         compare(SnmpModel.rxCount, 16)
@@ -211,5 +211,29 @@ TestCase {
         verify(form())
         tryCompare(Find.byName(form(), "addressField"), "text", "127.0.0.1")
         compare(Find.byName(form(), "addressLabel").text, "127.0.0.1")
+    }
+
+    // The switch is re-powered into a layout with no receiver in VLAN 2:
+    // Save stores nothing, the sheet stays open and says why.
+    function test_6_saveRefusedKeepsTheSheet() {
+        const vlans = []
+        for (let port = 1; port <= 28; ++port)
+            vlans.push(port <= 4 ? port + 2 : 1)
+        const error = TestProfile.startSnmpAgent(vlans, "CBS350-24P-4G")
+        if (error !== "")
+            skip(error)
+        TestProfile.poll()
+        tryCompare(SnmpModel, "rxCount", -1, 15000)
+        const rxBefore = storedValue("rxCount", true)
+
+        openScreen()
+        UserInterfaceModel.hideIP()
+        tryVerify(() => shown("saveButton"))
+        mouseClick(item("saveButton"))
+        tryVerify(() => shown("saveMessage"))
+        verify(item("saveMessage").text.includes("No receiver"), item("saveMessage").text)
+        compare(Navigation.openPopups.length, 1)
+        verify(!UserInterfaceModel.ipFormVisible)
+        compare(storedValue("rxCount", true), rxBefore)
     }
 }

@@ -100,7 +100,8 @@ TestCase {
 
         mouseClick(Find.button(tv, "Bar TV"))
         compare(atOpen.length, 1)
-        compare(atOpen[0].port, "3", "the port is recorded before the picker opens")
+        compare(SwitchingModel.selectedRxID, 3, "the display is recorded before the picker opens")
+        compare(atOpen[0].port, "", "without a stored txCount its port is unknown")
         compare(atOpen[0].zone, 0)
         verify(Find.label(Navigation.openPopups[0].contentItem, "Video Inputs"))
     }

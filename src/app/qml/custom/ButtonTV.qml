@@ -10,10 +10,11 @@ Column {
 
     required property int rxID
     required property string displayName
-    // Copy of the transmitter count, read once when the button is made.
-    property int txCount: 0
-
-    readonly property int port: txCount + rxID
+    // The receiver's switch port as the stored counts give it.
+    readonly property int port: {
+        SiteRules.txCount // follows a new Save
+        return SiteRules.portLabel(rxID)
+    }
     // Only a name the port's VLAN really stands for: while the VLAN entry is
     // missing, not a plain number, or outside the source list, show nothing.
     readonly property string sourceName: {
@@ -32,7 +33,7 @@ Column {
 
     Component.onCompleted: {
         SourceNamesModel.getSourceInfo()
-        Settings.readInt("txCount").then(v => display.txCount = v ?? 0)
+        SiteRules.refresh()
     }
 
     Button {
@@ -67,8 +68,7 @@ Column {
         }
 
         onClicked: {
-            SwitchingModel.selectPort(String(display.port))
-            SwitchingModel.selectZone(0)
+            SwitchingModel.selectDisplay(display.rxID)
             Navigation.openVideoInputPicker()
         }
     }

@@ -10,22 +10,23 @@ CardFrame {
     property int rxID
     property string zoneName
     property string displayName
-    // Read when the card is first shown; 0 until then or when never stored.
-    property int txCount: 0
+    // The receiver's switch port as the stored counts give it.
+    readonly property int port: {
+        SiteRules.txCount // follows a new Save
+        return SiteRules.portLabel(rxID)
+    }
 
-    title: "Port " + (rxID + txCount) + " "
+    title: "Port " + port + " "
     subtitle: zoneName
     showSubtitle: true
     compact: true
     hint: "Display Name"
     name: displayName
-    deleteDescription: "Port " + (rxID + txCount) + " " + displayName
+    deleteDescription: "Port " + port + " " + displayName
 
     Component.onCompleted: {
         SourceNamesModel.getSourceInfo()
-        Settings.readInt("txCount").then(function (value) {
-            card.txCount = value === undefined ? 0 : value
-        })
+        SiteRules.refresh()
     }
 
     onNameEdited: text => DisplayInfoModel.editDisplayName(rxID, text)

@@ -10,10 +10,6 @@ Button {
 
     required property int zoneID
     required property string label
-    // Copies of the port counts, read once when the button is made.
-    property int txCount: 0
-    property int rxCount: 0
-
     width: 150
     height: 150
     text: label
@@ -37,14 +33,12 @@ Button {
 
     Component.onCompleted: {
         SourceNamesModel.getSourceInfo()
-        Settings.readInt("txCount").then(v => button.txCount = v ?? 0)
-        Settings.readInt("rxCount").then(v => button.rxCount = v ?? 0)
+        SiteRules.refresh()
     }
 
     onClicked: {
         if (zoneID === 99) {
-            SwitchingModel.selectPort(`${txCount + 1}-${txCount + rxCount}`)
-            SwitchingModel.selectZone(0)
+            SwitchingModel.selectAllDisplays()
             Navigation.openVideoInputPicker()
         } else {
             UserInterfaceModel.setZoneToShow(zoneID)

@@ -4,16 +4,15 @@ import QtQuick.Controls
 import Lumeno.Models
 import LumenoAvmesh
 
-// A source of the picker. A press routes the source's VLAN to what was
-// selected before the picker opened, and marks the button for 3 seconds.
+// A source of the picker. A press routes the source to what was selected
+// before the picker opened, and marks the button for 3 seconds.
 Button {
     id: button
 
     required property string label
-    required property int vlan
+    required property int sourceID
+    readonly property int vlan: SiteRules.vlanOfSource(sourceID)
     property bool highlight: false
-    // Copy of the transmitter count for zone requests, read once when made.
-    property int txCount: 0
 
     width: Math.max(80, Window.width / 10)
     text: label
@@ -46,8 +45,6 @@ Button {
         }
     }
 
-    Component.onCompleted: Settings.readInt("txCount").then(v => button.txCount = v ?? 0)
-
     // Each press has its own timer, so two quick presses flip the mark back
     // twice, each 3 s after its own press. Timers go with the button when
     // the picker closes.
@@ -66,6 +63,6 @@ Button {
     onClicked: {
         highlight = !highlight
         flipBack.createObject(button)
-        RouteRequests.route(vlan, txCount)
+        RouteRequests.routeSource(sourceID)
     }
 }

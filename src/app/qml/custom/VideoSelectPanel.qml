@@ -33,7 +33,7 @@ Column {
             delegate: VideoInputButton {
                 required property var modelData
                 label: modelData.sourceName
-                vlan: modelData.sourceID + 1
+                sourceID: modelData.sourceID
             }
         }
     }

@@ -17,13 +17,9 @@ ColumnLayout {
     // Set by Submit, shown under the field until the next Submit.
     property string validationMessage: ""
 
-    // Four numbers 0-255 joined by single dots, no dot at the end, not
-    // beginning with 0. `$` matches only at the very end of the text (no
-    // multiline flag), so a trailing line break is refused.
-    readonly property var addressPattern: /^(?!0)(?!.*\.$)((1?\d?\d|25[0-5]|2[0-4]\d)(\.|$)){4}$/
-
+    // The same rule as detection and polling use.
     function isValidAddress(text) {
-        return addressPattern.test(text)
+        return SiteRules.isValidSwitchAddress(text)
     }
 
     function _readIPAddress() {

@@ -31,18 +31,35 @@ ColumnLayout {
         switchAddress = SnmpModel.switchAddress
     }
 
-    // The front-panel view for a model text: the first pattern that matches
-    // at its start decides; "" when none does.
+    // Why the last Save stored nothing; empty while there is nothing to say.
+    property string saveMessage: ""
+    property bool saving: false
+
+    // The front-panel view for a model text; "" when none fits.
     function showNetworkSwitch(model) {
-        if (/^(CBS[2,3]50-48|C1200-48)/.test(model))
-            return "CBS_250_350_48port"
-        if (/^(CBS[2,3]50-24|C1200-24)/.test(model))
-            return "CBS_250_350_24port"
-        if (/^(CBS[2,3]50-16|C1200-16)/.test(model))
-            return "CBS_250_350_16port"
-        if (/^(CBS[2,3]50-8|C1200-8)/.test(model))
-            return "CBS_250_350_8port"
-        return ""
+        return SiteRules.frontPanelView(model)
+    }
+
+    // Stores the counts only when they describe a site, and closes only once
+    // they are stored; otherwise the sheet stays with the reason.
+    function save() {
+        if (saving)
+            return
+        saving = true
+        saveMessage = ""
+        const self = screen
+        SetupActions.saveTxRxCount().then(function (problem) {
+            try {
+                self.saving = false
+                self.saveMessage = problem
+            } catch (e) {
+                return // the sheet was closed meanwhile
+            }
+            if (problem === "") {
+                UserInterfaceModel.showIP()
+                Navigation.closeAll()
+            }
+        })
     }
     readonly property var panels: ({
         "CBS_250_350_48port": panel48, "CBS_250_350_24port": panel24,
@@ -147,12 +164,21 @@ ColumnLayout {
             objectName: "saveButton"
             iconName: "exit_to_app"
             label: "Save"
-            onClicked: {
-                UserInterfaceModel.showIP()
-                SetupActions.saveTxRxCount() // not awaited
-                Navigation.closeAll()
-            }
+            enabled: !screen.saving
+            onClicked: screen.save()
         }
+    }
+
+    Label {
+        objectName: "saveMessage"
+        Layout.alignment: Qt.AlignHCenter
+        Layout.maximumWidth: 600
+        visible: screen.showResult && screen.saveMessage !== ""
+        text: screen.saveMessage
+        color: "#D32F2F"
+        font.pixelSize: 16
+        wrapMode: Text.Wrap
+        horizontalAlignment: Text.AlignHCenter
     }
 
     Item { Layout.preferredHeight: 6 }

@@ -211,7 +211,8 @@ QCoro::Task<> SnmpModel::pollVlanMembership()
     m_portLinkStates = QList<int>();
     m_portPresent = QList<bool>();
     const QString model = m_switchModel;
-    const int count = portCountForModel(model);
+    const QList<int> indexes = switch_objects::interfaceIndexes(model);
+    const int count = int(indexes.size());
     const QString switchKey = QStringLiteral("%1:%2 %3").arg(m_switchAddress).arg(m_installation->snmpPort()).arg(model);
     if (m_vlanMemory.switchKey != switchKey)
         m_vlanMemory = VlanMemory{switchKey, std::nullopt, {}};
@@ -220,7 +221,7 @@ QCoro::Task<> SnmpModel::pollVlanMembership()
     for (int port = 1; port <= count; ++port) {
         std::optional<VlanObject> object;
         const snmp::GetResult answer
-            = co_await readPortVlan(session.get(), port, switch_objects::interfaceIndex(model, port), &object);
+            = co_await readPortVlan(session.get(), port, indexes.at(port - 1), &object);
         if (!self)
             co_return;
         if (!answer.ok) {
@@ -233,8 +234,8 @@ QCoro::Task<> SnmpModel::pollVlanMembership()
     }
 
     for (int port = 1; port <= count; ++port) {
-        const QString oid = switch_objects::kLinkStateOid + QString::number(switch_objects::interfaceIndex(model, port));
-        const snmp::GetResult answer = co_await session->get(oid);
+        const snmp::GetResult answer
+            = co_await session->get(switch_objects::kLinkStateOid + QString::number(indexes.at(port - 1)));
         if (!self)
             co_return;
         // A port the unit does not have answers an exception or notPresent.
@@ -279,10 +280,10 @@ QCoro::Task<snmp::GetResult> SnmpModel::readPortVlan(snmp::Session *session, int
 {
     const VlanObject first = m_vlanMemory.object.value_or(VlanObject::Lldp);
     const bool knownAbsent = m_vlanMemory.absentPorts.contains(port);
-    QPointer<SnmpModel> self(this);
+    // Nothing of the model is touched after the first wait, so it may be gone.
     snmp::GetResult answer = co_await session->get(switch_objects::vlanOidPrefix(first) + QString::number(index));
     *gave = first;
-    if (!self || !answer.ok || !answer.exception || knownAbsent) {
+    if (!answer.ok || !answer.exception || knownAbsent) {
         if (answer.exception)
             gave->reset();
         co_return answer;

@@ -17,13 +17,16 @@ QString vlanObjectName(VlanObject object)
     return object == VlanObject::Lldp ? QStringLiteral("lldpXdot1LocPortVlanId") : QStringLiteral("dot1qPvid");
 }
 
-int interfaceIndex(const QString &model, int port)
+QList<int> interfaceIndexes(const QString &model)
 {
     constexpr int kCopperPorts = 24;
-    if (port > kCopperPorts && SnmpModel::portCountForModel(model) == kCopperPorts + 4
-        && model.contains(QLatin1String("-4X")))
-        return port + kCopperPorts;
-    return port;
+    const int count = SnmpModel::portCountForModel(model);
+    const bool uplinksAt49 = count == kCopperPorts + 4 && model.contains(QLatin1String("-4X"));
+    QList<int> indexes;
+    indexes.reserve(count);
+    for (int port = 1; port <= count; ++port)
+        indexes.append(uplinksAt49 && port > kCopperPorts ? port + kCopperPorts : port);
+    return indexes;
 }
 
 QCoro::Task<ModelReading> readModel(snmp::Session *session)

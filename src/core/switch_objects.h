@@ -4,6 +4,7 @@
 // port's objects sit on the models the program knows.
 
 #include <QCoro/QCoroTask>
+#include <QList>
 #include <QString>
 
 namespace snmp { class Session; }
@@ -27,10 +28,10 @@ enum class VlanObject { Lldp, QBridge };
 QString vlanOidPrefix(VlanObject object);
 QString vlanObjectName(VlanObject object); // "lldpXdot1LocPortVlanId", "dot1qPvid"
 
-// The interface index (and bridge port, and LLDP port number) of front-panel
-// port `port`: the port itself, except the 10G uplinks of the 24-port -4X
-// models, which these units number 49-52.
-int interfaceIndex(const QString &model, int port);
+// The interface index (and bridge port, and LLDP port number) of each
+// front-panel port of the model, port 1 first: the port itself, except the
+// 10G uplinks of the 24-port -4X models, which these units number 49-52.
+QList<int> interfaceIndexes(const QString &model);
 
 struct ModelReading
 {

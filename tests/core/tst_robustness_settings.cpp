@@ -204,7 +204,11 @@ private Q_SLOTS:
         QCOMPARE(readAll(profile.settingsFile()), bad);
         QCOMPARE(filesIn(QFileInfo(profile.settingsFile()).absolutePath()), QStringList{u"settings.json"_s});
         QVERIFY2(errors.contains(profile.settingsFile() + u" is not a valid settings file"_s), qPrintable(errors));
-        for (const char *key : {"zoneInfo", "displayInfo", "sourceInfo", "model", "rxCount", "txCount"})
+        // The catalog lists count as unreadable (their saves then write
+        // nothing); the other keys' writes are refused by the store.
+        for (const char *key : {"zoneInfo", "displayInfo", "sourceInfo"})
+            QVERIFY2(errors.contains(u"the list stored under "_s + QLatin1String(key) + u" cannot be read"_s), key);
+        for (const char *key : {"model", "rxCount", "txCount"})
             QVERIFY2(errors.contains(QLatin1String(key) + u" not saved"_s), key);
         // Nothing of a damaged file is half-shown: the lists stay empty
         // (but for the source added in memory) and there is no address.

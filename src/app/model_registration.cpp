@@ -1,6 +1,7 @@
 #include "model_registration.h"
 
 #include "catalog_models.h"
+#include "catalog_saves.h"
 #include "installation.h"
 #include "my_app.h"
 #include "settings_access.h"
@@ -32,6 +33,8 @@ void registerModels(MyApp *app)
     registerInstance("ZoneNamesModel", app->zoneNamesModel());
     registerInstance("DisplayInfoModel", app->displayInfoModel());
     registerInstance("SourceNamesModel", app->sourceNamesModel());
+    registerInstance("CatalogSaves", new CatalogSaves(app->zoneNamesModel(), app->displayInfoModel(),
+                                                      app->sourceNamesModel(), app));
     registerInstance("SwitchingModel", app->switchingModel());
     registerInstance("RouteRequests", app->routeRequests());
     registerInstance("SiteRules", app->siteRules());

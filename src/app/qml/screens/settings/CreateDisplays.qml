@@ -55,11 +55,6 @@ ColumnLayout {
         redraw()
     }
 
-    function save() {
-        DisplayInfoModel.saveDisplayInfo()
-        Navigation.closeAll() // not waiting for the write
-    }
-
     Component.onCompleted: {
         ZoneNamesModel.getZoneInfo()
         DisplayInfoModel.getDisplayInfo()
@@ -170,13 +165,9 @@ ColumnLayout {
         }
     }
 
-    SetupButton {
-        objectName: "saveButton"
+    CatalogSave {
         Layout.alignment: Qt.AlignHCenter
-        Layout.bottomMargin: 8
-        raised: true
-        iconName: "save"
-        label: "Save"
-        onClicked: editor.save()
+        saveTask: () => CatalogSaves.saveDisplays()
+        readError: DisplayInfoModel.readError
     }
 }

@@ -37,11 +37,6 @@ ColumnLayout {
         redraw()
     }
 
-    function save() {
-        SourceNamesModel.saveSourceNames()
-        Navigation.closeAll() // not waiting for the write
-    }
-
     Component.onCompleted: {
         SourceNamesModel.getSourceInfo()
         Settings.readInt("txCount").then(function (value) {
@@ -95,13 +90,9 @@ ColumnLayout {
         }
     }
 
-    SetupButton {
-        objectName: "saveButton"
+    CatalogSave {
         Layout.alignment: Qt.AlignHCenter
-        Layout.bottomMargin: 8
-        raised: true
-        iconName: "save"
-        label: "Save"
-        onClicked: editor.save()
+        saveTask: () => CatalogSaves.saveSources()
+        readError: SourceNamesModel.readError
     }
 }

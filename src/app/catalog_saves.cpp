@@ -1,6 +1,7 @@
 #include "catalog_saves.h"
 
 #include "catalog_models.h"
+#include "site_rules.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ QString failure(bool written, bool readable, const char *list)
         return {};
     if (!readable)
         return QStringLiteral("The setup was not saved: the stored %1 cannot be read.").arg(QLatin1String(list));
-    return QStringLiteral("The setup was not saved: the settings file could not be written.");
+    return site::notSavedText;
 }
 
 } // namespace

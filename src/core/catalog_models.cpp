@@ -1,6 +1,7 @@
 #include "catalog_models.h"
 
 #include "settings_store.h"
+#include "site_rules.h"
 
 #include <QMetaProperty>
 #include <QPointer>
@@ -262,6 +263,11 @@ DisplayInfoModel::DisplayInfoModel(SettingsStore *store, QObject *parent)
     : QObject(parent)
     , m_store(store)
 {
+}
+
+QVariantList DisplayInfoModel::displaysOfZone(int zoneID) const
+{
+    return toVariantList(site::displaysOfZone(m_displays, zoneID));
 }
 
 QVariantList DisplayInfoModel::displaysForQml() const

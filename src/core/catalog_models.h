@@ -77,6 +77,8 @@ public:
 
     const QList<DisplayInfo> &displays() const { return m_displays; }
     QVariantList displaysForQml() const;
+    // The displays of one zone, each entry as in `displays`; the zone view's list.
+    Q_INVOKABLE QVariantList displaysOfZone(int zoneID) const;
     bool isReadable() const { return m_readable; }
     QString readError() const;
 

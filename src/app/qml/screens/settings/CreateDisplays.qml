@@ -18,7 +18,7 @@ ColumnLayout {
     // Position (from 0) of the first zone of that name when it was picked.
     property int chosenZonePosition: 0
     // Read when the editor opens; 0 until then or when never stored.
-    property int rxCount: 0
+    readonly property int rxCount: SiteRules.rxCount
     // The lists as of the last redraw.
     property var zones: []
     property var displays: []
@@ -47,7 +47,7 @@ ColumnLayout {
             entry.validationMessage = "Enter a display name"
             return
         }
-        if (DisplayInfoModel.displays.length > rxCount - 1)
+        if (!SiteRules.canAddDisplay(DisplayInfoModel.displays.length))
             Navigation.showAlert("Max Number of Displays is " + rxCount)
         else
             DisplayInfoModel.appendDisplay(chosenZonePosition + 1, chosenZoneName, enteredName) // announces nothing
@@ -58,11 +58,12 @@ ColumnLayout {
     Component.onCompleted: {
         ZoneNamesModel.getZoneInfo()
         DisplayInfoModel.getDisplayInfo()
-        Settings.readInt("rxCount").then(function (value) {
-            editor.rxCount = value === undefined ? 0 : value
-            editor.redraw()
-        })
+        SiteRules.refresh() // redraws once the count has been read
         redraw()
+    }
+    Connections {
+        target: SiteRules
+        function onChanged() { editor.redraw() }
     }
     Connections {
         target: ZoneNamesModel

@@ -15,7 +15,6 @@ ColumnLayout {
     id: editor
     spacing: 16
 
-    readonly property int maxZones: 8
     // The entry field's text as last typed.
     property string enteredName: ""
     // The zone list as of the last redraw.
@@ -32,7 +31,7 @@ ColumnLayout {
             entry.validationMessage = "Enter a Zone name"
             return
         }
-        if (ZoneNamesModel.zones.length > maxZones - 1)
+        if (!SiteRules.canAddZone(ZoneNamesModel.zones.length))
             Navigation.showAlert("Max Number of Zones is 8")
         else
             ZoneNamesModel.appendZone(enteredName) // announces nothing

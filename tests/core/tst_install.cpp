@@ -259,9 +259,9 @@ private:
         if (m_packageTried)
             return m_deb;
         m_packageTried = true;
-        for (const QString &tool : {u"dpkg-deb"_s, u"dpkg-shlibdeps"_s}) {
+        for (const QString &tool : {u"dpkg-deb"_s, u"dpkg-shlibdeps"_s, u"file"_s}) {
             if (QStandardPaths::findExecutable(tool).isEmpty()) {
-                m_packageSkip = tool + u" is not installed (dpkg-dev; scripts/install-deps)"_s;
+                m_packageSkip = tool + u" is not installed (dpkg-dev, file; scripts/install-deps)"_s;
                 return {};
             }
         }

@@ -293,33 +293,6 @@ private:
     QString m_packageFailure;
     bool m_packageTried = false;
 };
-            }
-        }
-        const QString cpack = cacheEntry(u"CMAKE_CPACK_COMMAND"_s);
-        if (cpack.isEmpty() || !QFile::exists(buildDir() + u"/CPackConfig.cmake"_s)) {
-            QTest::qFail("no cpack or CPackConfig.cmake in the build folder", __FILE__, __LINE__);
-            return {};
-        }
-        const Run package = run(cpack, {u"-G"_s, u"DEB"_s, u"--config"_s, buildDir() + u"/CPackConfig.cmake"_s,
-                                        u"-B"_s, m_packageDir.path()}, 600000);
-        if (!package.finished || package.exitCode != 0) {
-            QTest::qFail(package.out + package.err, __FILE__, __LINE__);
-            return {};
-        }
-        const QStringList debs = QDir(m_packageDir.path()).entryList({u"*.deb"_s}, QDir::Files);
-        if (debs.size() != 1) {
-            QTest::qFail(qPrintable(u"expected one .deb, found: "_s + debs.join(u", ")), __FILE__, __LINE__);
-            return {};
-        }
-        m_deb = m_packageDir.filePath(debs.first());
-        return m_deb;
-    }
-
-    QTemporaryDir m_prefix;
-    QTemporaryDir m_packageDir;
-    QString m_deb;
-    bool m_packageTried = false;
-};
 
 QTEST_GUILESS_MAIN(TestInstall)
 #include "tst_install.moc"

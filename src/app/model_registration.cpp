@@ -1,5 +1,6 @@
 #include "model_registration.h"
 
+#include "admin_gate.h"
 #include "catalog_models.h"
 #include "catalog_saves.h"
 #include "installation.h"
@@ -39,6 +40,7 @@ void registerModels(MyApp *app)
     registerInstance("RouteRequests", app->routeRequests());
     registerInstance("SiteRules", app->siteRules());
     registerInstance("Installation", app->installation());
+    registerInstance("AdminGate", new AdminGate(app->installation(), app));
     registerInstance("Settings", new SettingsAccess(app->settingsStore(), app));
     registerInstance("SetupActions", new SetupActions(app->snmpModel(), app->siteRules(), app->settingsStore(), app));
     QCoro::Qml::registerTypes();

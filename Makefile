@@ -1,10 +1,11 @@
 # make test  builds with AddressSanitizer + UndefinedBehaviorSanitizer and runs every test.
 # make run   starts the controller on the built-in simulated switch.
+# make package  builds the Debian package (build/lumeno-avmesh_<version>_<arch>.deb).
 BUILD      ?= build
 TEST_BUILD ?= build-test
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps build test run clean
+.PHONY: all deps build test run package clean
 
 all: build
 
@@ -22,6 +23,9 @@ test: deps
 
 run: build
 	scripts/run-demo $(BUILD)
+
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(TEST_BUILD)

@@ -8,10 +8,14 @@
 #include "settings_store.h"
 
 #include <QCoro/QCoroTask>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace bench {
@@ -24,6 +28,31 @@ qint64 residentKb();
 // Runs a task to its end on a local event loop.
 void run(QCoro::Task<> task);
 bool run(QCoro::Task<bool> task);
+
+// Ticks a 1 ms timer until `done` says so (or the time is up) and returns
+// the largest gap between ticks, in ms: the longest time a window on this
+// thread could not have drawn or answered a click.
+template<typename Done>
+double largestGap(Done done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = clock.nsecsElapsed();
+    qint64 largest = 0;
+    QEventLoop loop;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        largest = std::max(largest, now - last);
+        last = now;
+        if (done() || clock.elapsed() > timeoutMs)
+            loop.quit();
+    });
+    tick.start(1);
+    loop.exec();
+    return double(largest) / 1e6;
+}
 
 // lumeno-switch-sim on 127.0.0.1, on ports it picks itself.
 class Sim

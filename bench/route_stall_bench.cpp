@@ -15,9 +15,6 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -30,30 +27,6 @@ namespace {
 
 constexpr int kDisplays = 16;
 constexpr int kTransmitters = 4;
-
-// Ticks a 1 ms timer until `done` says so (or the time is up) and returns
-// the largest gap between ticks, in ms.
-template<typename Done>
-double largestGap(Done done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = clock.nsecsElapsed();
-    qint64 largest = 0;
-    QEventLoop loop;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        largest = std::max(largest, now - last);
-        last = now;
-        if (done() || clock.elapsed() > timeoutMs)
-            loop.quit();
-    });
-    tick.start(1);
-    loop.exec();
-    return double(largest) / 1e6;
-}
 
 } // namespace
 
@@ -102,7 +75,7 @@ int main(int argc, char **argv)
     SnmpModel snmp(&profile.store, &profile.installation);
 
     // The timer's own jitter with nothing else to do, for comparison.
-    const double idle = largestGap([] { return false; }, 2000);
+    const double idle = bench::largestGap([] { return false; }, 2000);
     // The zone route echoes its lines on standard output as the program
     // does; the figures follow them, on lines of their own.
     QStringList report;
@@ -116,7 +89,7 @@ int main(int argc, char **argv)
         QElapsedTimer session;
         session.start();
         bool started = false;
-        const double gap = largestGap(
+        const double gap = bench::largestGap(
             [&] {
                 if (!started) {
                     started = true;

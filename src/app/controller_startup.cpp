@@ -6,9 +6,12 @@
 #include "my_app.h"
 #include "settings_store.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QUrl>
 
 #include <cstdio>
@@ -19,6 +22,29 @@ Controller::~Controller()
     app.reset();
 }
 
+bool needsSoftwareSceneGraph(const QString &renderNodeDir, const QString &platformName,
+                             const QProcessEnvironment &environment)
+{
+    if (!environment.value(QStringLiteral("QT_QUICK_BACKEND")).isEmpty())
+        return false;
+    static const QStringList withoutOpenGl = {QStringLiteral("offscreen"), QStringLiteral("minimal"),
+                                              QStringLiteral("vnc"), QStringLiteral("linuxfb")};
+    if (withoutOpenGl.contains(platformName))
+        return true;
+    const QString forcedSoftware = environment.value(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"));
+    if (!forcedSoftware.isEmpty() && forcedSoftware != QLatin1String("0")
+        && forcedSoftware.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0)
+        return true;
+    static const QStringList softwareGallium = {QStringLiteral("llvmpipe"), QStringLiteral("softpipe")};
+    if (softwareGallium.contains(environment.value(QStringLiteral("GALLIUM_DRIVER"))))
+        return true;
+    // Character devices are "system" entries to QDir. A node this user may
+    // not open (not in the render group) leaves Mesa in software too.
+    const QStringList renderNodes = QDir(renderNodeDir).entryList(
+        {QStringLiteral("renderD*")}, QDir::AllEntries | QDir::System | QDir::Readable | QDir::Writable);
+    return renderNodes.isEmpty();
+}
+
 void setUpApplication()
 {
     QGuiApplication::setApplicationName(QStringLiteral("Lumeno AVMESH Controller"));
@@ -27,6 +53,9 @@ void setUpApplication()
     QGuiApplication::setDesktopFileName(QStringLiteral("com.lumeno.AvmeshController"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    if (needsSoftwareSceneGraph(QStringLiteral("/dev/dri"), QGuiApplication::platformName(),
+                                QProcessEnvironment::systemEnvironment()))
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
 
 std::unique_ptr<Controller> createController()

@@ -3,6 +3,7 @@
 // The program's start-up, shared by main() and the end-to-end test so that
 // both run exactly the same steps.
 
+#include <QProcessEnvironment>
 #include <QQmlApplicationEngine>
 
 #include <memory>
@@ -19,9 +20,19 @@ struct Controller
     std::unique_ptr<QQmlApplicationEngine> engine;
 };
 
-// Names, locale and controls style of the program. Call right after the
-// QGuiApplication has been made, before any window.
+// Names, locale, controls style and scene graph of the program. Call right
+// after the QGuiApplication has been made, before any window.
 void setUpApplication();
+
+// Whether the window must be told to draw with Qt Quick's software scene
+// graph: true when the machine has no GPU to draw with, that is when
+// renderNodeDir (normally /dev/dri) holds no render node, when the platform
+// plugin has no OpenGL of its own (offscreen, minimal, vnc, linuxfb), or when
+// Mesa is told to render in software. Without a GPU, Mesa's software OpenGL
+// costs a second more to the first frame and about 95 MB of memory. False
+// whenever QT_QUICK_BACKEND is set: then Qt follows the variable.
+bool needsSoftwareSceneGraph(const QString &renderNodeDir, const QString &platformName,
+                             const QProcessEnvironment &environment);
 
 // Models on the current user's profile (settings and installation files at
 // their standard places), start-up problems reported, models registered for

@@ -1,6 +1,8 @@
 #include "model_registration.h"
 
+#include "admin_gate.h"
 #include "catalog_models.h"
+#include "catalog_saves.h"
 #include "installation.h"
 #include "my_app.h"
 #include "settings_access.h"
@@ -32,10 +34,13 @@ void registerModels(MyApp *app)
     registerInstance("ZoneNamesModel", app->zoneNamesModel());
     registerInstance("DisplayInfoModel", app->displayInfoModel());
     registerInstance("SourceNamesModel", app->sourceNamesModel());
+    registerInstance("CatalogSaves", new CatalogSaves(app->zoneNamesModel(), app->displayInfoModel(),
+                                                      app->sourceNamesModel(), app));
     registerInstance("SwitchingModel", app->switchingModel());
     registerInstance("RouteRequests", app->routeRequests());
     registerInstance("SiteRules", app->siteRules());
     registerInstance("Installation", app->installation());
+    registerInstance("AdminGate", new AdminGate(app->installation(), app));
     registerInstance("Settings", new SettingsAccess(app->settingsStore(), app));
     registerInstance("SetupActions", new SetupActions(app->snmpModel(), app->siteRules(), app->settingsStore(), app));
     QCoro::Qml::registerTypes();

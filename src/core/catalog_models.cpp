@@ -1,12 +1,16 @@
 #include "catalog_models.h"
 
 #include "settings_store.h"
+#include "site_rules.h"
 
 #include <QMetaProperty>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QVariantMap>
 
 #include <algorithm>
+#include <cstdio>
+#include <tuple>
 
 namespace {
 
@@ -51,18 +55,78 @@ std::optional<QList<Record>> decodeList(const QString &text)
     return list;
 }
 
-// The stored list under key, or nothing when the store cannot be had, the
-// key is absent or its text is unreadable.
 template<typename Record>
-QCoro::Task<std::optional<QList<Record>>> readStoredList(SettingsStore *store, QString key)
+struct StoredList
 {
+    enum Status { Absent, Unreadable, Read };
+    Status status = Absent;
+    QList<Record> records;
+};
+
+// The stored list under key. A store that cannot be had counts as
+// unreadable too: the list is there, only it cannot be seen, and saving what
+// the screens hold would replace it.
+template<typename Record>
+QCoro::Task<StoredList<Record>> readStoredList(SettingsStore *store, QString key)
+{
+    using Stored = StoredList<Record>;
     const bool ready = co_await store->obtain();
     if (!ready)
-        co_return std::nullopt;
+        co_return Stored{Stored::Unreadable, {}};
+    if (!store->contains(key))
+        co_return Stored{Stored::Absent, {}};
     const std::optional<QString> text = store->readText(key);
-    if (!text)
-        co_return std::nullopt;
-    co_return decodeList<Record>(*text);
+    auto records = text ? decodeList<Record>(*text) : std::nullopt;
+    if (!records)
+        co_return Stored{Stored::Unreadable, {}};
+    co_return Stored{Stored::Read, std::move(*records)};
+}
+
+// Keeps a model's readable flag; says so on standard error when a list
+// turns unreadable (once, not at every one of the many loads that follow).
+template<typename Model>
+void updateReadable(Model *model, bool &flag, bool readable, const QString &key)
+{
+    if (flag == readable)
+        return;
+    flag = readable;
+    if (!readable) {
+        std::fprintf(stderr, "catalog: the list stored under %s cannot be read; it is left as it is and will not "
+                             "be overwritten\n", qPrintable(key));
+        std::fflush(stderr);
+    }
+    Q_EMIT model->readableChanged();
+}
+
+QString unreadableSentence(bool readable, const char *list)
+{
+    if (readable)
+        return {};
+    return QStringLiteral("The stored %1 cannot be read, so it will not be overwritten.").arg(QLatin1String(list));
+}
+
+// Writes the texts in one rewrite of the file (nothing when there are none,
+// which counts as not written), then every model announces its change
+// whatever the outcome.
+template<typename... Models>
+QCoro::Task<bool> writeAndAnnounce(SettingsStore *store, QList<std::pair<QString, QString>> texts, Models *...models)
+{
+    std::tuple<QPointer<Models>...> guards(models...);
+    bool written = false;
+    if (!texts.isEmpty())
+        written = co_await store->writeTexts(std::move(texts));
+    std::apply([](auto &...guard) { ((guard ? Q_EMIT guard->changed() : void()), ...); }, guards);
+    co_return written;
+}
+
+// The smallest positive number no record holds.
+template<typename Record>
+int smallestFreeNumber(const QList<Record> &list, int Record::*id)
+{
+    int number = 1;
+    while (std::any_of(list.cbegin(), list.cend(), [&](const Record &r) { return r.*id == number; }))
+        ++number;
+    return number;
 }
 
 // Each entry a map of the record's fields, for QML.
@@ -83,7 +147,7 @@ QVariantList toVariantList(const QList<Record> &list)
     return result;
 }
 
-// Zones and sources are addressed by number, which is position + 1.
+// Zones are addressed by number, which is position + 1.
 template<typename Record>
 bool renameAt(QList<Record> &list, int number, QString Record::*name, const QString &newName)
 {
@@ -91,6 +155,26 @@ bool renameAt(QList<Record> &list, int number, QString Record::*name, const QStr
         return false;
     list[number - 1].*name = newName;
     return true;
+}
+
+// Displays and sources are addressed by their own number (rxID, sourceID),
+// which is a search: an edit takes the first record with it.
+template<typename Record>
+bool renameFirst(QList<Record> &list, int Record::*id, int number, QString Record::*name, const QString &newName)
+{
+    const auto it = std::find_if(list.begin(), list.end(), [&](const Record &r) { return r.*id == number; });
+    if (it == list.end())
+        return false;
+    (*it).*name = newName;
+    return true;
+}
+
+// A delete removes every record with the number and leaves the others'
+// numbers alone: an rxID is a receiver port, a sourceID a VLAN.
+template<typename Record>
+bool removeAll(QList<Record> &list, int Record::*id, int number)
+{
+    return list.removeIf([&](const Record &r) { return r.*id == number; }) > 0;
 }
 
 // Removes the record with that number and closes the gap, so the numbers
@@ -134,14 +218,22 @@ void ZoneNamesModel::appendZone(const QString &zoneName)
     m_zones.append(ZoneInfo{int(m_zones.size() + 1), zoneName});
 }
 
+QString ZoneNamesModel::readError() const
+{
+    return unreadableSentence(m_readable, "zone list");
+}
+
 QCoro::Task<> ZoneNamesModel::loadZoneInfo()
 {
     m_zones = {};
     QPointer<ZoneNamesModel> self(this);
-    auto loaded = co_await readStoredList<ZoneInfo>(m_store, kZoneKey);
-    if (!self || !loaded)
+    auto stored = co_await readStoredList<ZoneInfo>(m_store, kZoneKey);
+    if (!self)
         co_return;
-    m_zones = std::move(*loaded);
+    updateReadable(this, m_readable, stored.status != stored.Unreadable, kZoneKey);
+    if (stored.status != stored.Read)
+        co_return;
+    m_zones = std::move(stored.records);
     Q_EMIT changed();
 }
 
@@ -157,13 +249,12 @@ void ZoneNamesModel::deleteZone(int zoneID)
         Q_EMIT changed();
 }
 
-QCoro::Task<> ZoneNamesModel::storeZoneNames()
+QCoro::Task<bool> ZoneNamesModel::storeZoneNames()
 {
-    QPointer<ZoneNamesModel> self(this);
-    const bool written = co_await m_store->writeText(kZoneKey, encodeList(m_zones));
-    Q_UNUSED(written); // a failed write is logged by the store and not reported here
-    if (self)
-        Q_EMIT changed();
+    QList<std::pair<QString, QString>> texts;
+    if (m_readable)
+        texts.append({kZoneKey, encodeList(m_zones)});
+    co_return co_await writeAndAnnounce(m_store, std::move(texts), this);
 }
 
 // ---- displays ----
@@ -172,6 +263,11 @@ DisplayInfoModel::DisplayInfoModel(SettingsStore *store, QObject *parent)
     : QObject(parent)
     , m_store(store)
 {
+}
+
+QVariantList DisplayInfoModel::displaysOfZone(int zoneID) const
+{
+    return toVariantList(site::displaysOfZone(m_displays, zoneID));
 }
 
 QVariantList DisplayInfoModel::displaysForQml() const
@@ -184,55 +280,60 @@ void DisplayInfoModel::appendDisplay(int zoneID, const QString &zoneName, const 
     // rxID is the key of a display and its receiver port position. After a
     // delete, count + 1 can already be taken; then the smallest free number
     // is used, so no two displays ever share one.
-    const auto taken = [this](int rx) {
-        return std::any_of(m_displays.cbegin(), m_displays.cend(),
-                           [rx](const DisplayInfo &d) { return d.rxID == rx; });
-    };
     int rxID = int(m_displays.size() + 1);
-    if (taken(rxID)) {
-        rxID = 1;
-        while (taken(rxID))
-            ++rxID;
-    }
+    if (std::any_of(m_displays.cbegin(), m_displays.cend(), [rxID](const DisplayInfo &d) { return d.rxID == rxID; }))
+        rxID = smallestFreeNumber(m_displays, &DisplayInfo::rxID);
     m_displays.append(DisplayInfo{zoneID, zoneName, displayName, rxID});
+}
+
+QString DisplayInfoModel::readError() const
+{
+    return unreadableSentence(m_readable, "display list");
 }
 
 QCoro::Task<> DisplayInfoModel::loadDisplayInfo()
 {
     m_displays = {};
     QPointer<DisplayInfoModel> self(this);
-    auto loaded = co_await readStoredList<DisplayInfo>(m_store, kDisplayKey);
-    if (!self || !loaded)
+    auto stored = co_await readStoredList<DisplayInfo>(m_store, kDisplayKey);
+    if (!self)
         co_return;
-    m_displays = std::move(*loaded);
+    updateReadable(this, m_readable, stored.status != stored.Unreadable, kDisplayKey);
+    if (stored.status != stored.Read)
+        co_return;
+    m_displays = std::move(stored.records);
     Q_EMIT changed();
 }
 
 void DisplayInfoModel::editDisplayName(int rxID, const QString &displayName)
 {
-    const auto it = std::find_if(m_displays.begin(), m_displays.end(),
-                                 [rxID](const DisplayInfo &d) { return d.rxID == rxID; });
-    if (it == m_displays.end())
-        return;
-    it->displayName = displayName;
-    Q_EMIT changed();
+    if (renameFirst(m_displays, &DisplayInfo::rxID, rxID, &DisplayInfo::displayName, displayName))
+        Q_EMIT changed();
 }
 
 void DisplayInfoModel::deleteDisplay(int rxID)
 {
-    // Displays keep their numbers: an rxID is a receiver port, not a position.
-    const auto removed = m_displays.removeIf([rxID](const DisplayInfo &d) { return d.rxID == rxID; });
-    if (removed > 0)
+    if (removeAll(m_displays, &DisplayInfo::rxID, rxID))
         Q_EMIT changed();
 }
 
-QCoro::Task<> DisplayInfoModel::storeDisplayInfo()
+QCoro::Task<bool> DisplayInfoModel::storeDisplayInfo()
 {
-    QPointer<DisplayInfoModel> self(this);
-    const bool written = co_await m_store->writeText(kDisplayKey, encodeList(m_displays));
-    Q_UNUSED(written);
-    if (self)
-        Q_EMIT changed();
+    QList<std::pair<QString, QString>> texts;
+    if (m_readable)
+        texts.append({kDisplayKey, encodeList(m_displays)});
+    co_return co_await writeAndAnnounce(m_store, std::move(texts), this);
+}
+
+QCoro::Task<bool> storeZonesAndDisplays(ZoneNamesModel *zones, DisplayInfoModel *displays)
+{
+    QList<std::pair<QString, QString>> texts;
+    if (zones->m_readable) {
+        texts.append({kZoneKey, encodeList(zones->m_zones)});
+        if (displays->m_readable)
+            texts.append({kDisplayKey, encodeList(displays->m_displays)});
+    }
+    co_return co_await writeAndAnnounce(zones->m_store, std::move(texts), zones, displays);
 }
 
 // ---- sources ----
@@ -248,39 +349,65 @@ QVariantList SourceNamesModel::sourcesForQml() const
     return toVariantList(m_sources);
 }
 
+QString SourceNamesModel::readError() const
+{
+    return unreadableSentence(m_readable, "video source list");
+}
+
 void SourceNamesModel::appendSource(const QString &sourceName)
 {
-    m_sources.append(SourceInfo{int(m_sources.size() + 1), sourceName});
+    // In number order, so a source deleted and added again to mend its name
+    // comes back where it was, in the editor and in the picker alike.
+    const int sourceID = smallestFreeNumber(m_sources, &SourceInfo::sourceID);
+    const auto after = std::find_if(m_sources.cbegin(), m_sources.cend(),
+                                    [sourceID](const SourceInfo &s) { return s.sourceID > sourceID; });
+    m_sources.insert(after, SourceInfo{sourceID, sourceName});
+}
+
+QString SourceNamesModel::sourceNameForVlan(const QString &vlanText) const
+{
+    static const QRegularExpression decimal(QStringLiteral("^[0-9]+$"));
+    if (!decimal.match(vlanText).hasMatch())
+        return {};
+    bool ok = false;
+    const int vlan = vlanText.toInt(&ok, 10);
+    if (!ok)
+        return {};
+    const auto it = std::find_if(m_sources.cbegin(), m_sources.cend(),
+                                 [vlan](const SourceInfo &s) { return s.sourceID + 1 == vlan; });
+    return it == m_sources.cend() ? QString() : it->sourceName;
 }
 
 QCoro::Task<> SourceNamesModel::loadSourceInfo()
 {
     m_sources = {};
     QPointer<SourceNamesModel> self(this);
-    auto loaded = co_await readStoredList<SourceInfo>(m_store, kSourceKey);
-    if (!self || !loaded)
+    auto stored = co_await readStoredList<SourceInfo>(m_store, kSourceKey);
+    if (!self)
         co_return;
-    m_sources = std::move(*loaded);
+    updateReadable(this, m_readable, stored.status != stored.Unreadable, kSourceKey);
+    if (stored.status != stored.Read)
+        co_return;
+    m_sources = std::move(stored.records);
     Q_EMIT changed();
 }
 
 void SourceNamesModel::editSourceName(int sourceID, const QString &sourceName)
 {
-    if (renameAt(m_sources, sourceID, &SourceInfo::sourceName, sourceName))
+    if (renameFirst(m_sources, &SourceInfo::sourceID, sourceID, &SourceInfo::sourceName, sourceName))
         Q_EMIT changed();
 }
 
 void SourceNamesModel::deleteSource(int sourceID)
 {
-    if (removeAndRenumber(m_sources, sourceID, &SourceInfo::sourceID))
+    if (removeAll(m_sources, &SourceInfo::sourceID, sourceID))
         Q_EMIT changed();
 }
 
-QCoro::Task<> SourceNamesModel::storeSourceNames()
+QCoro::Task<bool> SourceNamesModel::storeSourceNames()
 {
-    QPointer<SourceNamesModel> self(this);
-    const bool written = co_await m_store->writeText(kSourceKey, encodeList(m_sources));
-    Q_UNUSED(written);
-    if (self)
-        Q_EMIT changed();
+    QList<std::pair<QString, QString>> texts;
+    if (m_readable)
+        texts.append({kSourceKey, encodeList(m_sources)});
+    co_return co_await writeAndAnnounce(m_store, std::move(texts), this);
 }

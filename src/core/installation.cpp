@@ -1,5 +1,6 @@
 #include "installation.h"
 
+#include <QCoro/QCoroFuture>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -41,6 +43,14 @@ bool equalInConstantTime(const QByteArray &a, const QByteArray &b)
     for (qsizetype i = 0; i < a.size(); ++i)
         diff |= static_cast<unsigned char>(a[i] ^ b[i]);
     return diff == 0;
+}
+
+bool matches(const QString &entered, const QByteArray &salt, int iterations, const QByteArray &hash)
+{
+    if (hash.isEmpty())
+        return false;
+    const QByteArray derived = derive(entered, salt, iterations, hash.size());
+    return !derived.isEmpty() && equalInConstantTime(derived, hash);
 }
 
 QByteArray strictBase64(const std::string &text)
@@ -242,10 +252,14 @@ bool Installation::hasAdminPassword() const
 
 bool Installation::checkAdminPassword(const QString &entered) const
 {
-    if (!hasAdminPassword())
-        return false;
-    const QByteArray derived = derive(entered, m_adminSalt, m_adminIterations, m_adminHash.size());
-    return !derived.isEmpty() && equalInConstantTime(derived, m_adminHash);
+    return matches(entered, m_adminSalt, m_adminIterations, m_adminHash);
+}
+
+QCoro::Task<bool> Installation::checkAdminPasswordInBackground(QString entered) const
+{
+    const bool accepted = co_await QtConcurrent::run(matches, std::move(entered), m_adminSalt,
+                                                     m_adminIterations, m_adminHash);
+    co_return accepted;
 }
 
 bool Installation::setAdminPassword(const QString &password)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
 
@@ -28,6 +29,11 @@ public:
     bool hasAdminPassword() const;
     // Exact match: whole text, case-sensitive, no trimming; constant-time compare.
     Q_INVOKABLE bool checkAdminPassword(const QString &entered) const;
+    // The same check with the key derivation (about a third of a second) on
+    // a pool thread, so the window keeps drawing. Works on a copy of the
+    // stored hash: neither a later setAdminPassword nor the end of this
+    // object disturbs a check under way.
+    QCoro::Task<bool> checkAdminPasswordInBackground(QString entered) const;
     // Refuses an empty password.
     bool setAdminPassword(const QString &password);
 

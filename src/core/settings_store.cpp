@@ -81,6 +81,11 @@ std::optional<QString> SettingsStore::readText(const QString &key) const
     return QString::fromStdString(it->get<std::string>());
 }
 
+bool SettingsStore::contains(const QString &key) const
+{
+    return m_values.contains(key.toStdString());
+}
+
 std::optional<qint64> SettingsStore::readInt(const QString &key) const
 {
     const auto it = m_values.find(key.toStdString());
@@ -91,13 +96,23 @@ std::optional<qint64> SettingsStore::readInt(const QString &key) const
 
 QCoro::Task<bool> SettingsStore::writeText(const QString &key, const QString &value)
 {
+    QList<std::pair<QString, QString>> values;
+    values.append({key, value});
+    co_return co_await writeTexts(std::move(values));
+}
+
+QCoro::Task<bool> SettingsStore::writeTexts(QList<std::pair<QString, QString>> values)
+{
     // GCC 12 leaks the frame of a task awaited inside a condition: await first.
     const bool ready = co_await obtain();
     if (!ready) {
-        warn(QStringLiteral("settings: %1 not saved: the settings file could not be loaded").arg(key));
+        for (const auto &[key, value] : values)
+            warn(QStringLiteral("settings: %1 not saved: the settings file could not be loaded").arg(key));
         co_return false;
     }
-    co_return writeValue(key, value.toStdString());
+    for (const auto &[key, value] : values)
+        m_values[key.toStdString()] = value.toStdString();
+    co_return saveFile();
 }
 
 QCoro::Task<bool> SettingsStore::writeInt(const QString &key, qint64 value)

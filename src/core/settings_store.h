@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QList>
 #include <QObject>
 #include <QString>
 
 #include <nlohmann/json.hpp>
 
 #include <optional>
+#include <utility>
 
 // The installation's setup between runs: one JSON object in one file.
 //
@@ -44,6 +46,10 @@ public:
     // file has been rewritten, with false when that failed.
     QCoro::Task<bool> writeText(const QString &key, const QString &value);
     QCoro::Task<bool> writeInt(const QString &key, qint64 value);
+    // Several texts in one rewrite of the file: all of them land, or none.
+    QCoro::Task<bool> writeTexts(QList<std::pair<QString, QString>> values);
+
+    bool contains(const QString &key) const;
 
 private:
     bool loadNow();

@@ -6,6 +6,9 @@
 #include <QPointer>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <iterator>
+
 namespace site {
 
 StoredCounts StoredCounts::read(const SettingsStore &store)
@@ -41,13 +44,19 @@ std::optional<QString> allDisplaysRange(const StoredCounts &counts)
     return QStringLiteral("%1-%2").arg(first).arg(last);
 }
 
+QList<DisplayInfo> displaysOfZone(const QList<DisplayInfo> &displays, int zoneID)
+{
+    QList<DisplayInfo> result;
+    std::copy_if(displays.cbegin(), displays.cend(), std::back_inserter(result),
+                 [zoneID](const DisplayInfo &display) { return display.zoneID == zoneID; });
+    return result;
+}
+
 QList<int> zoneRxIDs(const QList<DisplayInfo> &displays, int zoneID)
 {
     QList<int> rxIDs;
-    for (const DisplayInfo &display : displays) {
-        if (display.zoneID == zoneID)
-            rxIDs.append(display.rxID);
-    }
+    for (const DisplayInfo &display : displaysOfZone(displays, zoneID))
+        rxIDs.append(display.rxID);
     return rxIDs;
 }
 
@@ -141,7 +150,12 @@ QCoro::Task<> SiteRules::reload()
     const bool ready = co_await m_store->obtain();
     if (!self)
         co_return;
-    m_counts = ready ? site::StoredCounts::read(*m_store) : site::StoredCounts{};
+    const site::StoredCounts counts = ready ? site::StoredCounts::read(*m_store) : site::StoredCounts{};
+    // Every button and card refreshes when it is made; only news is announced,
+    // so a grid of them does not redraw itself while it is being built.
+    if (counts.txCount == m_counts.txCount && counts.rxCount == m_counts.rxCount)
+        co_return;
+    m_counts = counts;
     Q_EMIT changed();
 }
 

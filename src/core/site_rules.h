@@ -43,7 +43,8 @@ std::optional<int> displayPort(const StoredCounts &counts, int rxID);
 // "first-last" over every receiver port, or nothing when the stored counts
 // are absent or give an empty or inverted range.
 std::optional<QString> allDisplaysRange(const StoredCounts &counts);
-// The rxIDs of the displays of one zone, in catalog order.
+// The displays of one zone and their rxIDs, in catalog order.
+QList<DisplayInfo> displaysOfZone(const QList<DisplayInfo> &displays, int zoneID);
 QList<int> zoneRxIDs(const QList<DisplayInfo> &displays, int zoneID);
 
 constexpr int vlanOfSource(int sourceID) { return sourceID + 1; }
@@ -92,7 +93,7 @@ public:
     int maxZones() const { return site::maxZones; }
     const site::StoredCounts &counts() const { return m_counts; }
 
-    // Reads the stored counts again, then announces a change.
+    // Reads the stored counts again; announces a change when they differ.
     Q_INVOKABLE void refresh() { reload(); }
     QCoro::Task<> reload();
 

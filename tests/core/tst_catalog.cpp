@@ -1,5 +1,6 @@
 #include "catalog_models.h"
 #include "settings_store.h"
+#include "stdio_capture.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -9,6 +10,12 @@
 #include <QTest>
 
 namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 // Raw strings stay out of macro arguments, and hold no \" (moc misreads both).
 QString fromUtf8(const char *text)
@@ -243,15 +250,20 @@ private Q_SLOTS:
     void nothingStoredLeavesTheListsEmptyAndSilent_data()
     {
         QTest::addColumn<QByteArray>("fileContent"); // empty: no file at all
-        QTest::newRow("first start, no file") << QByteArray();
-        QTest::newRow("file without the catalog keys") << QByteArray(R"({"ip_mdf":"10.0.0.2","txCount":4})");
-        QTest::newRow("unreadable settings file") << QByteArray("{broken");
-        QTest::newRow("catalog keys hold integers") << QByteArray(R"({"zoneInfo":1,"displayInfo":2,"sourceInfo":3})");
+        // Whether the lists count as read: nothing stored is an empty list,
+        // a list that is there but cannot be seen is not.
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("first start, no file") << QByteArray() << true;
+        QTest::newRow("file without the catalog keys") << QByteArray(R"({"ip_mdf":"10.0.0.2","txCount":4})") << true;
+        QTest::newRow("unreadable settings file") << QByteArray("{broken") << false;
+        QTest::newRow("catalog keys hold integers")
+            << QByteArray(R"({"zoneInfo":1,"displayInfo":2,"sourceInfo":3})") << false;
     }
 
     void nothingStoredLeavesTheListsEmptyAndSilent()
     {
         QFETCH(QByteArray, fileContent);
+        QFETCH(bool, readable);
         TempProfile profile;
         if (!fileContent.isEmpty()) {
             QVERIFY(QDir().mkpath(QFileInfo(profile.settingsFile()).absolutePath()));
@@ -266,7 +278,104 @@ private Q_SLOTS:
             QVERIFY(c.load(key));
             QCOMPARE(c.count(key), 0);
             QCOMPARE(spy.count(), 0);
+            QCOMPARE(c.model(key)->property("readable").toBool(), readable);
         }
+    }
+
+    // One bad element, or no JSON at all: the list is shown empty, the
+    // editors say why, standard error names the key, and no save replaces
+    // the stored text until a load reads a good one again.
+    void unreadableListIsNeverOverwritten_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("sentence");
+        const QString zones = QStringLiteral("The stored zone list cannot be read, so it will not be overwritten.");
+        const QString displays = QStringLiteral("The stored display list cannot be read, so it will not be overwritten.");
+        const QString sources =
+            QStringLiteral("The stored video source list cannot be read, so it will not be overwritten.");
+        QTest::newRow("zones, one bad element")
+            << kZones << fromUtf8(R"([{"zoneID":1,"zoneName":"A"},{"zoneID":2.0,"zoneName":"B"}])") << zones;
+        QTest::newRow("zones, not JSON") << kZones << QStringLiteral("[{\"zoneID\":1,") << zones;
+        QTest::newRow("displays, one bad element")
+            << kDisplays << fromUtf8(R"([{"zoneID":1,"rxID":1,"zoneName":"A"}])") << displays;
+        QTest::newRow("displays, not an array") << kDisplays << QStringLiteral("{}") << displays;
+        QTest::newRow("sources, one bad element")
+            << kSources << fromUtf8(R"([{"sourceID":1,"sourceName":"PC"},{"sourceID":2,"sourceName":7}])") << sources;
+        QTest::newRow("sources, not JSON") << kSources << QStringLiteral("PC, Sat") << sources;
+    }
+
+    void unreadableListIsNeverOverwritten()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, stored);
+        QFETCH(QString, sentence);
+        TempProfile profile;
+        Catalog c(profile.settingsFile());
+        QVERIFY(c.writeStored(key, stored));
+        QObject *model = c.model(key);
+        QSignalSpy readableSpy(model, SIGNAL(readableChanged()));
+
+        StdioCapture err(2);
+        QVERIFY(c.load(key));
+        QVERIFY(c.load(key)); // said once, not at every load
+        const QString errors = QString::fromUtf8(err.finish());
+        QCOMPARE(errors, QStringLiteral("catalog: the list stored under %1 cannot be read; it is left as it is and "
+                                        "will not be overwritten\n").arg(key));
+        QCOMPARE(model->property("readable").toBool(), false);
+        QCOMPARE(model->property("readError").toString(), sentence);
+        QCOMPARE(readableSpy.count(), 1);
+
+        // What the screens hold now is not the site's list: saving it fails
+        // and leaves the file as it was, byte for byte.
+        c.fillInMemory();
+        const QByteArray before = readFile(profile.settingsFile());
+        QSignalSpy changedSpy(model, SIGNAL(changed()));
+        bool written = true;
+        if (key == kZones)
+            written = runTask(c.zones.storeZoneNames()).value_or(true);
+        else if (key == kDisplays)
+            written = runTask(c.displays.storeDisplayInfo()).value_or(true);
+        else
+            written = runTask(c.sources.storeSourceNames()).value_or(true);
+        QVERIFY(!written);
+        QCOMPARE(changedSpy.count(), 1); // announced all the same
+        QCOMPARE(readFile(profile.settingsFile()), before);
+
+        // The zone editor's Save: zones written only when they were read, the
+        // display list only when it was.
+        const bool zonesAndDisplays = runTask(storeZonesAndDisplays(&c.zones, &c.displays)).value_or(false);
+        QCOMPARE(zonesAndDisplays, key != kZones);
+        QCOMPARE(c.settings.readText(key), std::optional<QString>(stored));
+        if (key == kDisplays)
+            QCOMPARE(c.settings.readText(kZones), std::optional<QString>(fromUtf8(R"([{"zoneID":1,"zoneName":"stale"}])")));
+
+        // A good list stored again (by hand) is read, and saved, as usual.
+        QVERIFY(c.writeStored(key, QStringLiteral("[]")));
+        QVERIFY(c.load(key));
+        QCOMPARE(model->property("readable").toBool(), true);
+        QCOMPARE(model->property("readError").toString(), QString());
+        QCOMPARE(readableSpy.count(), 2);
+    }
+
+    // Deleting a zone renumbers displays, so the zone editor writes both
+    // lists, and both models announce afterwards.
+    void zoneEditorSaveWritesBothLists()
+    {
+        TempProfile profile;
+        Catalog c(profile.settingsFile());
+        c.zones.appendZone(QStringLiteral("A"));
+        c.displays.appendDisplay(1, QStringLiteral("Z"), QStringLiteral("D1"));
+        QSignalSpy zonesAnnounced(&c.zones, &ZoneNamesModel::changed);
+        QSignalSpy displaysAnnounced(&c.displays, &DisplayInfoModel::changed);
+        QVERIFY(runTask(storeZonesAndDisplays(&c.zones, &c.displays)).value_or(false));
+        QCOMPARE(zonesAnnounced.count(), 1);
+        QCOMPARE(displaysAnnounced.count(), 1);
+
+        SettingsStore fresh(profile.settingsFile());
+        QVERIFY(runTask(fresh.obtain()).value_or(false));
+        QCOMPARE(fresh.readText(kZones), std::optional<QString>(fromUtf8(R"([{"zoneID":1,"zoneName":"A"}])")));
+        QCOMPARE(fresh.readText(kDisplays), std::optional<QString>(displaysJson({1})));
     }
 
     void loadReadsStrictly_data()
@@ -360,35 +469,25 @@ private Q_SLOTS:
         QCOMPARE(c.zones.zones(), (QList<ZoneInfo>{{1, QStringLiteral("second")}}));
     }
 
-    void deleteRenumbersZonesAndSources()
+    void deleteRenumbersZones()
     {
         TempProfile profile;
         Catalog c(profile.settingsFile());
-        for (const char *name : {"A", "B", "C"}) {
+        for (const char *name : {"A", "B", "C"})
             c.zones.appendZone(QString::fromLatin1(name));
-            c.sources.appendSource(QString::fromLatin1(name));
-        }
         QSignalSpy zoneSpy(&c.zones, &ZoneNamesModel::changed);
-        QSignalSpy sourceSpy(&c.sources, &SourceNamesModel::changed);
 
         c.zones.deleteZone(2);
-        c.sources.deleteSource(2);
         QCOMPARE(c.zones.zones(), (QList<ZoneInfo>{{1, QStringLiteral("A")}, {2, QStringLiteral("C")}}));
-        QCOMPARE(c.sources.sources(), (QList<SourceInfo>{{1, QStringLiteral("A")}, {2, QStringLiteral("C")}}));
         QCOMPARE(zoneSpy.count(), 1);
-        QCOMPARE(sourceSpy.count(), 1);
 
         // Numbers that address nothing change nothing and announce nothing.
         for (int number : {0, -1, 3, 99}) {
             c.zones.deleteZone(number);
-            c.sources.deleteSource(number);
             c.zones.editZoneName(number, QStringLiteral("x"));
-            c.sources.editSourceName(number, QStringLiteral("x"));
         }
         QCOMPARE(c.zones.zones().size(), 2);
-        QCOMPARE(c.sources.sources().size(), 2);
         QCOMPARE(zoneSpy.count(), 1);
-        QCOMPARE(sourceSpy.count(), 1);
 
         c.zones.deleteZone(1);
         c.zones.deleteZone(1);
@@ -398,7 +497,118 @@ private Q_SLOTS:
         QCOMPARE(zoneSpy.count(), 3); // the append announced nothing
     }
 
-    void editAddressesZonesAndSourcesByPosition()
+    // A sourceID is the source's VLAN (sourceID + 1): deletes leave the other
+    // sources' numbers alone and an added source takes the smallest free
+    // number, in its place in the list, so deleting and adding again mends a
+    // name without re-pointing anything.
+    void sourcesKeepTheirNumbers_data()
+    {
+        QTest::addColumn<QList<int>>("stored");
+        QTest::addColumn<QList<int>>("deleted");
+        QTest::addColumn<QList<int>>("afterDelete");
+        QTest::addColumn<QList<int>>("afterTwoAdds");
+
+        QTest::newRow("middle of three") << QList<int>{1, 2, 3} << QList<int>{2} << QList<int>{1, 3}
+                                         << QList<int>{1, 2, 3, 4};
+        QTest::newRow("first of three") << QList<int>{1, 2, 3} << QList<int>{1} << QList<int>{2, 3}
+                                        << QList<int>{1, 2, 3, 4};
+        QTest::newRow("last of three") << QList<int>{1, 2, 3} << QList<int>{3} << QList<int>{1, 2}
+                                       << QList<int>{1, 2, 3, 4};
+        QTest::newRow("two gaps, smallest first") << QList<int>{1, 2, 3, 4, 5} << QList<int>{4, 2}
+                                                  << QList<int>{1, 3, 5} << QList<int>{1, 2, 3, 4, 5};
+        QTest::newRow("stored with gaps") << QList<int>{2, 5} << QList<int>{} << QList<int>{2, 5}
+                                          << QList<int>{1, 2, 3, 5};
+        QTest::newRow("number nobody holds") << QList<int>{1, 2} << QList<int>{7, 0, -1} << QList<int>{1, 2}
+                                             << QList<int>{1, 2, 3, 4};
+    }
+
+    void sourcesKeepTheirNumbers()
+    {
+        QFETCH(QList<int>, stored);
+        QFETCH(QList<int>, deleted);
+        QFETCH(QList<int>, afterDelete);
+        QFETCH(QList<int>, afterTwoAdds);
+        const auto ids = [](const SourceNamesModel &m) {
+            QList<int> list;
+            for (const SourceInfo &s : m.sources())
+                list.append(s.sourceID);
+            return list;
+        };
+
+        TempProfile profile;
+        Catalog c(profile.settingsFile());
+        QStringList objects;
+        for (int id : stored)
+            objects.append(fromUtf8(R"({"sourceID":%1,"sourceName":"S%1"})").arg(id));
+        QVERIFY(c.writeStored(kSources, u'[' + objects.join(u',') + u']'));
+        QVERIFY(c.load(kSources));
+        QSignalSpy spy(&c.sources, &SourceNamesModel::changed);
+
+        for (int id : deleted)
+            c.sources.deleteSource(id);
+        QCOMPARE(ids(c.sources), afterDelete);
+        QCOMPARE(spy.count(), int(stored.size() - afterDelete.size()));
+        for (const SourceInfo &s : c.sources.sources()) // each kept its own name
+            QCOMPARE(s.sourceName, QStringLiteral("S%1").arg(s.sourceID));
+
+        c.sources.appendSource(QStringLiteral("new"));
+        c.sources.appendSource(QStringLiteral("new"));
+        QCOMPARE(ids(c.sources), afterTwoAdds);
+        QCOMPARE(spy.count(), int(stored.size() - afterDelete.size())); // adds announce nothing
+
+        // Saved and loaded again, the numbers stay.
+        QVERIFY(runTask(c.sources.storeSourceNames()).value_or(false));
+        QVERIFY(c.load(kSources));
+        QCOMPARE(ids(c.sources), afterTwoAdds);
+    }
+
+    void sourcesAreRenamedByNumber()
+    {
+        TempProfile profile;
+        Catalog c(profile.settingsFile());
+        for (const char *name : {"A", "B", "C"})
+            c.sources.appendSource(QString::fromLatin1(name));
+        c.sources.deleteSource(1);
+        QSignalSpy spy(&c.sources, &SourceNamesModel::changed);
+        c.sources.editSourceName(3, QStringLiteral("PC"));
+        c.sources.editSourceName(1, QStringLiteral("gone")); // nobody holds 1 now
+        QCOMPARE(c.sources.sources(), (QList<SourceInfo>{{2, QStringLiteral("B")}, {3, QStringLiteral("PC")}}));
+        QCOMPARE(spy.count(), 1);
+    }
+
+    void sourceNameForVlan_data()
+    {
+        QTest::addColumn<QString>("vlanText");
+        QTest::addColumn<QString>("name");
+        // Sources 1 A and 3 C: VLANs 2 and 4.
+        QTest::newRow("source 1") << "2" << "A";
+        QTest::newRow("source 3") << "4" << "C";
+        QTest::newRow("freed number") << "3" << "";
+        QTest::newRow("network VLAN") << "1" << "";
+        QTest::newRow("zero") << "0" << "";
+        QTest::newRow("beyond the list") << "5" << "";
+        QTest::newRow("leading zero") << "04" << "C";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("exception text") << "noSuchInstance" << "";
+        QTest::newRow("sign") << "+4" << "";
+        QTest::newRow("blank") << " 4" << "";
+        QTest::newRow("fraction") << "4.0" << "";
+        QTest::newRow("beyond int") << "4294967300" << "";
+    }
+
+    void sourceNameForVlan()
+    {
+        QFETCH(QString, vlanText);
+        QFETCH(QString, name);
+        TempProfile profile;
+        Catalog c(profile.settingsFile());
+        for (const char *n : {"A", "B", "C"})
+            c.sources.appendSource(QString::fromLatin1(n));
+        c.sources.deleteSource(2);
+        QCOMPARE(c.sources.sourceNameForVlan(vlanText), name);
+    }
+
+    void editAddressesZonesByPositionAndSourcesByNumber()
     {
         TempProfile profile;
         Catalog c(profile.settingsFile());

@@ -1,6 +1,7 @@
 // `cmake --install` of this very build into a temporary prefix: the three
 // programs, the menu entry and the icon land where a desktop looks for them,
 // the entry passes desktop-file-validate and the installed programs run.
+// Then the Debian package of the same build: its files and dependencies.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,8 +12,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -48,19 +47,22 @@ Run run(const QString &program, const QStringList &args, int timeoutMs = 120000)
     return r;
 }
 
-// The test program sits in <build>/tests/core; the build's cache names the
-// cmake that configured it.
-std::optional<std::pair<QString, QString>> buildDirAndCmake()
+// The test program sits in <build>/tests/core.
+QString buildDir()
 {
-    const QString build = QDir(QCoreApplication::applicationDirPath() + u"/../.."_s).canonicalPath();
-    QFile cache(build + u"/CMakeCache.txt"_s);
+    return QDir(QCoreApplication::applicationDirPath() + u"/../.."_s).canonicalPath();
+}
+
+// One entry of the build's cache (KEY:TYPE=value), e.g. the cmake and cpack
+// that configured it; empty when absent.
+QString cacheEntry(const QString &key)
+{
+    QFile cache(buildDir() + u"/CMakeCache.txt"_s);
     if (!cache.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    static const QRegularExpression command(u"^CMAKE_COMMAND:INTERNAL=(.+)$"_s, QRegularExpression::MultilineOption);
-    const auto match = command.match(QString::fromUtf8(cache.readAll()));
-    if (!match.hasMatch())
-        return std::nullopt;
-    return std::pair{build, match.captured(1).trimmed()};
+        return {};
+    const QRegularExpression entry(u"^"_s + QRegularExpression::escape(key) + u":[A-Z]+=(.+)$"_s,
+                                   QRegularExpression::MultilineOption);
+    return entry.match(QString::fromUtf8(cache.readAll())).captured(1).trimmed();
 }
 
 // Width and height from a PNG's header chunk, or {-1, -1}.
@@ -106,9 +108,9 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_prefix.isValid());
-        const auto found = buildDirAndCmake();
-        QVERIFY2(found, "not started from a CMake build folder");
-        const Run install = run(found->second, {u"--install"_s, found->first, u"--prefix"_s, m_prefix.path()});
+        const QString cmake = cacheEntry(u"CMAKE_COMMAND"_s);
+        QVERIFY2(!cmake.isEmpty(), "not started from a CMake build folder");
+        const Run install = run(cmake, {u"--install"_s, buildDir(), u"--prefix"_s, m_prefix.path()});
         QVERIFY2(install.finished && install.exitCode == 0, install.err.constData());
     }
 
@@ -183,8 +185,113 @@ private Q_SLOTS:
         QCOMPARE(QString::fromUtf8(check.out + check.err), QString());
     }
 
+    // `make package` runs cpack on a release build; here it packages this
+    // build (already compiled, so the cost is one staged install and gzip),
+    // which holds the same install rules and links the same libraries.
+    void debianPackageHoldsTheInstall()
+    {
+        const QString deb = debianPackage();
+        if (!m_packageSkip.isEmpty())
+            QSKIP(qPrintable(m_packageSkip));
+        QVERIFY2(!deb.isEmpty(), qPrintable(m_packageFailure));
+        const Run contents = run(u"dpkg-deb"_s, {u"-c"_s, deb});
+        QVERIFY2(contents.finished && contents.exitCode == 0, contents.err.constData());
+        QStringList files;
+        for (const QByteArray &line : contents.out.split('\n')) {
+            if (line.startsWith('-')) // regular files; folders start with d
+                files << QString::fromUtf8(line).section(u' ', -1);
+        }
+        files.sort();
+        const QString icons = u"./usr/share/icons/hicolor/"_s;
+        QStringList expected = {
+            u"./usr/bin/lumeno-avmesh"_s,
+            u"./usr/bin/lumeno-avmesh-setup"_s,
+            u"./usr/bin/lumeno-switch-sim"_s,
+            u"./usr/share/applications/"_s + kAppId + u".desktop"_s,
+            u"./usr/share/doc/lumeno-avmesh/copyright"_s,
+            icons + u"256x256/apps/"_s + kAppId + u".png"_s,
+            icons + u"48x48/apps/"_s + kAppId + u".png"_s,
+            icons + u"scalable/apps/"_s + kAppId + u".svg"_s,
+        };
+        expected.sort();
+        QCOMPARE(files, expected);
+    }
+
+    void debianPackageDependsOnWhatTheProgramsLoad()
+    {
+        const QString deb = debianPackage();
+        if (!m_packageSkip.isEmpty())
+            QSKIP(qPrintable(m_packageSkip));
+        QVERIFY2(!deb.isEmpty(), qPrintable(m_packageFailure));
+        const Run info = run(u"dpkg-deb"_s, {u"-I"_s, deb});
+        QVERIFY2(info.finished && info.exitCode == 0, info.err.constData());
+        const QString control = QString::fromUtf8(info.out);
+        auto field = [&](const QString &name) {
+            static const QString pattern = u"^ %1: (.*)$"_s;
+            const QRegularExpression line(pattern.arg(name), QRegularExpression::MultilineOption);
+            return line.match(control).captured(1).trimmed();
+        };
+        QCOMPARE(field(u"Package"_s), u"lumeno-avmesh"_s);
+        QCOMPARE(field(u"Version"_s), cacheEntry(u"CMAKE_PROJECT_VERSION"_s));
+        const Run arch = run(u"dpkg"_s, {u"--print-architecture"_s});
+        QCOMPARE(field(u"Architecture"_s), QString::fromUtf8(arch.out).trimmed());
+
+        QStringList depends;
+        for (const QString &entry : field(u"Depends"_s).split(u',', Qt::SkipEmptyParts))
+            depends << entry.trimmed().section(u' ', 0, 0); // the name, without its version
+        // Found by dpkg-shlibdeps from the programs' shared libraries…
+        for (const QString &library : {u"libc6"_s, u"libstdc++6"_s, u"libqt6core6"_s, u"libqt6gui6"_s,
+                                       u"libqt6network6"_s, u"libqt6qml6"_s, u"libqt6quick6"_s})
+            QVERIFY2(depends.contains(library), qPrintable(library + u" missing from: "_s + depends.join(u", ")));
+        // …and listed by hand: what the QML engine and Qt load at run time.
+        for (const QString &module : {u"qml6-module-qtquick"_s, u"qml6-module-qtquick-controls"_s,
+                                      u"qml6-module-qtquick-layouts"_s, u"qml6-module-qtquick-window"_s,
+                                      u"qml6-module-qtquick-templates"_s, u"qml6-module-qtqml"_s,
+                                      u"qml6-module-qtqml-workerscript"_s, u"qt6-qpa-plugins"_s})
+            QVERIFY2(depends.contains(module), qPrintable(module + u" missing from: "_s + depends.join(u", ")));
+    }
+
 private:
+    // Builds the package once, on first use. Empty with m_packageSkip or
+    // m_packageFailure saying why, for every test that asks.
+    QString debianPackage()
+    {
+        if (m_packageTried)
+            return m_deb;
+        m_packageTried = true;
+        for (const QString &tool : {u"dpkg-deb"_s, u"dpkg-shlibdeps"_s, u"file"_s}) {
+            if (QStandardPaths::findExecutable(tool).isEmpty()) {
+                m_packageSkip = tool + u" is not installed (dpkg-dev, file; scripts/install-deps)"_s;
+                return {};
+            }
+        }
+        const QString cpack = cacheEntry(u"CMAKE_CPACK_COMMAND"_s);
+        const QString config = buildDir() + u"/CPackConfig.cmake"_s;
+        if (cpack.isEmpty() || !QFile::exists(config)) {
+            m_packageFailure = u"no cpack or CPackConfig.cmake in the build folder"_s;
+            return {};
+        }
+        const Run package = run(cpack, {u"-G"_s, u"DEB"_s, u"--config"_s, config, u"-B"_s, m_packageDir.path()},
+                                600000);
+        if (!package.finished || package.exitCode != 0) {
+            m_packageFailure = QString::fromUtf8(package.out + package.err);
+            return {};
+        }
+        const QStringList debs = QDir(m_packageDir.path()).entryList({u"*.deb"_s}, QDir::Files);
+        if (debs.size() != 1) {
+            m_packageFailure = u"expected one .deb, found: "_s + debs.join(u", ");
+            return {};
+        }
+        m_deb = m_packageDir.filePath(debs.first());
+        return m_deb;
+    }
+
     QTemporaryDir m_prefix;
+    QTemporaryDir m_packageDir;
+    QString m_deb;
+    QString m_packageSkip;
+    QString m_packageFailure;
+    bool m_packageTried = false;
 };
 
 QTEST_GUILESS_MAIN(TestInstall)

@@ -1,10 +1,13 @@
 #include "installation.h"
 #include "test_support.h"
 
+#include <QCoro/QCoroTask>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -108,6 +111,24 @@ private Q_SLOTS:
         QVERIFY2(inst.load(&error), qPrintable(error));
         QVERIFY(inst.hasAdminPassword());
         QCOMPARE(inst.checkAdminPassword(entered), accepted);
+        // The gate's check gives the same answer, and only through the event
+        // loop: the derivation is not run on the calling thread.
+        QCoro::Task<bool> background = inst.checkAdminPasswordInBackground(entered);
+        QVERIFY(!background.isReady());
+        QCOMPARE(QCoro::waitFor(background), accepted);
+    }
+
+    // Closing the program while a check runs: the check holds its own copy
+    // of the hash and still answers (AddressSanitizer would see a stale read).
+    void backgroundCheckOutlivesItsInstallation()
+    {
+        TempProfile profile;
+        QVERIFY(writeAll(profile.installationFile(), kKnownHashFile));
+        auto inst = std::make_unique<Installation>(profile.installationFile());
+        QVERIFY(inst->load());
+        QCoro::Task<bool> background = inst->checkAdminPasswordInBackground(QStringLiteral("lumeno"));
+        inst.reset();
+        QVERIFY(QCoro::waitFor(background));
     }
 
     void nonAsciiPasswordIsHashedAsUtf8()

@@ -204,9 +204,13 @@ private Q_SLOTS:
         QCOMPARE(readAll(profile.settingsFile()), bad);
         QCOMPARE(filesIn(QFileInfo(profile.settingsFile()).absolutePath()), QStringList{u"settings.json"_s});
         QVERIFY2(errors.contains(profile.settingsFile() + u" is not a valid settings file"_s), qPrintable(errors));
-        // (The counts are not among them: without a complete poll their Save
-        // writes nothing.)
-        for (const char *key : {"zoneInfo", "displayInfo", "sourceInfo", "model"})
+        // The catalog lists count as unreadable (their saves then write
+        // nothing); the model's write is refused by the store. (The counts
+        // are not among them: without a complete poll their Save writes
+        // nothing.)
+        for (const char *key : {"zoneInfo", "displayInfo", "sourceInfo"})
+            QVERIFY2(errors.contains(u"the list stored under "_s + QLatin1String(key) + u" cannot be read"_s), key);
+        for (const char *key : {"model"})
             QVERIFY2(errors.contains(QLatin1String(key) + u" not saved"_s), key);
         // Nothing of a damaged file is half-shown: the lists stay empty
         // (but for the source added in memory) and there is no address.

@@ -9,6 +9,9 @@
 #include "snmp_model.h"
 #include "tcp_recorder.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QTemporaryDir>
@@ -80,6 +83,27 @@ public:
         setSnmpPort(m_agent->port());
         return {};
     }
+    // The settings folder goes away and a plain file takes its name (an
+    // unmounted share): every write fails until repairSettingsFolder().
+    // Permissions would not do, the tests may run as root.
+    Q_INVOKABLE bool breakSettingsFolder()
+    {
+        const QString dir = QFileInfo(m_app->settingsStore()->filePath()).absolutePath();
+        QFile blocker(dir);
+        return QDir().rename(dir, dir + QStringLiteral(".away")) && blocker.open(QIODevice::WriteOnly);
+    }
+    Q_INVOKABLE bool repairSettingsFolder()
+    {
+        const QString dir = QFileInfo(m_app->settingsStore()->filePath()).absolutePath();
+        return QFile::remove(dir) && QDir().rename(dir + QStringLiteral(".away"), dir);
+    }
+    // The settings file's bytes as they are on disk.
+    Q_INVOKABLE QString settingsFileText() const
+    {
+        QFile file(m_app->settingsStore()->filePath());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
     // One poll now, not waited for; SnmpModel announces when it is done.
     Q_INVOKABLE void poll() { m_app->snmpModel()->pollVlanMembership(); }
 

@@ -94,7 +94,7 @@ TestCase {
         const message = Find.byName(shownScreen(sheet), "validationMessage")
         verify(!message.visible) // typing never validates
         submit(sheet)
-        compare(message.text, "Enter valid Admin Password")
+        tryCompare(message, "text", "Enter valid Admin Password")
         verify(message.visible)
         verify(UserInterfaceModel.adminVisible)
         verify(shownScreen(sheet) instanceof AdminAccess)
@@ -105,7 +105,7 @@ TestCase {
         const sheet = openSettings()
         enter(sheet, password)
         submit(sheet)
-        verify(!UserInterfaceModel.adminVisible)
+        tryVerify(() => !UserInterfaceModel.adminVisible)
         compare(Navigation.openPopups.length, 1)
         compare(Navigation.openPopups[0], sheet)
         verify(sheet.opened)
@@ -116,12 +116,13 @@ TestCase {
         const sheet = openSettings()
         enter(sheet, "wrong")
         submit(sheet)
+        tryVerify(() => Find.byName(shownScreen(sheet), "validationMessage").visible)
         const field = Find.byName(shownScreen(sheet), "passwordField")
         field.selectAll()
         keyClick(Qt.Key_Delete)
         enter(sheet, password)
         submit(sheet)
-        verify(shownScreen(sheet) instanceof SettingsMenu)
+        tryVerify(() => shownScreen(sheet) instanceof SettingsMenu)
     }
 
     function test_cancelClosesTheSheetOnly() {
@@ -137,7 +138,7 @@ TestCase {
         let sheet = openSettings()
         enter(sheet, password)
         submit(sheet)
-        verify(shownScreen(sheet) instanceof SettingsMenu)
+        tryVerify(() => shownScreen(sheet) instanceof SettingsMenu)
         Navigation.closeAll()
         tryVerify(() => Navigation.openPopups.length === 0)
         sheet = openSettings()

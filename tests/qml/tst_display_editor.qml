@@ -203,7 +203,7 @@ TestCase {
         compare(message(), "Enter a display name")
     }
 
-    function test_saveWritesAndClosesAtOnce() {
+    function test_saveWritesAndCloses() {
         Settings.writeInt("rxCount", 8)
         Settings.writeInt("txCount", 0)
         openEditor()

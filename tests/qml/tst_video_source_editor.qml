@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import LumenoAvmesh
 import Lumeno.Models
+import Lumeno.Testing
 import "setup_helpers.js" as Find
 
 // The video source editor on the real catalog models, opened in its sheet
@@ -110,7 +111,9 @@ TestCase {
         compare(entryField().text, "")
     }
 
-    function test_deleteRenumbers() {
+    // A source's number is its VLAN: a delete leaves the others as they
+    // are, and a source added again takes the freed number and its place.
+    function test_deleteKeepsNumbersAndReAddTakesTheFreedOne() {
         Settings.writeInt("txCount", 4)
         openEditor(4)
         add("A")
@@ -120,9 +123,36 @@ TestCase {
         compare(bin.Accessible.name, "Delete")
         compare(bin.Accessible.description, "Video In 2 B")
         mouseClick(bin)
-        compare(Find.cardTitles(editor), ["Video In 1", "Video In 2"])
+        compare(Find.cardTitles(editor), ["Video In 1", "Video In 3"])
         compare(Find.cardNames(editor), ["A", "C"])
-        compare(SourceNamesModel.sources.map(s => s.sourceID), [1, 2])
+        compare(SourceNamesModel.sources.map(s => s.sourceID), [1, 3])
+        type(Find.byName(Find.card(editor, 1), "nameField"), "x") // addressed by number, not place
+        compare(SourceNamesModel.sources.map(s => s.sourceName), ["A", "Cx"])
+
+        add("Bee")
+        compare(Find.cardTitles(editor), ["Video In 1", "Video In 2", "Video In 3"])
+        compare(Find.cardNames(editor), ["A", "Bee", "Cx"])
+        mouseClick(Find.byName(editor, "saveButton"))
+        tryVerify(() => Navigation.openPopups.length === 0)
+        compare(storedText("sourceInfo"),
+                '[{"sourceID":1,"sourceName":"A"},{"sourceID":2,"sourceName":"Bee"},{"sourceID":3,"sourceName":"Cx"}]')
+    }
+
+    function test_unreadableListIsNotOverwritten() {
+        Settings.writeInt("txCount", 4)
+        const bad = '[{"sourceID":1,"sourceName":"PC"},{"sourceID":2,"sourceName":7}]'
+        Settings.writeText("sourceInfo", bad)
+        openEditor(4)
+        const status = Find.byName(editor, "saveStatus")
+        tryCompare(status, "text", "The stored video source list cannot be read, so it will not be overwritten.")
+        verify(status.visible)
+        add("Cam")
+        const before = TestProfile.settingsFileText()
+        mouseClick(Find.byName(editor, "saveButton"))
+        tryCompare(status, "text", "The setup was not saved: the stored video source list cannot be read.")
+        compare(Navigation.openPopups.length, 1)
+        compare(storedText("sourceInfo"), bad)
+        compare(TestProfile.settingsFileText(), before)
     }
 
     function test_renameIsLiveAndEmptiesTheEntryField() {
@@ -140,7 +170,7 @@ TestCase {
         compare(message(), "Enter Video Source ")
     }
 
-    function test_saveWritesAndClosesAtOnce() {
+    function test_saveWritesAndCloses() {
         Settings.writeInt("txCount", 4)
         openEditor(4)
         add("PC")

@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import LumenoAvmesh
 import Lumeno.Models
+import Lumeno.Testing
 import "setup_helpers.js" as Find
 
 // The zone editor on the real catalog models, opened in its sheet as the
@@ -16,6 +17,7 @@ TestCase {
 
     property var editor: null
     property var stored: null
+    property bool folderBroken: false
 
     function initTestCase() {
         Navigation.root = testCase
@@ -27,6 +29,9 @@ TestCase {
     }
 
     function cleanup() {
+        if (folderBroken)
+            TestProfile.repairSettingsFolder()
+        folderBroken = false
         Navigation.closeAll()
         tryVerify(() => Navigation.openPopups.length === 0)
     }
@@ -62,6 +67,11 @@ TestCase {
         type(entryField(), name)
         pressAdd()
     }
+    function saveStatus() {
+        const label = Find.byName(editor, "saveStatus")
+        return label.visible ? label.text : ""
+    }
+    function sheetIsOpen() { return Navigation.openPopups.length === 1 }
     function alert() {
         const top = Navigation.openPopups[Navigation.openPopups.length - 1]
         return top instanceof AlertDialog ? top : null
@@ -197,12 +207,99 @@ TestCase {
         compare(Find.cardNames(editor), ["Hall"])
     }
 
-    function test_saveWritesAndClosesAtOnce() {
+    function test_saveWritesAndCloses() {
         openEditor()
+        compare(saveStatus(), "")
         add("Lobby")
         add("Bar")
         mouseClick(Find.byName(editor, "saveButton"))
         tryVerify(() => Navigation.openPopups.length === 0)
         compare(storedText("zoneInfo"), '[{"zoneID":1,"zoneName":"Lobby"},{"zoneID":2,"zoneName":"Bar"}]')
+    }
+
+    // The folder stops taking writes: Save says the setup was not saved,
+    // the sheet and the edits stay, and the next Save once it works again
+    // writes them and closes.
+    function test_saveIntoAFolderThatRefusesWrites() {
+        openEditor()
+        add("Lobby")
+        verify(TestProfile.breakSettingsFolder())
+        folderBroken = true
+        mouseClick(Find.byName(editor, "saveButton"))
+        tryCompare(Find.byName(editor, "saveStatus"), "text",
+                   "The setup was not saved: the settings file could not be written.")
+        verify(saveStatus() !== "")
+        verify(sheetIsOpen())
+        compare(ZoneNamesModel.zones.map(z => z.zoneName), ["Lobby"])
+        compare(Find.cardNames(editor), ["Lobby"])
+
+        verify(TestProfile.repairSettingsFolder())
+        folderBroken = false
+        verify(TestProfile.settingsFileText().indexOf("Lobby") < 0)
+        mouseClick(Find.byName(editor, "saveButton"))
+        tryVerify(() => Navigation.openPopups.length === 0)
+        verify(TestProfile.settingsFileText().indexOf('[{\\"zoneID\\":1,\\"zoneName\\":\\"Lobby\\"}]') >= 0)
+    }
+
+    // A stored list that cannot be read is named on the editor and never
+    // replaced. A bad zone list stops the Save; a bad display list only
+    // keeps the display list from being written.
+    function test_unreadableList_data() {
+        return [
+            { tag: "zone list", key: "zoneInfo", text: '[{"zoneID":1,"zoneName":"A"},{"zoneID":2}]',
+              sentence: "The stored zone list cannot be read, so it will not be overwritten.",
+              failure: "The setup was not saved: the stored zone list cannot be read." },
+            { tag: "display list", key: "displayInfo", text: '[{"zoneID":1,"rxID":1.5,"zoneName":"A","displayName":"TV"}',
+              sentence: "The stored display list cannot be read, so it will not be overwritten.",
+              failure: "" },
+        ]
+    }
+
+    function test_unreadableList(data) {
+        Settings.writeText(data.key, data.text)
+        openEditor()
+        tryCompare(Find.byName(editor, "saveStatus"), "text", data.sentence)
+        verify(saveStatus() !== "")
+        add("Lobby")
+        const before = TestProfile.settingsFileText()
+        mouseClick(Find.byName(editor, "saveButton"))
+        compare(storedText(data.key), data.text)
+        if (data.failure !== "") {
+            tryCompare(Find.byName(editor, "saveStatus"), "text", data.failure)
+            verify(sheetIsOpen())
+            compare(TestProfile.settingsFileText(), before) // byte for byte
+        } else {
+            tryVerify(() => Navigation.openPopups.length === 0)
+            compare(storedText("zoneInfo"), '[{"zoneID":1,"zoneName":"Lobby"}]')
+        }
+    }
+
+    // Closed without Save, the editor puts back the stored zones and the
+    // stored zone numbers of the displays, so no screen shows the deleted
+    // zone's displays under the zone after it.
+    function test_deleteWithoutSaveRestoresBothLists() {
+        Settings.writeText("zoneInfo", '[{"zoneID":1,"zoneName":"A"},{"zoneID":2,"zoneName":"B"},{"zoneID":3,"zoneName":"C"}]')
+        Settings.writeText("displayInfo",
+            '[{"zoneID":1,"rxID":1,"zoneName":"A","displayName":"a1"},'
+            + '{"zoneID":2,"rxID":2,"zoneName":"B","displayName":"b1"},'
+            + '{"zoneID":3,"rxID":3,"zoneName":"C","displayName":"c1"}]')
+        openEditor()
+        tryCompare(DisplayInfoModel.displays, "length", 3)
+        mouseClick(Find.byName(Find.card(editor, 1), "deleteButton"))
+        compare(ZoneNamesModel.zones.map(z => z.zoneName), ["A", "C"])
+        compare(DisplayInfoModel.displays.map(d => d.zoneID), [1, 0, 2])
+
+        Navigation.closeAll()
+        tryVerify(() => Navigation.openPopups.length === 0)
+        tryCompare(ZoneNamesModel.zones, "length", 3)
+        compare(ZoneNamesModel.zones.map(z => z.zoneName), ["A", "B", "C"])
+        compare(DisplayInfoModel.displays.map(d => d.zoneID), [1, 2, 3])
+        // The zone view reloads the display list when it opens; each zone
+        // still lists exactly its own displays.
+        DisplayInfoModel.getDisplayInfo()
+        for (let zone = 1; zone <= 3; ++zone) {
+            const shown = DisplayInfoModel.displays.filter(d => d.zoneID === zone)
+            compare(shown.map(d => d.zoneName), [ZoneNamesModel.zones[zone - 1].zoneName])
+        }
     }
 }

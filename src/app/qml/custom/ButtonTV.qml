@@ -18,12 +18,9 @@ Column {
     // Only a name the port's VLAN really stands for: while the VLAN entry is
     // missing, not a plain number, or outside the source list, show nothing.
     readonly property string sourceName: {
-        const sources = SourceNamesModel.sources
+        SourceNamesModel.sources // read again when the source list changes
         const vlanText = SnmpModel.portVlans[port - 1]
-        if (typeof vlanText !== "string" || !/^[0-9]+$/.test(vlanText))
-            return ""
-        const source = sources[parseInt(vlanText, 10) - 2]
-        return source ? source.sourceName : ""
+        return SourceNamesModel.sourceNameForVlan(typeof vlanText === "string" ? vlanText : "")
     }
 
     topPadding: 50

@@ -26,7 +26,6 @@ CardFrame {
 
     Component.onCompleted: {
         SourceNamesModel.getSourceInfo()
-        SiteRules.refresh()
     }
 
     onNameEdited: text => DisplayInfoModel.editDisplayName(rxID, text)

@@ -13,7 +13,10 @@ Item {
     // Undefined while zoneToShow names no zone of the list (the list being
     // reloaded, or the zone just deleted): then no name and no displays.
     readonly property var zone: ZoneNamesModel.zones[zoneToShow - 1]
-    readonly property var displays: zone ? DisplayInfoModel.displays.filter(d => d.zoneID === zoneToShow) : []
+    readonly property var displays: {
+        DisplayInfoModel.displays // follows every change of the list
+        return zone ? DisplayInfoModel.displaysOfZone(zoneToShow) : []
+    }
 
     Component.onCompleted: DisplayInfoModel.getDisplayInfo()
 

@@ -12,9 +12,22 @@ ColumnLayout {
 
     // Set by Submit, shown under the field until the next Submit.
     property string validationMessage: ""
+    // From Submit until the check answers; a second Submit meanwhile is ignored.
+    property bool checking: false
 
+    // The check runs off the window's thread (the key derivation takes about
+    // a third of a second), so the window keeps drawing meanwhile.
     function submit() {
-        if (Installation.checkAdminPassword(passwordField.text)) {
+        if (checking)
+            return
+        checking = true
+        // A gate closed before the answer (Cancel) drops it.
+        AdminGate.check(passwordField.text).then(accepted => gate?.showResult(accepted))
+    }
+
+    function showResult(accepted) {
+        checking = false
+        if (accepted) {
             validationMessage = ""
             UserInterfaceModel.hideAdmin() // the sheet swaps to the menu
         } else {

@@ -18,7 +18,7 @@ ColumnLayout {
     // Position (from 0) of the first zone of that name when it was picked.
     property int chosenZonePosition: 0
     // Read when the editor opens; 0 until then or when never stored.
-    property int rxCount: 0
+    readonly property int rxCount: SiteRules.rxCount
     // The lists as of the last redraw.
     property var zones: []
     property var displays: []
@@ -47,7 +47,7 @@ ColumnLayout {
             entry.validationMessage = "Enter a display name"
             return
         }
-        if (DisplayInfoModel.displays.length > rxCount - 1)
+        if (!SiteRules.canAddDisplay(DisplayInfoModel.displays.length))
             Navigation.showAlert("Max Number of Displays is " + rxCount)
         else
             DisplayInfoModel.appendDisplay(chosenZonePosition + 1, chosenZoneName, enteredName) // announces nothing
@@ -55,19 +55,15 @@ ColumnLayout {
         redraw()
     }
 
-    function save() {
-        DisplayInfoModel.saveDisplayInfo()
-        Navigation.closeAll() // not waiting for the write
-    }
-
     Component.onCompleted: {
         ZoneNamesModel.getZoneInfo()
         DisplayInfoModel.getDisplayInfo()
-        Settings.readInt("rxCount").then(function (value) {
-            editor.rxCount = value === undefined ? 0 : value
-            editor.redraw()
-        })
+        SiteRules.refresh() // redraws once the count has been read
         redraw()
+    }
+    Connections {
+        target: SiteRules
+        function onChanged() { editor.redraw() }
     }
     Connections {
         target: ZoneNamesModel
@@ -170,13 +166,9 @@ ColumnLayout {
         }
     }
 
-    SetupButton {
-        objectName: "saveButton"
+    CatalogSave {
         Layout.alignment: Qt.AlignHCenter
-        Layout.bottomMargin: 8
-        raised: true
-        iconName: "save"
-        label: "Save"
-        onClicked: editor.save()
+        saveTask: () => CatalogSaves.saveDisplays()
+        readError: DisplayInfoModel.readError
     }
 }

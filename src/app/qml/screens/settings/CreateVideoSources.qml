@@ -13,8 +13,9 @@ ColumnLayout {
 
     // The entry field's text as last typed.
     property string enteredName: ""
-    // Read when the editor opens; 0 until then or when never stored.
-    property int txCount: 0
+    // The stored transmitter count (read again when the editor opens); 0
+    // until then or when never stored.
+    readonly property int txCount: SiteRules.txCount
     // The source list as of the last redraw.
     property var sources: []
 
@@ -29,7 +30,7 @@ ColumnLayout {
             entry.validationMessage = "Enter Video Source "
             return
         }
-        if (SourceNamesModel.sources.length < txCount)
+        if (SiteRules.canAddSource(SourceNamesModel.sources.length))
             SourceNamesModel.appendSource(enteredName) // announces nothing
         else
             Navigation.showAlert("Max Number of VideoInputs is " + txCount)
@@ -37,18 +38,15 @@ ColumnLayout {
         redraw()
     }
 
-    function save() {
-        SourceNamesModel.saveSourceNames()
-        Navigation.closeAll() // not waiting for the write
-    }
-
     Component.onCompleted: {
         SourceNamesModel.getSourceInfo()
-        Settings.readInt("txCount").then(function (value) {
-            editor.txCount = value === undefined ? 0 : value
-            editor.redraw()
-        })
+        SiteRules.refresh()
         redraw()
+    }
+    // The count has been read.
+    Connections {
+        target: SiteRules
+        function onChanged() { editor.redraw() }
     }
     Connections {
         target: SourceNamesModel
@@ -95,13 +93,9 @@ ColumnLayout {
         }
     }
 
-    SetupButton {
-        objectName: "saveButton"
+    CatalogSave {
         Layout.alignment: Qt.AlignHCenter
-        Layout.bottomMargin: 8
-        raised: true
-        iconName: "save"
-        label: "Save"
-        onClicked: editor.save()
+        saveTask: () => CatalogSaves.saveSources()
+        readError: SourceNamesModel.readError
     }
 }

@@ -7,12 +7,14 @@ import LumenoAvmesh
 
 // The zone editor: adds (at most 8), renames and deletes zones in memory;
 // Save writes them. Deleting a zone moves displays along with their zones,
-// so Save writes the display list too.
+// so Save writes the display list too. Closed without Save, the editor puts
+// both lists back as stored: a zone list renumbered in memory beside a
+// display list reloaded from the store would show the deleted zone's
+// displays, and route them, under the next zone.
 ColumnLayout {
     id: editor
     spacing: 16
 
-    readonly property int maxZones: 8
     // The entry field's text as last typed.
     property string enteredName: ""
     // The zone list as of the last redraw.
@@ -29,7 +31,7 @@ ColumnLayout {
             entry.validationMessage = "Enter a Zone name"
             return
         }
-        if (ZoneNamesModel.zones.length > maxZones - 1)
+        if (!SiteRules.canAddZone(ZoneNamesModel.zones.length))
             Navigation.showAlert("Max Number of Zones is 8")
         else
             ZoneNamesModel.appendZone(enteredName) // announces nothing
@@ -37,16 +39,19 @@ ColumnLayout {
         redraw()
     }
 
-    function save() {
-        ZoneNamesModel.saveZoneNames()
-        DisplayInfoModel.saveDisplayInfo()
-        Navigation.closeAll() // not waiting for the writes
-    }
+    // Set once Save has written both lists.
+    property bool saved: false
 
     Component.onCompleted: {
         ZoneNamesModel.getZoneInfo()
         DisplayInfoModel.getDisplayInfo()
         redraw()
+    }
+    Component.onDestruction: {
+        if (!saved) {
+            ZoneNamesModel.getZoneInfo()
+            DisplayInfoModel.getDisplayInfo()
+        }
     }
     Connections {
         target: ZoneNamesModel
@@ -93,13 +98,10 @@ ColumnLayout {
         }
     }
 
-    SetupButton {
-        objectName: "saveButton"
+    CatalogSave {
         Layout.alignment: Qt.AlignHCenter
-        Layout.bottomMargin: 8
-        raised: true
-        iconName: "save"
-        label: "Save"
-        onClicked: editor.save()
+        saveTask: () => CatalogSaves.saveZones()
+        readError: [ZoneNamesModel.readError, DisplayInfoModel.readError].filter(t => t !== "").join("\n")
+        onSaved: editor.saved = true
     }
 }

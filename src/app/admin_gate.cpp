@@ -1,0 +1,14 @@
+#include "admin_gate.h"
+
+#include "installation.h"
+
+AdminGate::AdminGate(const Installation *installation, QObject *parent)
+    : QObject(parent)
+    , m_installation(installation)
+{
+}
+
+QCoro::QmlTask AdminGate::check(const QString &entered) const
+{
+    return m_installation->checkAdminPasswordInBackground(entered);
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QCoro/QCoroQmlTask>
+#include <QObject>
+
+class Installation;
+
+// The admin password gate's check (QML singleton "AdminGate"). Resolves to
+// true or false once the key derivation, run off the window's thread, is
+// done:
+//   AdminGate.check(text).then(accepted => …)
+class AdminGate : public QObject
+{
+    Q_OBJECT
+public:
+    explicit AdminGate(const Installation *installation, QObject *parent = nullptr);
+
+    Q_INVOKABLE QCoro::QmlTask check(const QString &entered) const;
+
+private:
+    const Installation *m_installation;
+};

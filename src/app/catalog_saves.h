@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QCoro/QCoroQmlTask>
+#include <QObject>
+
+class DisplayInfoModel;
+class SourceNamesModel;
+class ZoneNamesModel;
+
+// The Save buttons of the three catalog editors (QML singleton
+// "CatalogSaves"). Each resolves when its writes have ended: to an empty
+// text when everything was written, else to the one sentence the editor
+// shows under its grid. The in-memory lists stay as they are either way.
+//   CatalogSaves.saveZones().then(failure => failure === "" ? close() : show(failure))
+class CatalogSaves : public QObject
+{
+    Q_OBJECT
+public:
+    CatalogSaves(ZoneNamesModel *zones, DisplayInfoModel *displays, SourceNamesModel *sources,
+                 QObject *parent = nullptr);
+
+    // The zone list and, when it could be read, the display list.
+    Q_INVOKABLE QCoro::QmlTask saveZones();
+    Q_INVOKABLE QCoro::QmlTask saveDisplays();
+    Q_INVOKABLE QCoro::QmlTask saveSources();
+
+private:
+    QCoro::Task<QString> zones();
+    QCoro::Task<QString> displays();
+    QCoro::Task<QString> sources();
+
+    ZoneNamesModel *m_zones;
+    DisplayInfoModel *m_displays;
+    SourceNamesModel *m_sources;
+};

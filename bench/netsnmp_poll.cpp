@@ -1,5 +1,7 @@
 #include "netsnmp_poll.h"
 
+#include "switch_objects.h"
+
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
 
@@ -90,9 +92,9 @@ bool netsnmpPoll(const std::string &host, int port, const std::string &community
     bool ok = true;
     std::string value;
     for (int n = 1; ok && n <= count; ++n)
-        ok = get(session, "1.0.8802.1.1.2.1.5.32962.1.2.1.1.1." + std::to_string(n), &value, error);
+        ok = get(session, switch_objects::kLldpVlanOid.toStdString() + std::to_string(n), &value, error);
     for (int n = 1; ok && n <= count; ++n) {
-        ok = get(session, "1.3.6.1.2.1.2.2.1.8." + std::to_string(n), &value, error);
+        ok = get(session, switch_objects::kLinkStateOid.toStdString() + std::to_string(n), &value, error);
         if (ok) {
             char *end = nullptr;
             std::strtol(value.c_str(), &end, 10);

@@ -1,5 +1,6 @@
 #include "catalog_models.h"
 
+#include "diagnostics.h"
 #include "settings_store.h"
 #include "site_rules.h"
 
@@ -9,7 +10,6 @@
 #include <QVariantMap>
 
 #include <algorithm>
-#include <cstdio>
 #include <tuple>
 
 namespace {
@@ -91,9 +91,8 @@ void updateReadable(Model *model, bool &flag, bool readable, const QString &key)
         return;
     flag = readable;
     if (!readable) {
-        std::fprintf(stderr, "catalog: the list stored under %s cannot be read; it is left as it is and will not "
-                             "be overwritten\n", qPrintable(key));
-        std::fflush(stderr);
+        diag::err(QStringLiteral("catalog: the list stored under %1 cannot be read; it is left as it is and will "
+                                 "not be overwritten").arg(key));
     }
     Q_EMIT model->readableChanged();
 }

@@ -1,22 +1,14 @@
 #include "settings_store.h"
 
+#include "diagnostics.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
 
-#include <cstdio>
 
-namespace {
-
-void warn(const QString &text)
-{
-    std::fprintf(stderr, "%s\n", qPrintable(text));
-    std::fflush(stderr);
-}
-
-} // namespace
 
 SettingsStore::SettingsStore(QString filePath, QObject *parent)
     : QObject(parent)
@@ -56,14 +48,14 @@ bool SettingsStore::loadNow()
         return true;
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        warn(QStringLiteral("settings: cannot read %1: %2").arg(m_filePath, file.errorString()));
+        diag::err(QStringLiteral("settings: cannot read %1: %2").arg(m_filePath, file.errorString()));
         return false;
     }
     const QByteArray bytes = file.readAll();
     auto parsed = nlohmann::ordered_json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object()) {
         m_unreadable = true;
-        warn(QStringLiteral("settings: %1 is not a valid settings file; it is left as it is and "
+        diag::err(QStringLiteral("settings: %1 is not a valid settings file; it is left as it is and "
                             "nothing will be saved until it is repaired or removed")
                  .arg(m_filePath));
         return false;
@@ -107,7 +99,7 @@ QCoro::Task<bool> SettingsStore::writeTexts(QList<std::pair<QString, QString>> v
     const bool ready = co_await obtain();
     if (!ready) {
         for (const auto &[key, value] : values)
-            warn(QStringLiteral("settings: %1 not saved: the settings file could not be loaded").arg(key));
+            diag::err(QStringLiteral("settings: %1 not saved: the settings file could not be loaded").arg(key));
         co_return false;
     }
     for (const auto &[key, value] : values)
@@ -119,7 +111,7 @@ QCoro::Task<bool> SettingsStore::writeInt(const QString &key, qint64 value)
 {
     const bool ready = co_await obtain();
     if (!ready) {
-        warn(QStringLiteral("settings: %1 not saved: the settings file could not be loaded").arg(key));
+        diag::err(QStringLiteral("settings: %1 not saved: the settings file could not be loaded").arg(key));
         co_return false;
     }
     co_return writeValue(key, value);
@@ -140,7 +132,7 @@ bool SettingsStore::saveFile()
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
     QSaveFile file(m_filePath);
     if (!file.open(QIODevice::WriteOnly)) {
-        warn(QStringLiteral("settings: cannot write %1: %2").arg(m_filePath, file.errorString()));
+        diag::err(QStringLiteral("settings: cannot write %1: %2").arg(m_filePath, file.errorString()));
         return false;
     }
     const std::string text = m_values.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
@@ -150,11 +142,11 @@ bool SettingsStore::saveFile()
     if (file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.flush()) {
         const QString error = file.errorString();
         file.cancelWriting();
-        warn(QStringLiteral("settings: cannot write %1: %2").arg(m_filePath, error));
+        diag::err(QStringLiteral("settings: cannot write %1: %2").arg(m_filePath, error));
         return false;
     }
     if (!file.commit()) {
-        warn(QStringLiteral("settings: cannot write %1: %2").arg(m_filePath, file.errorString()));
+        diag::err(QStringLiteral("settings: cannot write %1: %2").arg(m_filePath, file.errorString()));
         return false;
     }
     return true;

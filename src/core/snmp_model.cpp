@@ -1,5 +1,6 @@
 #include "snmp_model.h"
 
+#include "diagnostics.h"
 #include "installation.h"
 #include "settings_store.h"
 #include "site_rules.h"
@@ -10,7 +11,6 @@
 #include <QPointer>
 #include <QRegularExpression>
 
-#include <cstdio>
 
 using namespace std::chrono_literals;
 
@@ -20,20 +20,6 @@ using switch_objects::VlanObject;
 
 constexpr auto kSpinnerTime = 20s;
 constexpr auto kPollInterval = 5s;
-
-// One diagnostic line on standard output, flushed so it is seen at once.
-void printLine(const QString &text)
-{
-    const QByteArray bytes = text.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fflush(stdout);
-}
-
-void warn(const QString &text)
-{
-    std::fprintf(stderr, "%s\n", qPrintable(text));
-    std::fflush(stderr);
-}
 
 QString colorForVlan(const QString &vlan, int port)
 {
@@ -99,7 +85,7 @@ std::unique_ptr<snmp::Session> SnmpModel::openSession(const QHostAddress &addres
     auto session = snmp::Session::open(address, m_installation->snmpPort(),
                                        m_installation->snmpCommunity().toUtf8(), &error);
     if (!session) {
-        warn(QStringLiteral("snmp: no session to %1: %2").arg(address.toString(), error));
+        diag::err(QStringLiteral("snmp: no session to %1: %2").arg(address.toString(), error));
         return nullptr;
     }
     if (m_sessionTimeout)
@@ -140,7 +126,7 @@ QCoro::Task<QString> SnmpModel::getModel(const QString &address)
     session.reset();
 
     if (detected) {
-        printLine(QStringLiteral("model is ") + m_switchModel);
+        diag::outLine(QStringLiteral("model is ") + m_switchModel);
         emit changed();
         co_return QString(m_switchModel);
     }
@@ -150,7 +136,7 @@ QCoro::Task<QString> SnmpModel::getModel(const QString &address)
     Q_UNUSED(stored); // the file's failure is already logged by the store
     if (!self)
         co_return QString(failureText);
-    printLine(failureText);
+    diag::outLine(failureText);
     emit changed();
     co_return QString(failureText);
 }

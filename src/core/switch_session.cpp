@@ -1,6 +1,7 @@
 #include "switch_session.h"
 
 #include "catalog_models.h"
+#include "diagnostics.h"
 #include "installation.h"
 #include "settings_store.h"
 #include "site_rules.h"
@@ -14,7 +15,6 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-#include <cstdio>
 #include <deque>
 #include <memory>
 
@@ -23,18 +23,6 @@ using namespace std::chrono_literals;
 namespace {
 
 int s_liveSwitches = 0;
-
-void printOut(const QByteArray &bytes)
-{
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fflush(stdout);
-}
-
-void printErr(const QString &text)
-{
-    std::fprintf(stderr, "%s\n", qPrintable(text));
-    std::fflush(stderr);
-}
 
 bool hasLineBreak(const QString &text)
 {
@@ -73,7 +61,7 @@ QCoro::Task<> transmit(QString host, quint16 port, QList<CliLine> lines)
         if (lost)
             return;
         lost = true;
-        printErr(QStringLiteral("%1: connection lost: %2; the remaining lines are not sent").arg(where, reason));
+        diag::err(QStringLiteral("%1: connection lost: %2; the remaining lines are not sent").arg(where, reason));
     };
 
     QTcpSocket socket;
@@ -92,9 +80,9 @@ QCoro::Task<> transmit(QString host, quint16 port, QList<CliLine> lines)
     }
     if (socket.state() != QAbstractSocket::ConnectedState) {
         if (socket.state() == QAbstractSocket::UnconnectedState)
-            printErr(QStringLiteral("%1: cannot connect: %2").arg(where, socket.errorString()));
+            diag::err(QStringLiteral("%1: cannot connect: %2").arg(where, socket.errorString()));
         else
-            printErr(QStringLiteral("%1: cannot connect: no answer within %2 s")
+            diag::err(QStringLiteral("%1: cannot connect: no answer within %2 s")
                          .arg(where)
                          .arg(std::chrono::duration_cast<std::chrono::seconds>(CiscoSmbSwitch::connectTimeout).count()));
         socket.abort();
@@ -110,7 +98,7 @@ QCoro::Task<> transmit(QString host, quint16 port, QList<CliLine> lines)
 
     for (const CliLine &cli : lines) {
         if (cli.echo)
-            printOut(cli.bytes);
+            diag::out(cli.bytes);
         if (socket.state() == QAbstractSocket::ConnectedState) {
             // Hand the line to the kernel now, so the pause that follows
             // separates it from the next one on the wire.
@@ -199,7 +187,7 @@ QCoro::Task<> CiscoSmbSwitch::runSession(QList<CliLine> requestLines)
 {
     // A line break in the login would turn into extra CLI commands.
     if (hasLineBreak(m_user) || hasLineBreak(m_password)) {
-        printErr(QStringLiteral("switch session %1:%2: the switch login contains a line break; session not started")
+        diag::err(QStringLiteral("switch session %1:%2: the switch login contains a line break; session not started")
                      .arg(m_host)
                      .arg(m_port));
         co_return;
@@ -311,9 +299,9 @@ QCoro::Task<> RouteRequests::routeRequest(int vlan)
 
     const int zone = switching->selectedZone();
     if (zone != 0) {
-        printOut(QByteArrayLiteral("switch all in ZONE\n"));
+        diag::out(QByteArrayLiteral("switch all in ZONE\n"));
         if (!site::displayPort(counts, 1)) {
-            printErr(QStringLiteral("route to zone %1 not sent: no transmitter count is stored, so the receiver ports "
+            diag::err(QStringLiteral("route to zone %1 not sent: no transmitter count is stored, so the receiver ports "
                                     "are unknown (synchronise the switch and Save)")
                          .arg(zone));
             finish();
@@ -322,7 +310,7 @@ QCoro::Task<> RouteRequests::routeRequest(int vlan)
         job->rxIDs = site::zoneRxIDs(displays->displays(), zone);
         job->txCount = int(*counts.txCount);
     } else {
-        printOut(QByteArrayLiteral("switch normal\n"));
+        diag::out(QByteArrayLiteral("switch normal\n"));
         std::optional<QString> port;
         QString why;
         switch (switching->selection()) {
@@ -347,7 +335,7 @@ QCoro::Task<> RouteRequests::routeRequest(int vlan)
             break;
         }
         if (!port) {
-            printErr(QStringLiteral("route not sent: %1").arg(why));
+            diag::err(QStringLiteral("route not sent: %1").arg(why));
             finish();
             co_return;
         }

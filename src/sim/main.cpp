@@ -4,6 +4,7 @@
 
 #include "cli_server.h"
 #include "quit_on_signal.h"
+#include "diagnostics.h"
 #include "sim_options.h"
 #include "sim_state.h"
 #include "snmp_agent.h"
@@ -25,11 +26,6 @@ QString endpoint(const QHostAddress &address, quint16 port)
     return QStringLiteral("%1:%2").arg(host).arg(port);
 }
 
-void printLine(const QString &line)
-{
-    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
-    std::fflush(stdout);
-}
 
 QString portSpan(int first, int count)
 {
@@ -52,7 +48,7 @@ int main(int argc, char *argv[])
     switch (parsed.outcome) {
     case ParsedOptions::Outcome::Help:
     case ParsedOptions::Outcome::Version:
-        printLine(parsed.text.trimmed());
+        diag::outLine(parsed.text.trimmed());
         return 0;
     case ParsedOptions::Outcome::Error:
         std::fprintf(stderr, "lumeno-switch-sim: %s\nTry 'lumeno-switch-sim --help'.\n", qPrintable(parsed.text));
@@ -84,11 +80,11 @@ int main(int argc, char *argv[])
     if (!quitOnTerminationSignals())
         std::fprintf(stderr, "lumeno-switch-sim: cannot watch SIGINT/SIGTERM; they end the process at once\n");
 
-    printLine(QStringLiteral("Simulated switch %1: %2 ports, transmitters on %3, receivers on %4")
+    diag::outLine(QStringLiteral("Simulated switch %1: %2 ports, transmitters on %3, receivers on %4")
                   .arg(o.model)
                   .arg(o.existingPorts)
                   .arg(portSpan(1, o.tx), portSpan(o.tx + 1, o.rx)));
-    printLine(QStringLiteral("CLI (telnet) on %1, user %2").arg(endpoint(o.listen, cli.port()), o.user));
+    diag::outLine(QStringLiteral("CLI (telnet) on %1, user %2").arg(endpoint(o.listen, cli.port()), o.user));
     // The default community is public knowledge; one chosen on the command
     // line is a credential and is not repeated.
     const QString community = o.community == QByteArrayLiteral("public") ? QStringLiteral("community public")
@@ -98,7 +94,7 @@ int main(int argc, char *argv[])
         extras += QStringLiteral(", answers delayed %1 ms").arg(o.delayMs);
     if (o.lossPercent > 0.0)
         extras += QStringLiteral(", %1% of answers dropped").arg(o.lossPercent);
-    printLine(QStringLiteral("SNMP v2c on %1, %2%3").arg(endpoint(o.listen, agent.port()), community, extras));
+    diag::outLine(QStringLiteral("SNMP v2c on %1, %2%3").arg(endpoint(o.listen, agent.port()), community, extras));
 
     return app.exec();
 }

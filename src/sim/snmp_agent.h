@@ -5,6 +5,7 @@
 // dot1qPvid or both) and the link states; noSuchInstance for anything else;
 // no answer at all for a wrong community or an undecodable datagram.
 
+#include "switch_objects.h"
 #include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
@@ -21,11 +22,13 @@ class SnmpAgent : public QObject
 {
     Q_OBJECT
 public:
-    static inline const QString kModelOid = QStringLiteral("1.3.6.1.2.1.47.1.1.1.1.7.67109120");
-    static inline const QString kPortVlanOid = QStringLiteral("1.0.8802.1.1.2.1.5.32962.1.2.1.1.1");
-    static inline const QString kLinkStateOid = QStringLiteral("1.3.6.1.2.1.2.2.1.8");
-    static inline const QString kDot1qPvidOid = QStringLiteral("1.3.6.1.2.1.17.7.1.4.5.1.1");
-    static inline const QString kSysDescrOid = QStringLiteral("1.3.6.1.2.1.1.1.0");
+    // The objects the controller reads; the port-indexed ones without the
+    // trailing dot, as the agent matches whole arcs.
+    static inline const QString kModelOid = switch_objects::kModelOid;
+    static inline const QString kPortVlanOid = switch_objects::kLldpVlanOid.chopped(1);
+    static inline const QString kLinkStateOid = switch_objects::kLinkStateOid.chopped(1);
+    static inline const QString kDot1qPvidOid = switch_objects::kDot1qPvidOid.chopped(1);
+    static inline const QString kSysDescrOid = switch_objects::kSysDescrOid;
     // Delayed answers waiting at once; beyond this, requests are dropped.
     static constexpr int kMaxPendingAnswers = 4096;
 

@@ -4,6 +4,7 @@
 // model texts and the -4X uplinks at interface indexes 49-52. A relay between
 // the poll and the agent counts the GETs of every poll.
 
+#include "switch_objects.h"
 #include <QProcess> // snmp_agents.h holds a std::unique_ptr<QProcess>
 
 #include "installation.h"
@@ -25,11 +26,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kModelOid = QStringLiteral("1.3.6.1.2.1.47.1.1.1.1.7.67109120");
-const QString kSysDescrOid = QStringLiteral("1.3.6.1.2.1.1.1.0");
-const QString kLldpOid = QStringLiteral("1.0.8802.1.1.2.1.5.32962.1.2.1.1.1.");
-const QString kPvidOid = QStringLiteral("1.3.6.1.2.1.17.7.1.4.5.1.1.");
-const QString kLinkOid = QStringLiteral("1.3.6.1.2.1.2.2.1.8.");
+const QString kModelOid = switch_objects::kModelOid;
+const QString kSysDescrOid = switch_objects::kSysDescrOid;
+const QString kLldpOid = switch_objects::kLldpVlanOid;
+const QString kPvidOid = switch_objects::kDot1qPvidOid;
+const QString kLinkOid = switch_objects::kLinkStateOid;
 
 // One unit as the recordings show it, for snmpd; the simulator gets the
 // same unit from its options.

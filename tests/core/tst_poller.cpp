@@ -2,6 +2,7 @@
 // Net-SNMP snmpd and snmpsim serving a switch's objects, and a silent UDP
 // peer standing for a switch that never answers.
 
+#include "switch_objects.h"
 #include <QProcess> // snmp_agents.h holds a std::unique_ptr<QProcess>
 
 #include "installation.h"
@@ -25,16 +26,16 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kModelOid = QStringLiteral("1.3.6.1.2.1.47.1.1.1.1.7.67109120");
+const QString kModelOid = switch_objects::kModelOid;
 
 QString vlanOid(int port)
 {
-    return QStringLiteral("1.0.8802.1.1.2.1.5.32962.1.2.1.1.1.%1").arg(port);
+    return switch_objects::kLldpVlanOid + QString::number(port);
 }
 
 QString linkOid(int port)
 {
-    return QStringLiteral("1.3.6.1.2.1.2.2.1.8.%1").arg(port);
+    return switch_objects::kLinkStateOid + QString::number(port);
 }
 
 // A switch's per-port objects: VLAN and link state of ports 1.., by position.

@@ -1,6 +1,7 @@
 // The codec and the GET session against real agents: Net-SNMP snmpd and
 // snmpsim, plus the exact GetRequest bytes that Net-SNMP's snmpget sends.
 
+#include "switch_objects.h"
 #include "snmp/snmp_session.h"
 #include "snmp_agents.h"
 #include "test_support.h"
@@ -16,9 +17,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kModelOid = QStringLiteral("1.3.6.1.2.1.47.1.1.1.1.7.67109120");
-const QString kVlanOid = QStringLiteral("1.0.8802.1.1.2.1.5.32962.1.2.1.1.1.");
-const QString kLinkOid = QStringLiteral("1.3.6.1.2.1.2.2.1.8.");
+const QString kModelOid = switch_objects::kModelOid;
+const QString kVlanOid = switch_objects::kLldpVlanOid;
+const QString kLinkOid = switch_objects::kLinkStateOid;
 
 // Objects both agents serve.
 SnmpAgent::Objects commonObjects()

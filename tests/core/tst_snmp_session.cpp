@@ -2,6 +2,7 @@
 // goes on the wire, which answers count, the resend and the time-out, and
 // the session's lifetime.
 
+#include "switch_objects.h"
 #include "snmp/snmp_session.h"
 #include "test_support.h"
 #include "udp_peer.h"
@@ -16,8 +17,8 @@ Q_DECLARE_METATYPE(snmp::Value)
 
 namespace {
 
-const QString kModelOid = QStringLiteral("1.3.6.1.2.1.47.1.1.1.1.7.67109120");
-const QString kLinkOid = QStringLiteral("1.3.6.1.2.1.2.2.1.8.");
+const QString kModelOid = switch_objects::kModelOid;
+const QString kLinkOid = switch_objects::kLinkStateOid;
 const QByteArray kCommunity = QByteArrayLiteral("lumeno-ro");
 
 std::unique_ptr<Session> openTo(const UdpPeer &peer, const QByteArray &community = kCommunity)

@@ -3,6 +3,7 @@
 // and poller talk to it over real sockets. Net-SNMP's snmpget checks that
 // its answers are proper SNMP.
 
+#include "switch_objects.h"
 #include "installation.h"
 #include "settings_store.h"
 #include "snmp/snmp_session.h"
@@ -33,9 +34,9 @@ namespace {
 
 const QString kUser = u"lumeno"_s;
 const QString kPassword = u"Vlan-Key-042"_s;
-const QString kModelOid = u"1.3.6.1.2.1.47.1.1.1.1.7.67109120"_s;
-const QString kVlanOid = u"1.0.8802.1.1.2.1.5.32962.1.2.1.1.1."_s;
-const QString kLinkOid = u"1.3.6.1.2.1.2.2.1.8."_s;
+const QString kModelOid = switch_objects::kModelOid;
+const QString kVlanOid = switch_objects::kLldpVlanOid;
+const QString kLinkOid = switch_objects::kLinkStateOid;
 
 // The simulator as a child process on free ports it picks itself.
 class SimProcess
@@ -554,7 +555,7 @@ void TestSwitchSim::snmpgetAgrees()
     SimProcess sim;
     QVERIFY2(sim.start({u"--model"_s, u"CBS250-16T-2G"_s}), qPrintable(sim.stderrText()));
     const QStringList oids{kModelOid, kVlanOid + u"3"_s, kVlanOid + u"18"_s, kLinkOid + u"14"_s,
-                           kLinkOid + u"15"_s, kLinkOid + u"19"_s, u"1.3.6.1.2.1.1.1.0"_s,
+                           kLinkOid + u"15"_s, kLinkOid + u"19"_s, switch_objects::kSysDescrOid,
                            u"1.3.6.1.2.1.1.5.0"_s};
 
     QProcess process;

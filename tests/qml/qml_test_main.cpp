@@ -1,6 +1,7 @@
 // Runs the Qt Quick tests against the real models on a temporary profile.
 // Tests reach the C++ side through the "TestProfile" singleton.
 
+#include "switch_objects.h"
 #include "installation.h"
 #include "model_registration.h"
 #include "my_app.h"
@@ -71,13 +72,13 @@ public:
         for (qsizetype i = 0; i < vlans.size(); ++i) {
             const QString port = QString::number(i + 1);
             const QVariant &vlan = vlans[i];
-            objects.insert(QStringLiteral("1.0.8802.1.1.2.1.5.32962.1.2.1.1.1.") + port,
+            objects.insert(switch_objects::kLldpVlanOid + port,
                            vlan.typeId() == QMetaType::QString ? snmp::Value::fromOctets(vlan.toString().toUtf8())
                                                                : snmp::Value::fromInteger(vlan.toInt()));
-            objects.insert(QStringLiteral("1.3.6.1.2.1.2.2.1.8.") + port, snmp::Value::fromInteger(1));
+            objects.insert(switch_objects::kLinkStateOid + port, snmp::Value::fromInteger(1));
         }
         if (!model.isEmpty())
-            objects.insert(QStringLiteral("1.3.6.1.2.1.47.1.1.1.1.7.67109120"), snmp::Value::fromOctets(model.toUtf8()));
+            objects.insert(switch_objects::kModelOid, snmp::Value::fromOctets(model.toUtf8()));
         if (!m_agent->start(objects))
             return m_agent->errorString();
         setSnmpPort(m_agent->port());

@@ -18,8 +18,6 @@ namespace {
 
 using switch_objects::VlanObject;
 
-constexpr auto kSpinnerTime = 20s;
-constexpr auto kPollInterval = 5s;
 
 QString colorForVlan(const QString &vlan, int port)
 {
@@ -102,7 +100,7 @@ QCoro::Task<QString> SnmpModel::getModel(const QString &address)
     m_scanning = true;
     // Never cancelled: every detection ends its busy period 20 s after it began.
     // A coarse timer may fire up to 5 % early; the busy period is at least 20 s.
-    QTimer::singleShot(kSpinnerTime, Qt::PreciseTimer, this, [this] { stopSpinner(); });
+    QTimer::singleShot(m_busyPeriod, Qt::PreciseTimer, this, [this] { stopSpinner(); });
 
     bool detected = false;
     std::unique_ptr<snmp::Session> session;
@@ -153,7 +151,7 @@ void SnmpModel::startPoll()
     if (m_pollTimer.isActive())
         return;
     m_pollTimer.setTimerType(Qt::PreciseTimer);
-    m_pollTimer.setInterval(kPollInterval);
+    m_pollTimer.setInterval(m_pollInterval);
     connect(&m_pollTimer, &QTimer::timeout, this, [this] { pollVlanMembership(); });
     m_pollTimer.start();
 }

@@ -86,6 +86,18 @@ public:
     // Tests only: a shorter answer time-out for the sessions that detections
     // and polls open. The program never calls it and keeps the 5 s default.
     void setSessionTimeoutForTesting(std::chrono::milliseconds timeout) { m_sessionTimeout = timeout; }
+    // Tests only: a shorter busy period of a detection and poll interval.
+    void setPeriodsForTesting(std::chrono::milliseconds busyPeriod, std::chrono::milliseconds pollInterval)
+    {
+        m_busyPeriod = busyPeriod;
+        m_pollInterval = pollInterval;
+    }
+
+    // A detection keeps `scanning` this long; the poller ticks this often.
+    static constexpr std::chrono::milliseconds defaultBusyPeriod{20000};
+    static constexpr std::chrono::milliseconds defaultPollInterval{5000};
+    std::chrono::milliseconds busyPeriod() const { return m_busyPeriod; }
+    std::chrono::milliseconds pollInterval() const { return m_pollInterval; }
 
 Q_SIGNALS:
     void changed();
@@ -125,5 +137,7 @@ private:
     // The last poll that read every port, as the count check needs it.
     std::optional<site::PollResult> m_lastCompletePoll;
     std::optional<std::chrono::milliseconds> m_sessionTimeout;
+    std::chrono::milliseconds m_busyPeriod = defaultBusyPeriod;
+    std::chrono::milliseconds m_pollInterval = defaultPollInterval;
     VlanMemory m_vlanMemory;
 };

@@ -12,6 +12,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // What a fresh start of the program would read from the settings file.
@@ -97,29 +99,45 @@ private Q_SLOTS:
         QVERIFY(model.portVlans().isEmpty());
     }
 
-    void everyDetectionEndsTheBusyPeriodTwentySecondsAfterItsStart()
+    // The program's own periods; the tests below shorten them.
+    void periodsAreTwentyAndFiveSeconds()
     {
         TempProfile profile;
         SettingsStore store(profile.settingsFile());
         Installation installation(profile.installationFile());
         SnmpModel model(&store, &installation);
+        QCOMPARE(model.busyPeriod(), std::chrono::milliseconds(20000));
+        QCOMPARE(model.pollInterval(), std::chrono::milliseconds(5000));
+    }
+
+    // Each detection ends the busy period one period after its own start, so
+    // a second detection inside the first's period is ended by the first's
+    // timer, not extended.
+    void everyDetectionEndsTheBusyPeriodOnePeriodAfterItsStart()
+    {
+        TempProfile profile;
+        SettingsStore store(profile.settingsFile());
+        Installation installation(profile.installationFile());
+        SnmpModel model(&store, &installation);
+        constexpr int period = 1500;
+        model.setPeriodsForTesting(std::chrono::milliseconds(period), std::chrono::milliseconds(60000));
         QSignalSpy changed(&model, &SnmpModel::changed);
 
         QElapsedTimer clock;
         clock.start();
         runTask(model.getModel(QString()), 5000); // fails at once
-        QTest::qWait(4000);
-        runTask(model.getModel(QString()), 5000);
         QVERIFY(model.scanning());
-        QTest::qWait(15000 - int(clock.elapsed()));
-        QVERIFY(model.scanning()); // the early end did not cancel the timer
-        QCOMPARE(changed.count(), 2);
-
-        // The first detection's timer ends it, though the second one's
-        // 20 s are not over (timers may run up to 5 % early or late).
-        QTRY_VERIFY_WITH_TIMEOUT(!model.scanning(), 10000);
-        QVERIFY2(clock.elapsed() < 22500, qPrintable(QString::number(clock.elapsed())));
+        qint64 secondAt = -1;
+        QTimer::singleShot(period / 2, this, [&] {
+            secondAt = clock.elapsed();
+            model.getModel(QString());
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(secondAt >= 0 && !model.scanning(), 10000);
+        const qint64 endedAt = clock.elapsed();
         QCOMPARE(changed.count(), 2); // stopSpinner announces nothing
+        QVERIFY2(endedAt >= period * 95 / 100, qPrintable(QString::number(endedAt)));
+        // Not the second detection's end, which is a whole period after it.
+        QVERIFY2(endedAt < secondAt + period, qPrintable(u"%1 %2"_s.arg(endedAt).arg(secondAt)));
     }
 
     void pollWithoutAUsableAddressFailsAndAnnounces_data()
@@ -156,12 +174,14 @@ private Q_SLOTS:
         QCOMPARE(storedText(profile.settingsFile(), QStringLiteral("model")), QStringLiteral("CBS350-48P-4G"));
     }
 
-    void pollerTicksEveryFiveSecondsAndStartsOnce()
+    void pollerTicksEveryIntervalAndStartsOnce()
     {
         TempProfile profile;
         SettingsStore store(profile.settingsFile());
         Installation installation(profile.installationFile());
         SnmpModel model(&store, &installation);
+        constexpr int interval = 300;
+        model.setPeriodsForTesting(std::chrono::milliseconds(20000), std::chrono::milliseconds(interval));
         QSignalSpy changed(&model, &SnmpModel::changed);
 
         QElapsedTimer clock;
@@ -169,12 +189,12 @@ private Q_SLOTS:
         model.startPoll();
         model.startPoll(); // a second start must not add a second timer
         QCOMPARE(changed.count(), 0); // the first poll is not run at once
-        QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, 9000);
-        // Coarse timers may fire a little early, but never near the start.
-        QVERIFY2(clock.elapsed() >= 4000, qPrintable(QString::number(clock.elapsed())));
+        QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, 5000);
+        QVERIFY2(clock.elapsed() >= interval * 95 / 100, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(model.switchModel(), SnmpModel::failureText); // no address stored
-        QTest::qWait(1000);
-        QCOMPARE(changed.count(), 1);
+        // One poll a tick: a second timer would bring two.
+        QTRY_VERIFY_WITH_TIMEOUT(changed.count() >= 3, 5000);
+        QVERIFY2(clock.elapsed() >= 3 * interval * 95 / 100, qPrintable(QString::number(clock.elapsed())));
     }
 
     // Before any poll has ended there is nothing that describes a site: Save

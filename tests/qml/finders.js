@@ -5,10 +5,11 @@
 // sheet's contentItem to search inside it.
 
 // Every item under root (root included) that satisfies test, in tree order.
-function all(root, test) {
+// With `visibleOnly`, an invisible item and everything under it are passed over.
+function all(root, test, visibleOnly) {
     const found = []
     const walk = item => {
-        if (!item)
+        if (!item || (visibleOnly && !item.visible))
             return
         if (test(item))
             found.push(item)

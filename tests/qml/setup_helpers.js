@@ -1,4 +1,5 @@
 .pragma library
+.import "finders.js" as Finders
 
 // Shared by the setup screens' tests.
 
@@ -6,49 +7,18 @@
 // or not. Sheets keep their content in the window's overlay: pass the
 // sheet's contentItemLoaded.
 function byName(root, name) {
-    if (!root)
-        return null
-    if (root.objectName === name)
-        return root
-    const children = root.children || []
-    for (let i = 0; i < children.length; ++i) {
-        const found = byName(children[i], name)
-        if (found)
-            return found
-    }
-    return null
+    return Finders.first(root, i => i.objectName === name)
 }
 
 // Every item under root with this objectName, in tree order.
 function allByName(root, name) {
-    const found = []
-    const walk = item => {
-        if (!item)
-            return
-        if (item.objectName === name)
-            found.push(item)
-        const children = item.children || []
-        for (let i = 0; i < children.length; ++i)
-            walk(children[i])
-    }
-    walk(root)
-    return found
+    return Finders.all(root, i => i.objectName === name)
 }
 
 // The texts of the visible buttons that have one, in tree order.
 function visibleButtonNames(root) {
-    const names = []
-    const walk = item => {
-        if (!item || !item.visible)
-            return
-        if (typeof item.clicked === "function" && typeof item.text === "string" && item.text !== "")
-            names.push(item.text)
-        const children = item.children || []
-        for (let i = 0; i < children.length; ++i)
-            walk(children[i])
-    }
-    walk(root)
-    return names
+    return Finders.all(root, i => typeof i.clicked === "function" && typeof i.text === "string" && i.text !== "",
+                       true).map(i => i.text)
 }
 
 // The card shown in cell `index` of an editor's card grid.

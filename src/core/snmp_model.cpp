@@ -139,9 +139,18 @@ QCoro::Task<QString> SnmpModel::getModel(const QString &address)
     co_return QString(failureText);
 }
 
+// Both announce, like every change of a property: the synchronisation screen
+// shows the detection's result as soon as the busy period ends.
 void SnmpModel::stopSpinner()
 {
     m_scanning = false;
+    emit changed();
+}
+
+void SnmpModel::setSwitchAddress(const QString &address)
+{
+    m_switchAddress = address;
+    emit changed();
 }
 
 void SnmpModel::startPoll()

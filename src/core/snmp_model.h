@@ -47,9 +47,8 @@ public:
 
     QString switchModel() const { return m_switchModel; }
     QString switchAddress() const { return m_switchAddress; }
-    // Sets the address without announcing; the synchronisation screen does
-    // this right before it starts a detection.
-    void setSwitchAddress(const QString &address) { m_switchAddress = address; }
+    // The synchronisation screen sets it right before it starts a detection.
+    void setSwitchAddress(const QString &address);
     QStringList portVlans() const { return m_portVlans; }
     QStringList portColors() const { return m_portColors; }
     QList<int> portLinkStates() const { return m_portLinkStates; }

@@ -134,7 +134,7 @@ private Q_SLOTS:
         });
         QTRY_VERIFY_WITH_TIMEOUT(secondAt >= 0 && !model.scanning(), 10000);
         const qint64 endedAt = clock.elapsed();
-        QCOMPARE(changed.count(), 2); // stopSpinner announces nothing
+        QCOMPARE(changed.count(), 3); // two detections, then the end of the busy period
         QVERIFY2(endedAt >= period * 95 / 100, qPrintable(QString::number(endedAt)));
         // Not the second detection's end, which is a whole period after it.
         QVERIFY2(endedAt < secondAt + period, qPrintable(u"%1 %2"_s.arg(endedAt).arg(secondAt)));

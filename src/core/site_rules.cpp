@@ -13,6 +13,8 @@ namespace site {
 
 StoredCounts StoredCounts::read(const SettingsStore &store)
 {
+    if (!store.isReady())
+        return {};
     return {store.readInt(QStringLiteral("txCount")), store.readInt(QStringLiteral("rxCount"))};
 }
 
@@ -150,7 +152,8 @@ QCoro::Task<> SiteRules::reload()
     const bool ready = co_await m_store->obtain();
     if (!self)
         co_return;
-    const site::StoredCounts counts = ready ? site::StoredCounts::read(*m_store) : site::StoredCounts{};
+    Q_UNUSED(ready); // a store that cannot be loaded reads as no counts
+    const site::StoredCounts counts = site::StoredCounts::read(*m_store);
     // Every button and card refreshes when it is made; only news is announced,
     // so a grid of them does not redraw itself while it is being built.
     if (counts.txCount == m_counts.txCount && counts.rxCount == m_counts.rxCount)

@@ -34,7 +34,7 @@ struct StoredCounts
     std::optional<qint64> txCount;
     std::optional<qint64> rxCount;
 
-    // From the store as it is in memory (the caller has obtained it).
+    // From the store as it is in memory; nothing while it is not loaded.
     static StoredCounts read(const SettingsStore &store);
 };
 

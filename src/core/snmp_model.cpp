@@ -11,13 +11,11 @@
 #include <QPointer>
 #include <QRegularExpression>
 
-
 using namespace std::chrono_literals;
 
 namespace {
 
 using switch_objects::VlanObject;
-
 
 QString colorForVlan(const QString &vlan, int port)
 {

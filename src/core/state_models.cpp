@@ -59,20 +59,11 @@ void SwitchingModel::selectPort(const QString &port)
     Q_EMIT changed();
 }
 
-namespace {
-
-site::StoredCounts countsInMemory(const SettingsStore *store)
-{
-    return store->isReady() ? site::StoredCounts::read(*store) : site::StoredCounts{};
-}
-
-} // namespace
-
 void SwitchingModel::selectDisplay(int rxID)
 {
     m_selection = Selection::Display;
     m_selectedRxID = rxID;
-    const auto port = site::displayPort(countsInMemory(m_store), rxID);
+    const auto port = site::displayPort(site::StoredCounts::read(*m_store), rxID);
     m_selectedPort = port ? QString::number(*port) : QString();
     m_selectedZone = 0;
     Q_EMIT changed();
@@ -81,7 +72,7 @@ void SwitchingModel::selectDisplay(int rxID)
 void SwitchingModel::selectAllDisplays()
 {
     m_selection = Selection::AllDisplays;
-    m_selectedPort = site::allDisplaysRange(countsInMemory(m_store)).value_or(QString());
+    m_selectedPort = site::allDisplaysRange(site::StoredCounts::read(*m_store)).value_or(QString());
     m_selectedZone = 0;
     Q_EMIT changed();
 }

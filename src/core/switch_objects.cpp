@@ -1,7 +1,7 @@
 #include "switch_objects.h"
 
 #include "snmp/snmp_session.h"
-#include "snmp_model.h"
+#include "site_rules.h"
 
 #include <QRegularExpression>
 
@@ -20,7 +20,7 @@ QString vlanObjectName(VlanObject object)
 QList<int> interfaceIndexes(const QString &model)
 {
     constexpr int kCopperPorts = 24;
-    const int count = SnmpModel::portCountForModel(model);
+    const int count = site::portCountForModel(model);
     const bool uplinksAt49 = count == kCopperPorts + 4 && model.contains(QLatin1String("-4X"));
     QList<int> indexes;
     indexes.reserve(count);

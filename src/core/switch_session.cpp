@@ -295,7 +295,7 @@ QCoro::Task<> RouteRequests::routeRequest(int vlan)
         finish(); // shut down while the address was being read
         co_return;
     }
-    const site::StoredCounts counts = store->isReady() ? site::StoredCounts::read(*store) : site::StoredCounts{};
+    const site::StoredCounts counts = site::StoredCounts::read(*store);
 
     const int zone = switching->selectedZone();
     if (zone != 0) {

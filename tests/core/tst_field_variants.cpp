@@ -181,7 +181,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("firstGets");  // the first poll finds the VLAN object
         QTest::addColumn<int>("steadyGets"); // every later poll
 
-        for (const QString agent : {QStringLiteral("sim"), QStringLiteral("snmpd")}) {
+        for (const QString &agent : {QStringLiteral("sim"), QStringLiteral("snmpd")}) {
             const auto row = [&](const char *name) {
                 return &QTest::newRow(qPrintable(agent + QLatin1Char(' ') + QLatin1String(name)));
             };

@@ -178,7 +178,7 @@ private Q_SLOTS:
             // The poller's own counting.
             const int network = int(vlans.count(u"1"_s));
             const int vlan2 = int(vlans.count(u"2"_s));
-            poll = site::PollResult{pollModel, vlans, vlan2 - 1, int(vlans.size()) - network - vlan2 + 1};
+            poll = site::PollResult{pollModel, vlans, vlan2 - 1, int(vlans.size()) - network - vlan2 + 1, {}};
         }
         const QString said = site::countsProblem(detected, poll);
         if (problem.isEmpty())
@@ -192,7 +192,7 @@ private Q_SLOTS:
     {
         const QString model = u"CBS350-8T-E-2G"_s;
         const QStringList vlans(10, u"2"_s);
-        QVERIFY(site::countsProblem(model, site::PollResult{model, vlans, 9, 4}).contains(u"more than the switch has"_s));
+        QVERIFY(site::countsProblem(model, site::PollResult{model, vlans, 9, 4, {}}).contains(u"more than the switch has"_s));
     }
 };
 

@@ -7,7 +7,7 @@
 #include <QMetaProperty>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QVariantMap>
+#include <QSortFilterProxyModel>
 
 #include <algorithm>
 #include <tuple>
@@ -82,28 +82,6 @@ QCoro::Task<StoredList<Record>> readStoredList(SettingsStore *store, QString key
     co_return Stored{Stored::Read, std::move(*records)};
 }
 
-// Keeps a model's readable flag; says so on standard error when a list
-// turns unreadable (once, not at every one of the many loads that follow).
-template<typename Model>
-void updateReadable(Model *model, bool &flag, bool readable, const QString &key)
-{
-    if (flag == readable)
-        return;
-    flag = readable;
-    if (!readable) {
-        diag::err(QStringLiteral("catalog: the list stored under %1 cannot be read; it is left as it is and will "
-                                 "not be overwritten").arg(key));
-    }
-    Q_EMIT model->readableChanged();
-}
-
-QString unreadableSentence(bool readable, const char *list)
-{
-    if (readable)
-        return {};
-    return QStringLiteral("The stored %1 cannot be read, so it will not be overwritten.").arg(QLatin1String(list));
-}
-
 // Writes the texts in one rewrite of the file (nothing when there are none,
 // which counts as not written), then every model announces its change
 // whatever the outcome.
@@ -128,68 +106,164 @@ int smallestFreeNumber(const QList<Record> &list, int Record::*id)
     return number;
 }
 
-// Each entry a map of the record's fields, for QML.
-template<typename Record>
-QVariantList toVariantList(const QList<Record> &list)
+// The rows of one zone, in list order. Refiltered whenever a display's
+// zoneID changes, so a display that leaves or joins the zone leaves or
+// joins the view.
+class ZoneDisplays : public QSortFilterProxyModel
 {
-    const QMetaObject &meta = Record::staticMetaObject;
-    QVariantList result;
-    result.reserve(list.size());
-    for (const Record &record : list) {
-        QVariantMap map;
-        for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {
-            const QMetaProperty property = meta.property(i);
-            map.insert(QString::fromLatin1(property.name()), property.readOnGadget(&record));
-        }
-        result.append(map);
+public:
+    ZoneDisplays(DisplayInfoModel *displays, int zoneID)
+        : QSortFilterProxyModel(displays)
+        , m_displays(displays)
+        , m_zoneID(zoneID)
+    {
+        setFilterRole(displays->roleNames().key("zoneID"));
+        setSourceModel(displays);
     }
-    return result;
-}
 
-// Zones are addressed by number, which is position + 1.
-template<typename Record>
-bool renameAt(QList<Record> &list, int number, QString Record::*name, const QString &newName)
-{
-    if (number < 1 || number > list.size())
-        return false;
-    list[number - 1].*name = newName;
-    return true;
-}
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex &) const override
+    {
+        const QList<DisplayInfo> &displays = m_displays->displays();
+        return sourceRow < displays.size() && displays.at(sourceRow).zoneID == m_zoneID;
+    }
 
-// Displays and sources are addressed by their own number (rxID, sourceID),
-// which is a search: an edit takes the first record with it.
-template<typename Record>
-bool renameFirst(QList<Record> &list, int Record::*id, int number, QString Record::*name, const QString &newName)
-{
-    const auto it = std::find_if(list.begin(), list.end(), [&](const Record &r) { return r.*id == number; });
-    if (it == list.end())
-        return false;
-    (*it).*name = newName;
-    return true;
-}
-
-// A delete removes every record with the number and leaves the others'
-// numbers alone: an rxID is a receiver port, a sourceID a VLAN.
-template<typename Record>
-bool removeAll(QList<Record> &list, int Record::*id, int number)
-{
-    return list.removeIf([&](const Record &r) { return r.*id == number; }) > 0;
-}
-
-// Removes the record with that number and closes the gap, so the numbers
-// run 1..n again.
-template<typename Record>
-bool removeAndRenumber(QList<Record> &list, int number, int Record::*id)
-{
-    if (number < 1 || number > list.size())
-        return false;
-    list.removeAt(number - 1);
-    for (qsizetype i = 0; i < list.size(); ++i)
-        list[i].*id = int(i + 1);
-    return true;
-}
+private:
+    DisplayInfoModel *m_displays;
+    int m_zoneID;
+};
 
 } // namespace
+
+// ---- what the three lists share ----
+
+CatalogListModel::CatalogListModel(const QMetaObject &record, const char *nameField, QString key,
+                                   const char *listName, SettingsStore *store, QObject *parent)
+    : QAbstractListModel(parent)
+    , m_store(store)
+    , m_key(std::move(key))
+    , m_record(record)
+    , m_listName(listName)
+{
+    m_nameRole = roleOf(nameField);
+    connect(this, &QAbstractItemModel::rowsInserted, this, &CatalogListModel::rowsReshaped);
+    connect(this, &QAbstractItemModel::rowsRemoved, this, &CatalogListModel::rowsReshaped);
+    connect(this, &QAbstractItemModel::modelReset, this, &CatalogListModel::rowsReshaped);
+    connect(this, &QAbstractItemModel::dataChanged, this, [this] {
+        ++m_revision;
+        Q_EMIT revisionChanged();
+    });
+}
+
+QString CatalogListModel::readError() const
+{
+    if (m_readable)
+        return {};
+    return QStringLiteral("The stored %1 cannot be read, so it will not be overwritten.")
+        .arg(QLatin1String(m_listName));
+}
+
+QHash<int, QByteArray> CatalogListModel::roleNames() const
+{
+    QHash<int, QByteArray> roles{{Qt::DisplayRole, QByteArrayLiteral("display")}};
+    for (int i = m_record.propertyOffset(); i < m_record.propertyCount(); ++i)
+        roles.insert(Qt::UserRole + 1 + i - m_record.propertyOffset(), m_record.property(i).name());
+    return roles;
+}
+
+int CatalogListModel::roleOf(const char *field) const
+{
+    const int property = m_record.indexOfProperty(field);
+    Q_ASSERT(property >= m_record.propertyOffset());
+    return Qt::UserRole + 1 + property - m_record.propertyOffset();
+}
+
+QVariant CatalogListModel::fieldOf(const void *record, int role) const
+{
+    if (role == Qt::DisplayRole)
+        role = m_nameRole;
+    const int property = role - Qt::UserRole - 1 + m_record.propertyOffset();
+    if (property < m_record.propertyOffset() || property >= m_record.propertyCount())
+        return {};
+    return m_record.property(property).readOnGadget(record);
+}
+
+QVariantMap CatalogListModel::get(int row) const
+{
+    QVariantMap map;
+    if (row < 0 || row >= rowCount())
+        return map;
+    const QModelIndex at = index(row);
+    for (int i = m_record.propertyOffset(); i < m_record.propertyCount(); ++i)
+        map.insert(QString::fromLatin1(m_record.property(i).name()), at.data(roleOf(m_record.property(i).name())));
+    return map;
+}
+
+// Says so on standard error when the list turns unreadable (once, not at
+// every one of the many loads that follow).
+void CatalogListModel::setReadable(bool readable)
+{
+    if (m_readable == readable)
+        return;
+    m_readable = readable;
+    if (!readable) {
+        diag::err(QStringLiteral("catalog: the list stored under %1 cannot be read; it is left as it is and will "
+                                 "not be overwritten").arg(m_key));
+    }
+    Q_EMIT readableChanged();
+}
+
+void CatalogListModel::rowsReshaped()
+{
+    ++m_revision;
+    Q_EMIT revisionChanged();
+    if (rowCount() != m_countSeen) {
+        m_countSeen = rowCount();
+        Q_EMIT countChanged();
+    }
+}
+
+void CatalogListModel::rowsChanged(qsizetype first, qsizetype last, const QList<int> &roles)
+{
+    if (first > last)
+        return;
+    Q_EMIT dataChanged(index(int(first)), index(int(last)), roles);
+}
+
+// A load replaces the whole list: a reset, unless it was empty and stays so.
+template<typename Record>
+void CatalogListModel::replaceRecords(QList<Record> &list, QList<Record> records)
+{
+    if (list.isEmpty() && records.isEmpty())
+        return;
+    beginResetModel();
+    list = std::move(records);
+    endResetModel();
+}
+
+template<typename Record>
+void CatalogListModel::insertRecord(QList<Record> &list, qsizetype row, Record record)
+{
+    beginInsertRows({}, int(row), int(row));
+    list.insert(row, std::move(record));
+    endInsertRows();
+}
+
+template<typename Record, typename Match>
+qsizetype CatalogListModel::removeRecords(QList<Record> &list, Match match)
+{
+    qsizetype removed = 0;
+    // From the back, so the rows still to look at keep their positions.
+    for (qsizetype row = list.size() - 1; row >= 0; --row) {
+        if (!match(list.at(row)))
+            continue;
+        beginRemoveRows({}, int(row), int(row));
+        list.removeAt(row);
+        endRemoveRows();
+        ++removed;
+    }
+    return removed;
+}
 
 // The loads below empty the list before their first wait and, when they
 // succeed, set it after their last one, so of two overlapping loads the one
@@ -202,76 +276,112 @@ bool removeAndRenumber(QList<Record> &list, int number, int Record::*id)
 // ---- zones ----
 
 ZoneNamesModel::ZoneNamesModel(SettingsStore *store, QObject *parent)
-    : QObject(parent)
-    , m_store(store)
+    : CatalogListModel(ZoneInfo::staticMetaObject, "zoneName", kZoneKey, "zone list", store, parent)
 {
 }
 
-QVariantList ZoneNamesModel::zonesForQml() const
+int ZoneNamesModel::rowCount(const QModelIndex &parent) const
 {
-    return toVariantList(m_zones);
+    return parent.isValid() ? 0 : int(m_zones.size());
+}
+
+QVariant ZoneNamesModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    return fieldOf(&m_zones.at(index.row()), role);
+}
+
+QString ZoneNamesModel::zoneName(int zoneID) const
+{
+    return zoneID >= 1 && zoneID <= m_zones.size() ? m_zones.at(zoneID - 1).zoneName : QString();
+}
+
+int ZoneNamesModel::firstZoneNamed(const QString &zoneName) const
+{
+    const auto it = std::find_if(m_zones.cbegin(), m_zones.cend(),
+                                 [&](const ZoneInfo &zone) { return zone.zoneName == zoneName; });
+    return it == m_zones.cend() ? 0 : int(it - m_zones.cbegin()) + 1;
 }
 
 void ZoneNamesModel::appendZone(const QString &zoneName)
 {
-    m_zones.append(ZoneInfo{int(m_zones.size() + 1), zoneName});
-}
-
-QString ZoneNamesModel::readError() const
-{
-    return unreadableSentence(m_readable, "zone list");
+    insertRecord(m_zones, m_zones.size(), ZoneInfo{int(m_zones.size() + 1), zoneName});
 }
 
 QCoro::Task<> ZoneNamesModel::loadZoneInfo()
 {
-    m_zones = {};
+    replaceRecords(m_zones, {});
     QPointer<ZoneNamesModel> self(this);
-    auto stored = co_await readStoredList<ZoneInfo>(m_store, kZoneKey);
+    auto stored = co_await readStoredList<ZoneInfo>(m_store, m_key);
     if (!self)
         co_return;
-    updateReadable(this, m_readable, stored.status != stored.Unreadable, kZoneKey);
+    setReadable(stored.status != stored.Unreadable);
     if (stored.status != stored.Read)
         co_return;
-    m_zones = std::move(stored.records);
+    replaceRecords(m_zones, std::move(stored.records));
     Q_EMIT changed();
 }
 
+// Zones are addressed by number, which is position + 1.
 void ZoneNamesModel::editZoneName(int zoneID, const QString &zoneName)
 {
-    if (renameAt(m_zones, zoneID, &ZoneInfo::zoneName, zoneName))
-        Q_EMIT changed();
+    if (zoneID < 1 || zoneID > m_zones.size())
+        return;
+    m_zones[zoneID - 1].zoneName = zoneName;
+    rowsChanged(zoneID - 1, zoneID - 1, {roleOf("zoneName")});
+    Q_EMIT changed();
 }
 
+// Removes the zone and closes the gap, so the numbers run 1..n again.
 void ZoneNamesModel::deleteZone(int zoneID)
 {
-    if (removeAndRenumber(m_zones, zoneID, &ZoneInfo::zoneID))
-        Q_EMIT changed();
+    if (zoneID < 1 || zoneID > m_zones.size())
+        return;
+    const qsizetype row = zoneID - 1;
+    beginRemoveRows({}, int(row), int(row));
+    m_zones.removeAt(row);
+    endRemoveRows();
+    for (qsizetype i = row; i < m_zones.size(); ++i)
+        m_zones[i].zoneID = int(i + 1);
+    rowsChanged(row, m_zones.size() - 1, {roleOf("zoneID")});
+    Q_EMIT changed();
 }
 
 QCoro::Task<bool> ZoneNamesModel::storeZoneNames()
 {
     QList<std::pair<QString, QString>> texts;
-    if (m_readable)
-        texts.append({kZoneKey, encodeList(m_zones)});
+    if (isReadable())
+        texts.append({m_key, encodeList(m_zones)});
     co_return co_await writeAndAnnounce(m_store, std::move(texts), this);
 }
 
 // ---- displays ----
 
 DisplayInfoModel::DisplayInfoModel(SettingsStore *store, QObject *parent)
-    : QObject(parent)
-    , m_store(store)
+    : CatalogListModel(DisplayInfo::staticMetaObject, "displayName", kDisplayKey, "display list", store, parent)
 {
 }
 
-QVariantList DisplayInfoModel::displaysOfZone(int zoneID) const
+int DisplayInfoModel::rowCount(const QModelIndex &parent) const
 {
-    return toVariantList(site::displaysOfZone(m_displays, zoneID));
+    return parent.isValid() ? 0 : int(m_displays.size());
 }
 
-QVariantList DisplayInfoModel::displaysForQml() const
+QVariant DisplayInfoModel::data(const QModelIndex &index, int role) const
 {
-    return toVariantList(m_displays);
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    return fieldOf(&m_displays.at(index.row()), role);
+}
+
+QAbstractItemModel *DisplayInfoModel::displaysOfZone(int zoneID)
+{
+    // A site has a handful of zones; one view each, kept for the run.
+    QAbstractItemModel *&view = m_zoneViews[zoneID];
+    if (!view)
+        view = new ZoneDisplays(this, zoneID);
+    return view;
 }
 
 void DisplayInfoModel::appendDisplay(int zoneID, const QString &zoneName, const QString &displayName)
@@ -282,55 +392,59 @@ void DisplayInfoModel::appendDisplay(int zoneID, const QString &zoneName, const 
     int rxID = int(m_displays.size() + 1);
     if (std::any_of(m_displays.cbegin(), m_displays.cend(), [rxID](const DisplayInfo &d) { return d.rxID == rxID; }))
         rxID = smallestFreeNumber(m_displays, &DisplayInfo::rxID);
-    m_displays.append(DisplayInfo{zoneID, zoneName, displayName, rxID});
-}
-
-QString DisplayInfoModel::readError() const
-{
-    return unreadableSentence(m_readable, "display list");
+    insertRecord(m_displays, m_displays.size(), DisplayInfo{zoneID, zoneName, displayName, rxID});
 }
 
 QCoro::Task<> DisplayInfoModel::loadDisplayInfo()
 {
-    m_displays = {};
+    replaceRecords(m_displays, {});
     QPointer<DisplayInfoModel> self(this);
-    auto stored = co_await readStoredList<DisplayInfo>(m_store, kDisplayKey);
+    auto stored = co_await readStoredList<DisplayInfo>(m_store, m_key);
     if (!self)
         co_return;
-    updateReadable(this, m_readable, stored.status != stored.Unreadable, kDisplayKey);
+    setReadable(stored.status != stored.Unreadable);
     if (stored.status != stored.Read)
         co_return;
-    m_displays = std::move(stored.records);
+    replaceRecords(m_displays, std::move(stored.records));
     Q_EMIT changed();
 }
 
+// Displays and sources are addressed by their own number (rxID, sourceID),
+// which is a search: an edit takes the first record with it.
 void DisplayInfoModel::editDisplayName(int rxID, const QString &displayName)
 {
-    if (renameFirst(m_displays, &DisplayInfo::rxID, rxID, &DisplayInfo::displayName, displayName))
-        Q_EMIT changed();
+    const auto it = std::find_if(m_displays.begin(), m_displays.end(), [rxID](const DisplayInfo &d) { return d.rxID == rxID; });
+    if (it == m_displays.end())
+        return;
+    it->displayName = displayName;
+    const qsizetype row = it - m_displays.begin();
+    rowsChanged(row, row, {roleOf("displayName")});
+    Q_EMIT changed();
 }
 
+// A delete removes every record with the number and leaves the others'
+// numbers alone: an rxID is a receiver port, a sourceID a VLAN.
 void DisplayInfoModel::deleteDisplay(int rxID)
 {
-    if (removeAll(m_displays, &DisplayInfo::rxID, rxID))
+    if (removeRecords(m_displays, [rxID](const DisplayInfo &d) { return d.rxID == rxID; }) > 0)
         Q_EMIT changed();
 }
 
 QCoro::Task<bool> DisplayInfoModel::storeDisplayInfo()
 {
     QList<std::pair<QString, QString>> texts;
-    if (m_readable)
-        texts.append({kDisplayKey, encodeList(m_displays)});
+    if (isReadable())
+        texts.append({m_key, encodeList(m_displays)});
     co_return co_await writeAndAnnounce(m_store, std::move(texts), this);
 }
 
 QCoro::Task<bool> storeZonesAndDisplays(ZoneNamesModel *zones, DisplayInfoModel *displays)
 {
     QList<std::pair<QString, QString>> texts;
-    if (zones->m_readable) {
-        texts.append({kZoneKey, encodeList(zones->m_zones)});
-        if (displays->m_readable)
-            texts.append({kDisplayKey, encodeList(displays->m_displays)});
+    if (zones->isReadable()) {
+        texts.append({zones->m_key, encodeList(zones->zones())});
+        if (displays->isReadable())
+            texts.append({displays->m_key, encodeList(displays->displays())});
     }
     co_return co_await writeAndAnnounce(zones->m_store, std::move(texts), zones, displays);
 }
@@ -338,19 +452,20 @@ QCoro::Task<bool> storeZonesAndDisplays(ZoneNamesModel *zones, DisplayInfoModel 
 // ---- sources ----
 
 SourceNamesModel::SourceNamesModel(SettingsStore *store, QObject *parent)
-    : QObject(parent)
-    , m_store(store)
+    : CatalogListModel(SourceInfo::staticMetaObject, "sourceName", kSourceKey, "video source list", store, parent)
 {
 }
 
-QVariantList SourceNamesModel::sourcesForQml() const
+int SourceNamesModel::rowCount(const QModelIndex &parent) const
 {
-    return toVariantList(m_sources);
+    return parent.isValid() ? 0 : int(m_sources.size());
 }
 
-QString SourceNamesModel::readError() const
+QVariant SourceNamesModel::data(const QModelIndex &index, int role) const
 {
-    return unreadableSentence(m_readable, "video source list");
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    return fieldOf(&m_sources.at(index.row()), role);
 }
 
 void SourceNamesModel::appendSource(const QString &sourceName)
@@ -360,7 +475,7 @@ void SourceNamesModel::appendSource(const QString &sourceName)
     const int sourceID = smallestFreeNumber(m_sources, &SourceInfo::sourceID);
     const auto after = std::find_if(m_sources.cbegin(), m_sources.cend(),
                                     [sourceID](const SourceInfo &s) { return s.sourceID > sourceID; });
-    m_sources.insert(after, SourceInfo{sourceID, sourceName});
+    insertRecord(m_sources, after - m_sources.cbegin(), SourceInfo{sourceID, sourceName});
 }
 
 QString SourceNamesModel::sourceNameForVlan(const QString &vlanText) const
@@ -379,34 +494,40 @@ QString SourceNamesModel::sourceNameForVlan(const QString &vlanText) const
 
 QCoro::Task<> SourceNamesModel::loadSourceInfo()
 {
-    m_sources = {};
+    replaceRecords(m_sources, {});
     QPointer<SourceNamesModel> self(this);
-    auto stored = co_await readStoredList<SourceInfo>(m_store, kSourceKey);
+    auto stored = co_await readStoredList<SourceInfo>(m_store, m_key);
     if (!self)
         co_return;
-    updateReadable(this, m_readable, stored.status != stored.Unreadable, kSourceKey);
+    setReadable(stored.status != stored.Unreadable);
     if (stored.status != stored.Read)
         co_return;
-    m_sources = std::move(stored.records);
+    replaceRecords(m_sources, std::move(stored.records));
     Q_EMIT changed();
 }
 
 void SourceNamesModel::editSourceName(int sourceID, const QString &sourceName)
 {
-    if (renameFirst(m_sources, &SourceInfo::sourceID, sourceID, &SourceInfo::sourceName, sourceName))
-        Q_EMIT changed();
+    const auto it = std::find_if(m_sources.begin(), m_sources.end(),
+                                 [sourceID](const SourceInfo &s) { return s.sourceID == sourceID; });
+    if (it == m_sources.end())
+        return;
+    it->sourceName = sourceName;
+    const qsizetype row = it - m_sources.begin();
+    rowsChanged(row, row, {roleOf("sourceName")});
+    Q_EMIT changed();
 }
 
 void SourceNamesModel::deleteSource(int sourceID)
 {
-    if (removeAll(m_sources, &SourceInfo::sourceID, sourceID))
+    if (removeRecords(m_sources, [sourceID](const SourceInfo &s) { return s.sourceID == sourceID; }) > 0)
         Q_EMIT changed();
 }
 
 QCoro::Task<bool> SourceNamesModel::storeSourceNames()
 {
     QList<std::pair<QString, QString>> texts;
-    if (m_readable)
-        texts.append({kSourceKey, encodeList(m_sources)});
+    if (isReadable())
+        texts.append({m_key, encodeList(m_sources)});
     co_return co_await writeAndAnnounce(m_store, std::move(texts), this);
 }

@@ -1,47 +1,123 @@
 #pragma once
 
 // The three lists of the site catalog: zones, displays and video sources.
-// Each model loads its list from the settings store, changes it in memory for
-// the editors, writes it back as compact JSON and emits changed() after every
-// operation that the catalog rules say announces a change.
+// Each model is a list model whose roles are the fields of its record
+// (zoneID, zoneName; zoneID, zoneName, displayName, rxID; sourceID,
+// sourceName), so views bind to it row by row. It loads its list from the
+// settings store, changes it in memory for the editors, writes it back as
+// compact JSON, and emits changed() after every operation that the catalog
+// rules say announces a change.
 //
-// load…: empties the list at once (silently); emits changed() only when a
-//   stored list was read completely. Absent key or any bad element: stays empty.
-//   A stored list that is there but cannot be read makes the model unreadable
-//   (readableChanged(), a line on standard error naming the key) until a load
-//   reads it again.
+// Rows are inserted, removed and changed with the list model's own signals
+// (a rename is a dataChanged of one row, a delete a removal plus the
+// renumbered rows' dataChanged); only a load replaces the whole list.
+//
+// load…: empties the list at once (announcing nothing); emits changed() only
+//   when a stored list was read completely. Absent key or any bad element:
+//   stays empty. A stored list that is there but cannot be read makes the
+//   model unreadable (readableChanged(), a line on standard error naming the
+//   key) until a load reads it again.
 // store…: writes the list, then emits changed() whatever the write's outcome;
 //   true when the list is in the file. An unreadable list is never written:
 //   what the screens hold then is not the site's list.
 // edit…/delete…: emit changed() only when a record was addressed; a number
 //   that matches nothing changes nothing and announces nothing.
-// append…: announce nothing; the editor that appended redraws itself.
+// append…: announces nothing (the rows appear in the views all the same).
 
 #include "class_models.h"
 
+#include <QAbstractListModel>
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QList>
-#include <QObject>
-#include <QVariantList>
+#include <QVariantMap>
 
 class DisplayInfoModel;
 class SettingsStore;
+class ZoneNamesModel;
 
-class ZoneNamesModel : public QObject
+// What the three lists share: the roles taken from the record's fields, the
+// readable state, the row count and the change announcement.
+class CatalogListModel : public QAbstractListModel
 {
     Q_OBJECT
-    // Each entry a map {zoneID, zoneName}, in list order.
-    Q_PROPERTY(QVariantList zones READ zonesForQml NOTIFY changed)
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+    // Goes up at every change of the rows (adds, renames, deletes, loads).
+    // A binding that looks a record up through an operation
+    // (sourceNameForVlan, zoneName) reads it so that it follows the list.
+    Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
     Q_PROPERTY(bool readable READ isReadable NOTIFY readableChanged)
     // Empty while readable, else the sentence the editors show.
     Q_PROPERTY(QString readError READ readError NOTIFY readableChanged)
 public:
+    int count() const { return rowCount(); }
+    int revision() const { return m_revision; }
+    bool isReadable() const { return m_readable; }
+    QString readError() const;
+
+    // Each field of the record is a role of its own name; the display role
+    // is the record's name.
+    QHash<int, QByteArray> roleNames() const override;
+    // The record at row as a map of its fields; empty when there is none.
+    Q_INVOKABLE QVariantMap get(int row) const;
+
+Q_SIGNALS:
+    void changed();
+    void readableChanged();
+    void countChanged();
+    void revisionChanged();
+
+protected:
+    CatalogListModel(const QMetaObject &record, const char *nameField, QString key, const char *listName,
+                     SettingsStore *store, QObject *parent);
+
+    // The role of a field of the record.
+    int roleOf(const char *field) const;
+    // The value of role for the record (a gadget of the model's record type).
+    QVariant fieldOf(const void *record, int role) const;
+    // Notes whether the list stored under the key could be read.
+    void setReadable(bool readable);
+
+    // Row changes of a list held by the subclass, each with its signals.
+    template<typename Record>
+    void replaceRecords(QList<Record> &list, QList<Record> records);
+    template<typename Record>
+    void insertRecord(QList<Record> &list, qsizetype row, Record record);
+    // Removes every record that matches; the number removed.
+    template<typename Record, typename Match>
+    qsizetype removeRecords(QList<Record> &list, Match match);
+    void rowsChanged(qsizetype first, qsizetype last, const QList<int> &roles);
+
+    SettingsStore *m_store;
+    const QString m_key;
+
+private:
+    friend QCoro::Task<bool> storeZonesAndDisplays(ZoneNamesModel *, DisplayInfoModel *);
+
+    void rowsReshaped();
+
+    const QMetaObject &m_record;
+    const char *m_listName;
+    int m_nameRole;
+    bool m_readable = true;
+    int m_revision = 0;
+    int m_countSeen = 0;
+};
+
+class ZoneNamesModel : public CatalogListModel
+{
+    Q_OBJECT
+public:
     explicit ZoneNamesModel(SettingsStore *store, QObject *parent = nullptr);
 
     const QList<ZoneInfo> &zones() const { return m_zones; }
-    QVariantList zonesForQml() const;
-    bool isReadable() const { return m_readable; }
-    QString readError() const;
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+
+    // The name of zone zoneID, "" when there is no such zone.
+    Q_INVOKABLE QString zoneName(int zoneID) const;
+    // The number of the first zone with exactly this name, 0 when none has it.
+    Q_INVOKABLE int firstZoneNamed(const QString &zoneName) const;
 
     // Appends {zones + 1, name}; announces nothing, writes nothing.
     Q_INVOKABLE void appendZone(const QString &zoneName);
@@ -53,34 +129,25 @@ public:
     Q_INVOKABLE void saveZoneNames() { storeZoneNames(); }
     QCoro::Task<bool> storeZoneNames();
 
-Q_SIGNALS:
-    void changed();
-    void readableChanged();
-
 private:
-    friend QCoro::Task<bool> storeZonesAndDisplays(ZoneNamesModel *, DisplayInfoModel *);
-
-    SettingsStore *m_store;
     QList<ZoneInfo> m_zones;
-    bool m_readable = true;
 };
 
-class DisplayInfoModel : public QObject
+class DisplayInfoModel : public CatalogListModel
 {
     Q_OBJECT
-    // Each entry a map {zoneID, zoneName, displayName, rxID}, in list order.
-    Q_PROPERTY(QVariantList displays READ displaysForQml NOTIFY changed)
-    Q_PROPERTY(bool readable READ isReadable NOTIFY readableChanged)
-    Q_PROPERTY(QString readError READ readError NOTIFY readableChanged)
 public:
     explicit DisplayInfoModel(SettingsStore *store, QObject *parent = nullptr);
 
     const QList<DisplayInfo> &displays() const { return m_displays; }
-    QVariantList displaysForQml() const;
-    // The displays of one zone, each entry as in `displays`; the zone view's list.
-    Q_INVOKABLE QVariantList displaysOfZone(int zoneID) const;
-    bool isReadable() const { return m_readable; }
-    QString readError() const;
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+
+    // The displays of one zone, in list order, with the same roles: the zone
+    // view's list. It follows this list (a display renamed, deleted or moved
+    // to another zone shows at once) and belongs to this model; asking again
+    // for the same zone gives the same one.
+    Q_INVOKABLE QAbstractItemModel *displaysOfZone(int zoneID);
 
     // Appends a display to zone zoneID; its rxID is displays + 1, or the
     // smallest positive number no display holds when that one is taken.
@@ -98,32 +165,22 @@ public:
     Q_INVOKABLE void saveDisplayInfo() { storeDisplayInfo(); }
     QCoro::Task<bool> storeDisplayInfo();
 
-Q_SIGNALS:
-    void changed();
-    void readableChanged();
-
 private:
     friend QCoro::Task<bool> storeZonesAndDisplays(ZoneNamesModel *, DisplayInfoModel *);
 
-    SettingsStore *m_store;
     QList<DisplayInfo> m_displays;
-    bool m_readable = true;
+    QHash<int, QAbstractItemModel *> m_zoneViews;
 };
 
-class SourceNamesModel : public QObject
+class SourceNamesModel : public CatalogListModel
 {
     Q_OBJECT
-    // Each entry a map {sourceID, sourceName}, in list order.
-    Q_PROPERTY(QVariantList sources READ sourcesForQml NOTIFY changed)
-    Q_PROPERTY(bool readable READ isReadable NOTIFY readableChanged)
-    Q_PROPERTY(QString readError READ readError NOTIFY readableChanged)
 public:
     explicit SourceNamesModel(SettingsStore *store, QObject *parent = nullptr);
 
     const QList<SourceInfo> &sources() const { return m_sources; }
-    QVariantList sourcesForQml() const;
-    bool isReadable() const { return m_readable; }
-    QString readError() const;
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
 
     // Adds a source numbered with the smallest positive sourceID no source
     // holds, so a deleted source's number (its VLAN) is taken again first;
@@ -144,14 +201,8 @@ public:
     Q_INVOKABLE void saveSourceNames() { storeSourceNames(); }
     QCoro::Task<bool> storeSourceNames();
 
-Q_SIGNALS:
-    void changed();
-    void readableChanged();
-
 private:
-    SettingsStore *m_store;
     QList<SourceInfo> m_sources;
-    bool m_readable = true;
 };
 
 // The zone editor's Save: the zone list and, when it was read, the display

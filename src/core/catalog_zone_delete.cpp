@@ -8,11 +8,19 @@ void DisplayInfoModel::zoneDeleted(int zoneID)
 {
     if (zoneID < 1)
         return;
-    for (DisplayInfo &display : m_displays) {
+    qsizetype first = m_displays.size();
+    qsizetype last = -1;
+    for (qsizetype row = 0; row < m_displays.size(); ++row) {
+        DisplayInfo &display = m_displays[row];
+        if (display.zoneID < zoneID)
+            continue;
         if (display.zoneID == zoneID)
             display.zoneID = 0; // belongs to no zone; the display editor still lists it
-        else if (display.zoneID > zoneID)
+        else
             --display.zoneID;
+        first = std::min(first, row);
+        last = row;
     }
+    rowsChanged(first, last, {roleOf("zoneID")});
     Q_EMIT changed();
 }

@@ -3,6 +3,7 @@
 #include "stdio_capture.h"
 #include "test_support.h"
 
+#include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -121,6 +122,47 @@ QStringList awkwardNames()
         big,
     };
 }
+
+
+// The list model signals of one model as short texts ("inserted 2-2",
+// "removed 0-0", "data 0-1 zoneID", "reset"), the count ("count 3", which
+// the model itself hears first) and the announcements ("changed").
+class SignalLog
+{
+public:
+    explicit SignalLog(CatalogListModel *model)
+        : m_model(model)
+    {
+        const auto rows = [this](const char *what) {
+            return [this, what](const QModelIndex &, int first, int last) {
+                m_entries.append(QStringLiteral("%1 %2-%3").arg(QLatin1String(what)).arg(first).arg(last));
+            };
+        };
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, model, rows("inserted"));
+        QObject::connect(model, &QAbstractItemModel::rowsRemoved, model, rows("removed"));
+        QObject::connect(model, &QAbstractItemModel::rowsMoved, model, [this] { m_entries.append(QStringLiteral("moved")); });
+        QObject::connect(model, &QAbstractItemModel::layoutChanged, model, [this] { m_entries.append(QStringLiteral("layout")); });
+        QObject::connect(model, &QAbstractItemModel::modelReset, model, [this] { m_entries.append(QStringLiteral("reset")); });
+        QObject::connect(model, &QAbstractItemModel::dataChanged, model,
+                         [this, model](const QModelIndex &from, const QModelIndex &to, const QList<int> &roles) {
+                             QStringList names;
+                             for (int role : roles)
+                                 names.append(QString::fromLatin1(model->roleNames().value(role)));
+                             m_entries.append(QStringLiteral("data %1-%2 %3").arg(from.row()).arg(to.row()).arg(names.join(u',')));
+                         });
+        QObject::connect(model, &CatalogListModel::countChanged, model,
+                         [this, model] { m_entries.append(QStringLiteral("count %1").arg(model->count())); });
+        QObject::connect(model, &CatalogListModel::changed, model, [this] { m_entries.append(QStringLiteral("changed")); });
+    }
+
+    QStringList entries() const { return m_entries; }
+    void clear() { m_entries.clear(); }
+    CatalogListModel *model() const { return m_model; }
+
+private:
+    CatalogListModel *m_model;
+    QStringList m_entries;
+};
 
 } // namespace
 
@@ -700,21 +742,149 @@ private Q_SLOTS:
                  (DisplayInfo{4, QStringLiteral("Stage"), QStringLiteral("New"), expected}));
     }
 
-    void qmlSeesEachRecordAsAMap()
+    // Views see each record's fields as roles of the same names.
+    void rolesAreTheRecordFields()
     {
         TempProfile profile;
         Catalog c(profile.settingsFile());
         c.zones.appendZone(QStringLiteral("Lobby"));
-        c.displays.appendDisplay(1, QStringLiteral("Lobby"), QStringLiteral("TV"));
+        c.displays.appendDisplay(2, QStringLiteral("Bar"), QStringLiteral("TV"));
         c.sources.appendSource(QStringLiteral("PC"));
 
-        const QVariantList zones = c.zones.property("zones").toList();
-        QCOMPARE(zones, (QVariantList{QVariantMap{{"zoneID", 1}, {"zoneName", "Lobby"}}}));
-        const QVariantList displays = c.displays.property("displays").toList();
-        QCOMPARE(displays, (QVariantList{QVariantMap{
-                               {"zoneID", 1}, {"zoneName", "Lobby"}, {"displayName", "TV"}, {"rxID", 1}}}));
-        const QVariantList sources = c.sources.property("sources").toList();
-        QCOMPARE(sources, (QVariantList{QVariantMap{{"sourceID", 1}, {"sourceName", "PC"}}}));
+        const auto rolesOf = [](const QAbstractItemModel &model) {
+            QStringList names;
+            for (const QByteArray &name : model.roleNames())
+                names.append(QString::fromLatin1(name));
+            names.sort();
+            return names;
+        };
+        QCOMPARE(rolesOf(c.zones), (QStringList{"display", "zoneID", "zoneName"}));
+        QCOMPARE(rolesOf(c.displays), (QStringList{"display", "displayName", "rxID", "zoneID", "zoneName"}));
+        QCOMPARE(rolesOf(c.sources), (QStringList{"display", "sourceID", "sourceName"}));
+
+        const QModelIndex tv = c.displays.index(0);
+        const auto role = [&](const char *name) { return c.displays.roleNames().key(name); };
+        QCOMPARE(tv.data(role("zoneID")), QVariant(2));
+        QCOMPARE(tv.data(role("zoneName")), QVariant(QStringLiteral("Bar")));
+        QCOMPARE(tv.data(role("displayName")), QVariant(QStringLiteral("TV")));
+        QCOMPARE(tv.data(role("rxID")), QVariant(1));
+        QCOMPARE(tv.data(Qt::DisplayRole), QVariant(QStringLiteral("TV")));
+        QCOMPARE(c.zones.index(0).data(Qt::DisplayRole), QVariant(QStringLiteral("Lobby")));
+        QCOMPARE(c.sources.index(0).data(Qt::DisplayRole), QVariant(QStringLiteral("PC")));
+
+        // get() is the row as a map, as scripts read it.
+        QCOMPARE(c.displays.get(0), (QVariantMap{{"zoneID", 2}, {"zoneName", "Bar"}, {"displayName", "TV"}, {"rxID", 1}}));
+        QCOMPARE(c.sources.get(0), (QVariantMap{{"sourceID", 1}, {"sourceName", "PC"}}));
+        QCOMPARE(c.zones.get(1), QVariantMap());
+        QCOMPARE(c.zones.get(-1), QVariantMap());
+        QCOMPARE(c.zones.property("count").toInt(), 1);
+    }
+
+    // Every operation changes only the rows it touches, with the list
+    // model's own signals, so views keep the other rows (and a card being
+    // typed into keeps its field); only a load replaces the list. The
+    // models are watched by QAbstractItemModelTester all along.
+    void rowsChangeWithTheirOwnSignals()
+    {
+        TempProfile profile;
+        Catalog c(profile.settingsFile());
+        QAbstractItemModelTester zoneTester(&c.zones, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester displayTester(&c.displays, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester sourceTester(&c.sources, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester zoneViewTester(c.displays.displaysOfZone(2),
+                                                QAbstractItemModelTester::FailureReportingMode::QtTest);
+        SignalLog zones(&c.zones);
+        SignalLog displays(&c.displays);
+        SignalLog sources(&c.sources);
+
+        // Each step's signals; a step that touched rows also moved the
+        // revision, which lookups in bindings follow.
+        const auto step = [](SignalLog &log, const char *what, auto operation, const QStringList &expected) {
+            log.clear();
+            const int revision = log.model()->revision();
+            operation();
+            QVERIFY2(log.entries() == expected, qPrintable(QStringLiteral("%1: %2").arg(
+                QLatin1String(what), log.entries().join(QStringLiteral(" | ")))));
+            const bool rowsTouched = std::any_of(expected.cbegin(), expected.cend(), [](const QString &entry) {
+                return entry != QLatin1String("changed") && !entry.startsWith(QLatin1String("count"));
+            });
+            QVERIFY2((log.model()->revision() > revision) == rowsTouched, what);
+        };
+
+        QVERIFY(c.writeStored(kZones, fromUtf8(R"([{"zoneID":1,"zoneName":"A"},{"zoneID":2,"zoneName":"B"}])")));
+        step(zones, "load", [&] { c.load(kZones); }, {"count 2", "reset", "changed"});
+        step(zones, "load again", [&] { c.load(kZones); }, {"count 0", "reset", "count 2", "reset", "changed"});
+        step(zones, "append", [&] { c.zones.appendZone(QStringLiteral("C")); }, {"count 3", "inserted 2-2"});
+        step(zones, "rename", [&] { c.zones.editZoneName(2, QStringLiteral("Bx")); }, {"data 1-1 zoneName", "changed"});
+        step(zones, "delete renumbers the rest", [&] { c.zones.deleteZone(1); },
+             {"count 2", "removed 0-0", "data 0-1 zoneID", "changed"});
+        step(zones, "delete the last", [&] { c.zones.deleteZone(2); }, {"count 1", "removed 1-1", "changed"});
+        step(zones, "number of no zone", [&] { c.zones.deleteZone(5); c.zones.editZoneName(0, {}); }, {});
+        step(zones, "save", [&] { runTask(c.zones.storeZoneNames()); }, {"changed"});
+
+        for (int zone : {1, 2, 2, 3})
+            c.displays.appendDisplay(zone, QStringLiteral("Z"), QStringLiteral("D"));
+        step(displays, "rename by rxID", [&] { c.displays.editDisplayName(3, QStringLiteral("Wall")); },
+             {"data 2-2 displayName", "changed"});
+        step(displays, "zone 1 deleted", [&] { c.displays.zoneDeleted(1); }, {"data 0-3 zoneID", "changed"});
+        step(displays, "zone beyond all", [&] { c.displays.zoneDeleted(9); }, {"changed"});
+        step(displays, "delete by rxID", [&] { c.displays.deleteDisplay(2); }, {"count 3", "removed 1-1", "changed"});
+        step(displays, "append", [&] { c.displays.appendDisplay(1, QStringLiteral("Z"), QStringLiteral("New")); },
+             {"count 4", "inserted 3-3"});
+
+        c.sources.appendSource(QStringLiteral("A"));
+        c.sources.appendSource(QStringLiteral("B"));
+        c.sources.appendSource(QStringLiteral("C"));
+        step(sources, "delete keeps the numbers", [&] { c.sources.deleteSource(2); }, {"count 2", "removed 1-1", "changed"});
+        step(sources, "an add takes the freed number, in its place", [&] { c.sources.appendSource(QStringLiteral("Bee")); },
+             {"count 3", "inserted 1-1"});
+        step(sources, "rename by number", [&] { c.sources.editSourceName(3, QStringLiteral("Cx")); },
+             {"data 2-2 sourceName", "changed"});
+        QVERIFY(c.writeStored(kSources, QStringLiteral("not json")));
+        step(sources, "unreadable load", [&] { c.load(kSources); }, {"count 0", "reset"});
+        step(sources, "unreadable load of an empty list", [&] { c.load(kSources); }, {});
+    }
+
+    // The zone view's list: the displays of one zone, following the whole
+    // list as it changes.
+    void displaysOfZoneFollowTheList()
+    {
+        TempProfile profile;
+        Catalog c(profile.settingsFile());
+        QVERIFY(c.writeStored(kDisplays, fromUtf8(R"([{"zoneID":2,"rxID":1,"zoneName":"B","displayName":"b1"},)"
+                                                  R"({"zoneID":1,"rxID":2,"zoneName":"A","displayName":"a1"},)"
+                                                  R"({"zoneID":3,"rxID":3,"zoneName":"C","displayName":"c1"},)"
+                                                  R"({"zoneID":2,"rxID":4,"zoneName":"B","displayName":"b2"}])")));
+        QAbstractItemModel *zone2 = c.displays.displaysOfZone(2);
+        QCOMPARE(c.displays.displaysOfZone(2), zone2); // one view per zone
+        QAbstractItemModelTester tester(zone2, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const int nameRole = zone2->roleNames().key("displayName");
+        const auto names = [&] {
+            QStringList list;
+            for (int row = 0; row < zone2->rowCount(); ++row)
+                list.append(zone2->index(row, 0).data(nameRole).toString());
+            return list;
+        };
+        QVERIFY(c.load(kDisplays));
+        QCOMPARE(names(), (QStringList{"b1", "b2"}));
+
+        c.displays.editDisplayName(4, QStringLiteral("Wall"));
+        QCOMPARE(names(), (QStringList{"b1", "Wall"}));
+        // Zone 1 deleted: zone 2's displays move on to zone 1, zone 3's come in.
+        c.displays.zoneDeleted(1);
+        QCOMPARE(names(), (QStringList{"c1"}));
+        QAbstractItemModel *zone1 = c.displays.displaysOfZone(1);
+        QAbstractItemModelTester zone1Tester(zone1, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(zone1->rowCount(), 2);
+        c.displays.deleteDisplay(1);
+        c.displays.appendDisplay(1, QStringLiteral("A"), QStringLiteral("new"));
+        QCOMPARE(zone1->rowCount(), 2);
+        QCOMPARE(zone1->index(0, 0).data(nameRole), QVariant(QStringLiteral("Wall")));
+        QCOMPARE(zone1->index(1, 0).data(nameRole), QVariant(QStringLiteral("new")));
+        c.displays.zoneDeleted(2);
+        QCOMPARE(names(), QStringList());
+        c.displays.getDisplayInfo(); // a load: the stored list again
+        QCOMPARE(names(), (QStringList{"b1", "b2"}));
     }
 
     void invokableOperationsReachTheStore()

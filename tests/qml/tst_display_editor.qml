@@ -3,9 +3,11 @@ import QtTest
 import LumenoAvmesh
 import Lumeno.Models
 import "setup_helpers.js" as Find
+import "catalog_rows.js" as Rows
 
 // The display editor on the real catalog models, opened in its sheet as the
-// settings menu opens it. The profile is fresh at the start: no rxCount.
+// settings menu opens it. Each test starts with two zones, no displays and
+// no usable counts (a count stored as text reads as none).
 TestCase {
     id: testCase
     name: "DisplayEditor"
@@ -24,8 +26,11 @@ TestCase {
     }
 
     function init() {
+        failOnWarning(/./)
         Settings.writeText("zoneInfo", twoZones)
         Settings.writeText("displayInfo", "[]")
+        Settings.writeText("rxCount", "")
+        Settings.writeText("txCount", "")
     }
 
     function cleanup() {
@@ -39,7 +44,7 @@ TestCase {
         tryCompare(sheet, "opened", true)
         editor = sheet.contentItemLoaded
         verify(editor instanceof CreateDisplays)
-        tryCompare(editor.zones, "length", zoneCount === undefined ? 2 : zoneCount)
+        tryCompare(zoneBox(), "count", zoneCount === undefined ? 2 : zoneCount)
         tryCompare(editor, "rxCount", rxCount === undefined ? 8 : rxCount)
         return editor
     }
@@ -57,6 +62,11 @@ TestCase {
             keyClick(c)
     }
 
+    // The editor once its card grid has laid out the rows it holds now.
+    function shown() {
+        verify(waitForItemPolished(Find.byName(editor, "cardGrid")))
+        return editor
+    }
     function zoneBox() { return Find.byName(editor, "zoneBox") }
     function entryField() { return Find.byName(editor, "entryField") }
     function message() {
@@ -84,17 +94,17 @@ TestCase {
         zoneBox().activated(index)
     }
 
-    function test_1_noReceiverCountStored() {
+    function test_noReceiverCountStored() {
         openEditor(2, 0)
         compare(editor.rxCount, 0)
         choose(0)
         add("TV")
         dismissAlert("Max Number of Displays is 0")
-        compare(DisplayInfoModel.displays.length, 0)
+        compare(DisplayInfoModel.count, 0)
         compare(entryField().text, "")
     }
 
-    function test_2_layout() {
+    function test_layout() {
         Settings.writeInt("rxCount", 8)
         openEditor()
         compare(Find.byName(editor, "zoneBox").Accessible.name, "Select Zone")
@@ -110,7 +120,7 @@ TestCase {
 
     function test_noZoneListOffersNothing() {
         Settings.writeText("zoneInfo", "[]")
-        openEditor(0)
+        openEditor(0, 0)
         compare(zoneBox().count, 0)
         compare(zoneBox().displayText, "Select Zone")
     }
@@ -123,7 +133,7 @@ TestCase {
         dismissAlert("Assign a Zone from Drop Down Menu")
         compare(entryField().text, "TV")
         compare(message(), "")
-        compare(DisplayInfoModel.displays.length, 0)
+        compare(DisplayInfoModel.count, 0)
     }
 
     function test_choosingAZoneEmptiesTheEntryField() {
@@ -134,10 +144,10 @@ TestCase {
         compare(entryField().text, "")
         pressAdd()
         compare(message(), "Enter a display name")
-        compare(DisplayInfoModel.displays.length, 0)
+        compare(DisplayInfoModel.count, 0)
         add("TV")
         compare(message(), "")
-        compare(DisplayInfoModel.displays.length, 1)
+        compare(DisplayInfoModel.count, 1)
     }
 
     function test_receiverCountIsTheLimit() {
@@ -148,12 +158,12 @@ TestCase {
         add("Bar 1")
         add("Bar 2")
         add("Bar 3")
-        compare(Find.cardNames(editor), ["Bar 1", "Bar 2", "Bar 3"])
+        compare(Find.cardNames(shown()), ["Bar 1", "Bar 2", "Bar 3"])
         add("Bar 4")
         dismissAlert("Max Number of Displays is 3")
-        compare(DisplayInfoModel.displays.length, 3)
+        compare(DisplayInfoModel.count, 3)
         compare(entryField().text, "")
-        const d = DisplayInfoModel.displays[2]
+        const d = DisplayInfoModel.get(2)
         compare([d.zoneID, d.rxID, d.zoneName, d.displayName], [2, 3, "Bar", "Bar 3"])
     }
 
@@ -163,8 +173,8 @@ TestCase {
         openEditor(3)
         choose(2)
         add("TV")
-        compare(DisplayInfoModel.displays[0].zoneID, 1)
-        compare(DisplayInfoModel.displays[0].zoneName, "Lobby")
+        compare(DisplayInfoModel.get(0).zoneID, 1)
+        compare(DisplayInfoModel.get(0).zoneName, "Lobby")
     }
 
     function test_cardsShowTheirPortsAndKeepThemOnDelete() {
@@ -175,15 +185,17 @@ TestCase {
             + '{"zoneID":2,"rxID":2,"zoneName":"Bar","displayName":"b"},'
             + '{"zoneID":0,"rxID":3,"zoneName":"Gone","displayName":"c"}]')
         openEditor()
-        tryCompare(editor.displays, "length", 3)
-        tryCompare(Find.byName(Find.card(editor, 0), "cardTitle"), "text", "Port 9 ")
-        compare(Find.cardTitles(editor), ["Port 9 ", "Port 10 ", "Port 11 "])
-        compare(Find.byName(Find.card(editor, 2), "cardSubtitle").text, "Gone")
-        compare(Find.cardNames(editor), ["a", "b", "c"])
-        mouseClick(Find.byName(Find.card(editor, 1), "deleteButton"))
-        tryCompare(Find.byName(Find.card(editor, 1), "cardTitle"), "text", "Port 11 ")
-        compare(Find.cardTitles(editor), ["Port 9 ", "Port 11 "])
-        compare(DisplayInfoModel.displays.map(d => d.rxID), [1, 3])
+        tryCompare(DisplayInfoModel, "count", 3)
+        tryCompare(Find.byName(Find.card(shown(), 0), "cardTitle"), "text", "Port 9 ")
+        compare(Find.cardTitles(shown()), ["Port 9 ", "Port 10 ", "Port 11 "])
+        compare(Find.byName(Find.card(shown(), 2), "cardSubtitle").text, "Gone")
+        compare(Find.cardNames(shown()), ["a", "b", "c"])
+        const cardOfC = Find.card(shown(), 2)
+        mouseClick(Find.byName(Find.card(shown(), 1), "deleteButton"))
+        tryCompare(Find.byName(Find.card(shown(), 1), "cardTitle"), "text", "Port 11 ")
+        compare(Find.cardTitles(shown()), ["Port 9 ", "Port 11 "])
+        compare(Find.card(shown(), 1), cardOfC, "the other cards stay as they are")
+        compare(Rows.field(DisplayInfoModel, "rxID"), [1, 3])
     }
 
     function test_renameIsLiveAndEmptiesTheEntryField() {
@@ -192,10 +204,10 @@ TestCase {
         choose(0)
         add("TV")
         type(entryField(), "Wall")
-        const field = Find.byName(Find.card(editor, 0), "nameField")
+        const field = Find.byName(Find.card(shown(), 0), "nameField")
         compare(field.Accessible.name, "Display Name")
         type(field, "1")
-        compare(DisplayInfoModel.displays[0].displayName, "TV1")
+        compare(DisplayInfoModel.get(0).displayName, "TV1")
         compare(field.text, "TV1")
         verify(field.activeFocus)
         compare(entryField().text, "")

@@ -31,7 +31,7 @@ TestCase {
     function storeZones(names) {
         Settings.writeText("zoneInfo", JSON.stringify(names.map((name, i) => ({ zoneID: i + 1, zoneName: name }))))
         ZoneNamesModel.getZoneInfo()
-        compare(ZoneNamesModel.zones.length, names.length)
+        compare(ZoneNamesModel.count, names.length)
     }
 
     function initTestCase() {
@@ -40,6 +40,7 @@ TestCase {
     }
 
     function init() {
+        failOnWarning(/./)
         UserInterfaceModel.showHomeScreen()
         atOpen = []
     }
@@ -68,10 +69,24 @@ TestCase {
         compare(buttons.map(b => b.text), ["Lobby", "Bar", "Hall", "ALL"])
         compare(buttons.map(b => b.zoneID), [1, 2, 3, 99])
 
-        // A changed list is shown at once, "ALL" still last.
+        // Renames, adds and deletes are shown at once, "ALL" still last; the
+        // buttons of the other zones stay as they are.
+        const lobby = buttons[0]
+        ZoneNamesModel.editZoneName(2, "Terrace")
+        ZoneNamesModel.appendZone("Roof")
+        ZoneNamesModel.deleteZone(3)
+        buttons = Find.zoneButtons(page)
+        compare(buttons.map(b => b.text), ["Lobby", "Terrace", "Roof", "ALL"])
+        compare(buttons.map(b => b.zoneID), [1, 2, 3, 99])
+        compare(buttons[0], lobby)
+
+        // A list loaded again is shown as loaded.
         storeZones(["Lobby", "Bar"])
         buttons = Find.zoneButtons(page)
         compare(buttons.map(b => b.text), ["Lobby", "Bar", "ALL"])
+        storeZones([])
+        compare(Find.zoneButtons(page).length, 0)
+        verify(Find.label(page, "Welcome. Goto Settings To Start").visible)
     }
 
     function test_allSelectsTheReceiverRangeBeforeThePicker() {

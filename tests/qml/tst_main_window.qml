@@ -102,12 +102,12 @@ TestCase {
         const page = createTemporaryObject(pageComponent, testCase)
         const home = Find.first(page, i => i.objectName === "homeButton")
         const overview = body(page)
-        verify(overview.buttons !== undefined, "opens on the zone overview")
+        verify(overview instanceof Home, "opens on the zone overview")
 
         // Home while home: the overview stays.
         mouseClick(home)
         compare(UserInterfaceModel.homeVisible, true)
-        verify(body(page).buttons !== undefined)
+        verify(body(page) instanceof Home)
 
         mouseClick(Find.button(page, "Lobby"))
         compare(UserInterfaceModel.zoneToShow, 1)
@@ -117,7 +117,7 @@ TestCase {
         mouseClick(home)
         compare(UserInterfaceModel.homeVisible, true)
         compare(UserInterfaceModel.zoneToShow, 1, "going home keeps the zone")
-        verify(body(page).buttons !== undefined)
+        verify(body(page) instanceof Home)
 
         mouseClick(Find.button(page, "Lobby"))
         const secondZoneView = body(page)

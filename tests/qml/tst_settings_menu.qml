@@ -65,7 +65,7 @@ TestCase {
     function test_3_addDisplaysOnceAZoneIsStored() {
         Settings.writeText("zoneInfo", '[{"zoneID":1,"zoneName":"Lobby"}]')
         const menu = openMenu()
-        tryCompare(ZoneNamesModel.zones, "length", 1)
+        tryCompare(ZoneNamesModel, "count", 1)
         compare(Find.visibleButtonNames(menu),
                 ["Synch Switch", "Add Zones", "Add Displays", "Add Video Sources", "CANCEL"])
         // The entry follows the zone list while the menu is open.

@@ -4,9 +4,11 @@ import LumenoAvmesh
 import Lumeno.Models
 import Lumeno.Testing
 import "setup_helpers.js" as Find
+import "catalog_rows.js" as Rows
 
 // The video source editor on the real catalog models, opened in its sheet
-// as the settings menu opens it. The profile is fresh at the start: no txCount.
+// as the settings menu opens it. Each test starts with no sources and no
+// usable txCount (a count stored as text reads as none).
 TestCase {
     id: testCase
     name: "VideoSourceEditor"
@@ -23,7 +25,9 @@ TestCase {
     }
 
     function init() {
+        failOnWarning(/./)
         Settings.writeText("sourceInfo", "[]")
+        Settings.writeText("txCount", "")
     }
 
     function cleanup() {
@@ -54,6 +58,11 @@ TestCase {
             keyClick(c)
     }
 
+    // The editor once its card grid has laid out the rows it holds now.
+    function shown() {
+        verify(waitForItemPolished(Find.byName(editor, "cardGrid")))
+        return editor
+    }
     function entryField() { return Find.byName(editor, "entryField") }
     function message() {
         const label = Find.byName(editor, "validationMessage")
@@ -76,15 +85,15 @@ TestCase {
         tryVerify(() => !alert())
     }
 
-    function test_1_noTransmitterCountStored() {
+    function test_noTransmitterCountStored() {
         openEditor(0)
         add("Camera")
         dismissAlert("Max Number of VideoInputs is 0")
-        compare(SourceNamesModel.sources.length, 0)
+        compare(SourceNamesModel.count, 0)
         compare(entryField().text, "")
     }
 
-    function test_2_layoutAndEmptyName() {
+    function test_layoutAndEmptyName() {
         Settings.writeInt("txCount", 4)
         openEditor(4)
         compare(entryField().placeholderText, "Enter Video Source Name")
@@ -93,10 +102,10 @@ TestCase {
         compare(Find.byName(editor, "saveButton").text, "Save")
         pressAdd()
         compare(message(), "Enter Video Source ")
-        compare(SourceNamesModel.sources.length, 0)
+        compare(SourceNamesModel.count, 0)
         add(" ") // only a completely empty field is refused
         compare(message(), "")
-        compare(SourceNamesModel.sources[0].sourceName, " ")
+        compare(SourceNamesModel.get(0).sourceName, " ")
     }
 
     function test_transmitterCountIsTheLimit() {
@@ -104,10 +113,10 @@ TestCase {
         openEditor(4)
         for (const name of ["PC", "Cam", "TV", "Sign"])
             add(name)
-        compare(Find.cardTitles(editor), ["Video In 1", "Video In 2", "Video In 3", "Video In 4"])
+        compare(Find.cardTitles(shown()), ["Video In 1", "Video In 2", "Video In 3", "Video In 4"])
         add("More")
         dismissAlert("Max Number of VideoInputs is 4")
-        compare(SourceNamesModel.sources.length, 4)
+        compare(SourceNamesModel.count, 4)
         compare(entryField().text, "")
     }
 
@@ -119,19 +128,21 @@ TestCase {
         add("A")
         add("B")
         add("C")
-        const bin = Find.byName(Find.card(editor, 1), "deleteButton")
+        const bin = Find.byName(Find.card(shown(), 1), "deleteButton")
         compare(bin.Accessible.name, "Delete")
         compare(bin.Accessible.description, "Video In 2 B")
         mouseClick(bin)
-        compare(Find.cardTitles(editor), ["Video In 1", "Video In 3"])
-        compare(Find.cardNames(editor), ["A", "C"])
-        compare(SourceNamesModel.sources.map(s => s.sourceID), [1, 3])
-        type(Find.byName(Find.card(editor, 1), "nameField"), "x") // addressed by number, not place
-        compare(SourceNamesModel.sources.map(s => s.sourceName), ["A", "Cx"])
+        compare(Find.cardTitles(shown()), ["Video In 1", "Video In 3"])
+        compare(Find.cardNames(shown()), ["A", "C"])
+        compare(Rows.field(SourceNamesModel, "sourceID"), [1, 3])
+        type(Find.byName(Find.card(shown(), 1), "nameField"), "x") // addressed by number, not place
+        compare(Rows.field(SourceNamesModel, "sourceName"), ["A", "Cx"])
 
+        const cardOfC = Find.card(shown(), 1)
         add("Bee")
-        compare(Find.cardTitles(editor), ["Video In 1", "Video In 2", "Video In 3"])
-        compare(Find.cardNames(editor), ["A", "Bee", "Cx"])
+        compare(Find.cardTitles(shown()), ["Video In 1", "Video In 2", "Video In 3"])
+        compare(Find.cardNames(shown()), ["A", "Bee", "Cx"])
+        compare(Find.card(shown(), 2), cardOfC, "the new card goes in between; the others stay")
         mouseClick(Find.byName(editor, "saveButton"))
         tryVerify(() => Navigation.openPopups.length === 0)
         compare(storedText("sourceInfo"),
@@ -160,10 +171,10 @@ TestCase {
         openEditor(4)
         add("PC")
         type(entryField(), "Cam")
-        const field = Find.byName(Find.card(editor, 0), "nameField")
+        const field = Find.byName(Find.card(shown(), 0), "nameField")
         compare(field.Accessible.name, "Video Source Name")
         type(field, "2")
-        compare(SourceNamesModel.sources[0].sourceName, "PC2")
+        compare(SourceNamesModel.get(0).sourceName, "PC2")
         verify(field.activeFocus)
         compare(entryField().text, "")
         pressAdd()

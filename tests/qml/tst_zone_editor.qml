@@ -4,6 +4,7 @@ import LumenoAvmesh
 import Lumeno.Models
 import Lumeno.Testing
 import "setup_helpers.js" as Find
+import "catalog_rows.js" as Rows
 
 // The zone editor on the real catalog models, opened in its sheet as the
 // settings menu opens it.
@@ -24,6 +25,7 @@ TestCase {
     }
 
     function init() {
+        failOnWarning(/./)
         Settings.writeText("zoneInfo", "[]")
         Settings.writeText("displayInfo", "[]")
     }
@@ -57,6 +59,11 @@ TestCase {
             keyClick(c)
     }
 
+    // The editor once its card grid has laid out the rows it holds now.
+    function shown() {
+        verify(waitForItemPolished(Find.byName(editor, "cardGrid")))
+        return editor
+    }
     function entryField() { return Find.byName(editor, "entryField") }
     function message() {
         const label = Find.byName(editor, "validationMessage")
@@ -94,7 +101,7 @@ TestCase {
         openEditor()
         pressAdd()
         compare(message(), "Enter a Zone name")
-        compare(ZoneNamesModel.zones.length, 0)
+        compare(ZoneNamesModel.count, 0)
         verify(!alert())
     }
 
@@ -102,15 +109,15 @@ TestCase {
         openEditor()
         for (let i = 1; i <= 8; ++i)
             add("Z" + i)
-        compare(ZoneNamesModel.zones.length, 8)
-        compare(Find.cardTitles(editor), ["Zone 1", "Zone 2", "Zone 3", "Zone 4",
+        compare(ZoneNamesModel.count, 8)
+        compare(Find.cardTitles(shown()), ["Zone 1", "Zone 2", "Zone 3", "Zone 4",
                                           "Zone 5", "Zone 6", "Zone 7", "Zone 8"])
-        compare(Find.cardNames(editor), ["Z1", "Z2", "Z3", "Z4", "Z5", "Z6", "Z7", "Z8"])
+        compare(Find.cardNames(shown()), ["Z1", "Z2", "Z3", "Z4", "Z5", "Z6", "Z7", "Z8"])
         add("Z9")
         verify(alert())
         compare(alert().message, "Max Number of Zones is 8")
         compare(alert().buttonText, "Ok- Got it")
-        compare(ZoneNamesModel.zones.length, 8)
+        compare(ZoneNamesModel.count, 8)
         compare(entryField().text, "")
         compare(message(), "")
         alert().accept()
@@ -124,8 +131,8 @@ TestCase {
         add("Lobby")
         add("Lobby")
         compare(message(), "") // the earlier message went with the first add
-        compare(ZoneNamesModel.zones.map(z => z.zoneName), ["   ", "Lobby", "Lobby"])
-        compare(ZoneNamesModel.zones.map(z => z.zoneID), [1, 2, 3])
+        compare(Rows.field(ZoneNamesModel, "zoneName"), ["   ", "Lobby", "Lobby"])
+        compare(Rows.field(ZoneNamesModel, "zoneID"), [1, 2, 3])
     }
 
     function test_renameIsLiveAndEmptiesTheEntryField() {
@@ -133,9 +140,9 @@ TestCase {
         add("Hall")
         type(entryField(), "Bar")
         compare(editor.enteredName, "Bar")
-        const field = Find.byName(Find.card(editor, 0), "nameField")
+        const field = Find.byName(Find.card(shown(), 0), "nameField")
         type(field, "s")
-        compare(ZoneNamesModel.zones[0].zoneName, "Halls")
+        compare(ZoneNamesModel.get(0).zoneName, "Halls")
         compare(field.text, "Halls")
         compare(field.cursorPosition, 5)
         verify(field.activeFocus)
@@ -143,7 +150,7 @@ TestCase {
         compare(editor.enteredName, "Bar") // kept, but the field is what counts
         pressAdd()
         compare(message(), "Enter a Zone name")
-        compare(ZoneNamesModel.zones.length, 1)
+        compare(ZoneNamesModel.count, 1)
     }
 
     function test_deleteRenumbers() {
@@ -151,11 +158,13 @@ TestCase {
         add("A")
         add("B")
         add("C")
-        mouseClick(Find.byName(Find.card(editor, 0), "deleteButton"))
-        compare(Find.cardTitles(editor), ["Zone 1", "Zone 2"])
-        compare(Find.cardNames(editor), ["B", "C"])
-        compare(Find.byName(Find.card(editor, 1), "deleteButton").Accessible.name, "Delete")
-        compare(Find.byName(Find.card(editor, 1), "deleteButton").Accessible.description, "Zone 2 C")
+        const cardOfC = Find.card(shown(), 2)
+        mouseClick(Find.byName(Find.card(shown(), 0), "deleteButton"))
+        compare(Find.cardTitles(shown()), ["Zone 1", "Zone 2"])
+        compare(Find.cardNames(shown()), ["B", "C"])
+        compare(Find.card(shown(), 1), cardOfC, "the other cards stay; they are renumbered in place")
+        compare(Find.byName(Find.card(shown(), 1), "deleteButton").Accessible.name, "Delete")
+        compare(Find.byName(Find.card(shown(), 1), "deleteButton").Accessible.description, "Zone 2 C")
     }
 
     // Displays in three zones; deleting the middle zone keeps each display
@@ -168,19 +177,19 @@ TestCase {
             + '{"zoneID":3,"rxID":3,"zoneName":"C","displayName":"c1"},'
             + '{"zoneID":3,"rxID":4,"zoneName":"C","displayName":"c2"}]')
         openEditor()
-        tryCompare(ZoneNamesModel.zones, "length", 3)
-        tryCompare(DisplayInfoModel.displays, "length", 4)
+        tryCompare(ZoneNamesModel, "count", 3)
+        tryCompare(DisplayInfoModel, "count", 4)
 
-        mouseClick(Find.byName(Find.card(editor, 1), "deleteButton"))
-        compare(Find.cardNames(editor), ["A", "C"])
-        compare(DisplayInfoModel.displays.map(d => d.zoneID), [1, 0, 2, 2])
-        compare(DisplayInfoModel.displays.map(d => d.zoneName), ["A", "B", "C", "C"])
-        compare(DisplayInfoModel.displays.map(d => d.rxID), [1, 2, 3, 4])
+        mouseClick(Find.byName(Find.card(shown(), 1), "deleteButton"))
+        compare(Find.cardNames(shown()), ["A", "C"])
+        compare(Rows.field(DisplayInfoModel, "zoneID"), [1, 0, 2, 2])
+        compare(Rows.field(DisplayInfoModel, "zoneName"), ["A", "B", "C", "C"])
+        compare(Rows.field(DisplayInfoModel, "rxID"), [1, 2, 3, 4])
 
         // Renaming a zone leaves the displays' copies of its name alone.
-        type(Find.byName(Find.card(editor, 1), "nameField"), "x")
-        compare(ZoneNamesModel.zones[1].zoneName, "Cx")
-        compare(DisplayInfoModel.displays[2].zoneName, "C")
+        type(Find.byName(Find.card(shown(), 1), "nameField"), "x")
+        compare(ZoneNamesModel.get(1).zoneName, "Cx")
+        compare(DisplayInfoModel.get(2).zoneName, "C")
 
         mouseClick(Find.byName(editor, "saveButton"))
         tryVerify(() => Navigation.openPopups.length === 0)
@@ -195,16 +204,16 @@ TestCase {
     function test_closingWithoutSaveWritesNothing() {
         Settings.writeText("zoneInfo", '[{"zoneID":1,"zoneName":"Hall"}]')
         openEditor()
-        tryCompare(ZoneNamesModel.zones, "length", 1)
-        type(Find.byName(Find.card(editor, 0), "nameField"), "s")
+        tryCompare(ZoneNamesModel, "count", 1)
+        type(Find.byName(Find.card(shown(), 0), "nameField"), "s")
         add("Bar")
-        compare(ZoneNamesModel.zones.map(z => z.zoneName), ["Halls", "Bar"])
+        compare(Rows.field(ZoneNamesModel, "zoneName"), ["Halls", "Bar"])
         Navigation.closeAll()
         tryVerify(() => Navigation.openPopups.length === 0)
         compare(storedText("zoneInfo"), '[{"zoneID":1,"zoneName":"Hall"}]')
         openEditor()
-        tryCompare(ZoneNamesModel.zones, "length", 1)
-        compare(Find.cardNames(editor), ["Hall"])
+        tryCompare(ZoneNamesModel, "count", 1)
+        compare(Find.cardNames(shown()), ["Hall"])
     }
 
     function test_saveWritesAndCloses() {
@@ -230,8 +239,8 @@ TestCase {
                    "The setup was not saved: the settings file could not be written.")
         verify(saveStatus() !== "")
         verify(sheetIsOpen())
-        compare(ZoneNamesModel.zones.map(z => z.zoneName), ["Lobby"])
-        compare(Find.cardNames(editor), ["Lobby"])
+        compare(Rows.field(ZoneNamesModel, "zoneName"), ["Lobby"])
+        compare(Find.cardNames(shown()), ["Lobby"])
 
         verify(TestProfile.repairSettingsFolder())
         folderBroken = false
@@ -284,22 +293,23 @@ TestCase {
             + '{"zoneID":2,"rxID":2,"zoneName":"B","displayName":"b1"},'
             + '{"zoneID":3,"rxID":3,"zoneName":"C","displayName":"c1"}]')
         openEditor()
-        tryCompare(DisplayInfoModel.displays, "length", 3)
-        mouseClick(Find.byName(Find.card(editor, 1), "deleteButton"))
-        compare(ZoneNamesModel.zones.map(z => z.zoneName), ["A", "C"])
-        compare(DisplayInfoModel.displays.map(d => d.zoneID), [1, 0, 2])
+        tryCompare(DisplayInfoModel, "count", 3)
+        mouseClick(Find.byName(Find.card(shown(), 1), "deleteButton"))
+        compare(Rows.field(ZoneNamesModel, "zoneName"), ["A", "C"])
+        compare(Rows.field(DisplayInfoModel, "zoneID"), [1, 0, 2])
 
         Navigation.closeAll()
         tryVerify(() => Navigation.openPopups.length === 0)
-        tryCompare(ZoneNamesModel.zones, "length", 3)
-        compare(ZoneNamesModel.zones.map(z => z.zoneName), ["A", "B", "C"])
-        compare(DisplayInfoModel.displays.map(d => d.zoneID), [1, 2, 3])
+        tryCompare(ZoneNamesModel, "count", 3)
+        compare(Rows.field(ZoneNamesModel, "zoneName"), ["A", "B", "C"])
+        compare(Rows.field(DisplayInfoModel, "zoneID"), [1, 2, 3])
         // The zone view reloads the display list when it opens; each zone
         // still lists exactly its own displays.
         DisplayInfoModel.getDisplayInfo()
         for (let zone = 1; zone <= 3; ++zone) {
-            const shown = DisplayInfoModel.displays.filter(d => d.zoneID === zone)
-            compare(shown.map(d => d.zoneName), [ZoneNamesModel.zones[zone - 1].zoneName])
+            const shown = DisplayInfoModel.displaysOfZone(zone)
+            compare(shown.rowCount(), 1)
+            compare(shown.data(shown.index(0, 0), Qt.DisplayRole), ["a1", "b1", "c1"][zone - 1])
         }
     }
 }

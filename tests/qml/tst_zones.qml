@@ -39,16 +39,14 @@ TestCase {
         return { zoneID: zoneID, rxID: rxID, zoneName: zones[zoneID - 1] ? zones[zoneID - 1].zoneName : "", displayName: name }
     }
 
-    function initTestCase() {
+    function init() {
+        failOnWarning(/./)
         Settings.writeText("zoneInfo", JSON.stringify(zones))
         Settings.writeText("displayInfo", JSON.stringify([
             display(1, 1, "D1"), display(1, 2, "D2"), display(2, 3, "Bar TV"), display(1, 4, "D4"),
             display(1, 5, "D5"), display(1, 12, "D12"), display(5, 6, "Ghost")]))
         Settings.writeText("sourceInfo", JSON.stringify(sources))
         ZoneNamesModel.getZoneInfo()
-    }
-
-    function init() {
         UserInterfaceModel.showHomeScreen()
         atOpen = []
     }
@@ -56,7 +54,6 @@ TestCase {
     function cleanup() {
         Navigation.closeAll()
         tryVerify(() => Navigation.openPopups.length === 0)
-        ZoneNamesModel.getZoneInfo()
     }
 
     function zoneView(zoneID) {
@@ -111,19 +108,37 @@ TestCase {
     }
 
     function test_zoneViewWithoutItsZone(data) {
-        failOnWarning(/./)
         const page = zoneView(data.zoneID)
         compare(nameButton(page).text, "")
         compare(Find.displayButtons(page).length, 0)
     }
 
     function test_zoneDeletedWhileShown() {
-        failOnWarning(/./)
         const page = zoneView(3)
         compare(nameButton(page).text, "Empty")
         ZoneNamesModel.deleteZone(3)
         compare(nameButton(page).text, "")
         compare(Find.displayButtons(page).length, 0)
+    }
+
+    // An editor behind the sheet changes the lists: the zone view shows
+    // renames, adds and deletes at once, and the other buttons stay.
+    function test_editsShowAtOnce() {
+        const page = zoneView(1)
+        const d1 = displayNamed(page, "D1")
+        ZoneNamesModel.editZoneName(1, "Foyer")
+        DisplayInfoModel.editDisplayName(2, "Wall")
+        DisplayInfoModel.deleteDisplay(4)
+        DisplayInfoModel.appendDisplay(1, "Foyer", "New")
+        compare(nameButton(page).text, "Foyer")
+        compare(Find.displayButtons(page).map(d => d.displayName), ["D1", "Wall", "D5", "D12", "New"])
+        compare(displayNamed(page, "D1"), d1)
+
+        // Zone 1 deleted: zone 2 takes its number and the view shows its display.
+        DisplayInfoModel.zoneDeleted(1)
+        ZoneNamesModel.deleteZone(1)
+        compare(nameButton(page).text, "Bar")
+        compare(Find.displayButtons(page).map(d => d.displayName), ["Bar TV"])
     }
 
     function test_sourceNameFromThePortVlan() {
@@ -141,12 +156,15 @@ TestCase {
         for (const name in expected)
             compare(displayNamed(page, name).sourceName, expected[name], name)
         verify(Find.label(displayNamed(page, "D1"), "Media"))
+
+        // A source renamed in its editor shows at once.
+        SourceNamesModel.editSourceName(2, "News")
+        compare(displayNamed(page, "D1").sourceName, "News")
         compare(displayNamed(zoneView(2), "Bar TV").sourceName, "Cable")
 
         // With no sources there is no name to show.
         Settings.writeText("sourceInfo", "[]")
         page = zoneView(1)
         compare(displayNamed(page, "D1").sourceName, "")
-        Settings.writeText("sourceInfo", JSON.stringify(sources))
     }
 }

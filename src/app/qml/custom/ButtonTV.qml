@@ -18,7 +18,7 @@ Column {
     // Only a name the port's VLAN really stands for: while the VLAN entry is
     // missing, not a plain number, or outside the source list, show nothing.
     readonly property string sourceName: {
-        SourceNamesModel.sources // read again when the source list changes
+        SourceNamesModel.revision // read again when the source list changes
         const vlanText = SnmpModel.portVlans[port - 1]
         return SourceNamesModel.sourceNameForVlan(typeof vlanText === "string" ? vlanText : "")
     }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Lumeno.Models
 
@@ -6,10 +7,9 @@ import Lumeno.Models
 CardFrame {
     id: card
 
-    property int zoneID
-    property int rxID
-    property string zoneName
-    property string displayName
+    required property int rxID
+    required property string zoneName
+    required property string displayName
     // The receiver's switch port as the stored counts give it.
     readonly property int port: {
         SiteRules.txCount // follows a new Save
@@ -24,9 +24,7 @@ CardFrame {
     name: displayName
     deleteDescription: "Port " + port + " " + displayName
 
-    Component.onCompleted: {
-        SourceNamesModel.getSourceInfo()
-    }
+    Component.onCompleted: SourceNamesModel.getSourceInfo()
 
     onNameEdited: text => DisplayInfoModel.editDisplayName(rxID, text)
     onDeleteClicked: DisplayInfoModel.deleteDisplay(rxID)

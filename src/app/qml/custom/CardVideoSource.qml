@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Lumeno.Models
 
@@ -5,8 +6,8 @@ import Lumeno.Models
 CardFrame {
     id: card
 
-    property int sourceID
-    property string sourceName
+    required property int sourceID
+    required property string sourceName
 
     title: "Video In " + sourceID
     hint: "Video Source Name"

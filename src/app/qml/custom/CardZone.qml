@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Lumeno.Models
 
@@ -5,8 +6,8 @@ import Lumeno.Models
 CardFrame {
     id: card
 
-    property int zoneID
-    property string zoneName
+    required property int zoneID
+    required property string zoneName
 
     title: "Zone " + zoneID
     hint: "Zone Name"
@@ -17,7 +18,7 @@ CardFrame {
     onDeleteClicked: {
         // Displays stay with their zone: the deleted zone's go to no zone,
         // later zones' follow the renumbering.
-        if (zoneID >= 1 && zoneID <= ZoneNamesModel.zones.length)
+        if (zoneID >= 1 && zoneID <= ZoneNamesModel.count)
             DisplayInfoModel.zoneDeleted(zoneID)
         ZoneNamesModel.deleteZone(zoneID)
     }

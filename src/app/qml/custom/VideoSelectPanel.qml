@@ -29,11 +29,10 @@ Column {
 
         Repeater {
             id: inputs
-            model: SourceNamesModel.sources
+            model: SourceNamesModel
             delegate: VideoInputButton {
-                required property var modelData
-                label: modelData.sourceName
-                sourceID: modelData.sourceID
+                required property string sourceName
+                label: sourceName
             }
         }
     }

@@ -8,13 +8,11 @@ import LumenoAvmesh
 Item {
     id: home
 
-    readonly property var zones: ZoneNamesModel.zones
-    // 99 is no zone number: zones are numbered from 1 by their position.
-    readonly property var buttons: zones.length > 0 ? zones.concat([{ zoneID: 99, zoneName: "ALL" }]) : []
+    readonly property int zoneCount: ZoneNamesModel.count
 
     Label {
         anchors.centerIn: parent
-        visible: home.zones.length === 0
+        visible: home.zoneCount === 0
         text: "Welcome. Goto Settings To Start"
         color: "white"
         font.pixelSize: 50
@@ -31,19 +29,30 @@ Item {
             id: zoneRow
             // 150 wide plus 10 on each side
             readonly property real cell: 170
+            // the zones and "ALL"
+            readonly property int buttonCount: home.zoneCount > 0 ? home.zoneCount + 1 : 0
             x: (parent.width - width) / 2
             y: Math.max(0, (home.height - height) / 2)
             // as many whole buttons per line as fit, so the lines sit centred
-            width: cell * Math.max(1, Math.min(home.buttons.length, Math.floor(parent.width / cell)))
+            width: cell * Math.max(1, Math.min(buttonCount, Math.floor(parent.width / cell)))
             padding: 10
             spacing: 20
 
             Repeater {
-                model: home.buttons
+                model: ZoneNamesModel
                 delegate: RoundZoneButton {
-                    required property var modelData
-                    zoneID: modelData.zoneID
-                    label: modelData.zoneName
+                    required property string zoneName
+                    label: zoneName
+                }
+            }
+
+            // Last, once there are zones. 99 is no zone number: zones are
+            // numbered from 1 by their position.
+            Repeater {
+                model: home.zoneCount > 0 ? 1 : 0
+                delegate: RoundZoneButton {
+                    zoneID: 99
+                    label: "ALL"
                 }
             }
         }

@@ -10,12 +10,12 @@ Item {
     id: zoneView
 
     readonly property int zoneToShow: UserInterfaceModel.zoneToShow
-    // Undefined while zoneToShow names no zone of the list (the list being
+    // False while zoneToShow names no zone of the list (the list being
     // reloaded, or the zone just deleted): then no name and no displays.
-    readonly property var zone: ZoneNamesModel.zones[zoneToShow - 1]
-    readonly property var displays: {
-        DisplayInfoModel.displays // follows every change of the list
-        return zone ? DisplayInfoModel.displaysOfZone(zoneToShow) : []
+    readonly property bool zoneShown: zoneToShow >= 1 && zoneToShow <= ZoneNamesModel.count
+    readonly property string zoneName: {
+        ZoneNamesModel.revision // follows renames
+        return ZoneNamesModel.zoneName(zoneToShow)
     }
 
     Component.onCompleted: DisplayInfoModel.getDisplayInfo()
@@ -38,7 +38,7 @@ Item {
                 // 20 around it
                 topInset: 20; bottomInset: 20; leftInset: 20; rightInset: 20
                 topPadding: 32; bottomPadding: 32; leftPadding: 44; rightPadding: 44
-                text: zoneView.zone ? zoneView.zone.zoneName : ""
+                text: zoneView.zoneName
                 font.pixelSize: 40
                 Accessible.name: text
                 background: Rectangle {
@@ -63,15 +63,12 @@ Item {
                 readonly property real cell: Math.max(60, zoneView.Window.width / 12) + 16
                 anchors.horizontalCenter: parent.horizontalCenter
                 // as many whole buttons per line as fit, so the lines sit centred
-                width: cell * Math.max(1, Math.min(zoneView.displays.length, Math.floor(parent.width / cell)))
+                width: cell * Math.max(1, Math.min(displayButtons.count, Math.floor(parent.width / cell)))
 
                 Repeater {
-                    model: zoneView.displays
-                    delegate: ButtonTV {
-                        required property var modelData
-                        rxID: modelData.rxID
-                        displayName: modelData.displayName
-                    }
+                    id: displayButtons
+                    model: zoneView.zoneShown ? DisplayInfoModel.displaysOfZone(zoneView.zoneToShow) : null
+                    delegate: ButtonTV {}
                 }
             }
         }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -15,25 +16,20 @@ ColumnLayout {
     property string enteredName: ""
     // Name of the zone last picked; empty while none has been picked.
     property string chosenZoneName: ""
-    // Position (from 0) of the first zone of that name when it was picked.
-    property int chosenZonePosition: 0
+    // Number of the first zone of that name when it was picked.
+    property int chosenZoneID: 0
     // Read when the editor opens; 0 until then or when never stored.
     readonly property int rxCount: SiteRules.rxCount
-    // The lists as of the last redraw.
-    property var zones: []
-    property var displays: []
-
-    // The entry field starts empty at every redraw; the entered name stays.
-    function redraw() {
-        zones = ZoneNamesModel.zones
-        displays = DisplayInfoModel.displays
-        entry.clear()
+    // What the drop-down shows before a pick.
+    readonly property string firstZoneName: {
+        ZoneNamesModel.revision // follows the zone list
+        return ZoneNamesModel.zoneName(1)
     }
 
     function chooseZone(position) {
-        chosenZoneName = zones[position].zoneName
-        chosenZonePosition = zones.findIndex(z => z.zoneName === chosenZoneName)
-        redraw()
+        chosenZoneName = ZoneNamesModel.zoneName(position + 1)
+        chosenZoneID = ZoneNamesModel.firstZoneNamed(chosenZoneName)
+        entry.clear()
     }
 
     function add() {
@@ -47,31 +43,33 @@ ColumnLayout {
             entry.validationMessage = "Enter a display name"
             return
         }
-        if (!SiteRules.canAddDisplay(DisplayInfoModel.displays.length))
+        if (!SiteRules.canAddDisplay(DisplayInfoModel.count))
             Navigation.showAlert("Max Number of Displays is " + rxCount)
         else
-            DisplayInfoModel.appendDisplay(chosenZonePosition + 1, chosenZoneName, enteredName) // announces nothing
+            DisplayInfoModel.appendDisplay(chosenZoneID, chosenZoneName, enteredName) // announces nothing; the grid shows the new card
         entry.validationMessage = ""
-        redraw()
+        entry.clear()
     }
 
     Component.onCompleted: {
         ZoneNamesModel.getZoneInfo()
         DisplayInfoModel.getDisplayInfo()
-        SiteRules.refresh() // redraws once the count has been read
-        redraw()
+        SiteRules.refresh()
     }
+    // The count has been read, or a list announced a change (a rename, a
+    // delete, the end of a load): the entry field starts empty again; the
+    // entered name stays.
     Connections {
         target: SiteRules
-        function onChanged() { editor.redraw() }
+        function onChanged() { entry.clear() }
     }
     Connections {
         target: ZoneNamesModel
-        function onChanged() { editor.redraw() }
+        function onChanged() { entry.clear() }
     }
     Connections {
         target: DisplayInfoModel
-        function onChanged() { editor.redraw() }
+        function onChanged() { entry.clear() }
     }
 
     Label {
@@ -97,9 +95,10 @@ ColumnLayout {
             objectName: "zoneBox"
             anchors.fill: parent
             anchors.margins: 4
-            model: editor.zones.map(z => z.zoneName)
+            model: ZoneNamesModel
+            textRole: "zoneName"
             displayText: editor.chosenZoneName !== "" ? editor.chosenZoneName
-                       : editor.zones.length > 0 ? editor.zones[0].zoneName : "Select Zone"
+                       : count > 0 ? editor.firstZoneName : "Select Zone"
             font.pixelSize: 18
             flat: true
             Accessible.name: "Select Zone"
@@ -107,12 +106,12 @@ ColumnLayout {
             onActivated: index => editor.chooseZone(index)
             delegate: ItemDelegate {
                 required property int index
-                required property string modelData
+                required property string zoneName
                 width: zoneBox.width
-                text: modelData
+                text: zoneName
                 font.pixelSize: 18
                 highlighted: zoneBox.highlightedIndex === index
-                Accessible.name: modelData
+                Accessible.name: zoneName
             }
             indicator: Icon {
                 x: zoneBox.width - width - 6
@@ -126,7 +125,7 @@ ColumnLayout {
                 rightPadding: 40
                 text: zoneBox.displayText
                 font: zoneBox.font
-                color: editor.zones.length > 0 ? "black" : "#757575"
+                color: zoneBox.count > 0 ? "black" : "#757575"
                 verticalAlignment: Text.AlignVCenter
                 elide: Text.ElideRight
             }
@@ -149,19 +148,20 @@ ColumnLayout {
         Layout.alignment: Qt.AlignHCenter
         Layout.preferredWidth: width
         Layout.preferredHeight: height
-        model: editor.displays.length
+        model: DisplayInfoModel
         delegate: Item {
-            required property int index
-            readonly property var record: editor.displays[index] || ({})
+            id: cell
+            required property int rxID
+            required property string zoneName
+            required property string displayName
             width: grid.cellWidth
             height: grid.cellHeight
             CardDisplay {
                 anchors.fill: parent
                 anchors.margins: 4
-                zoneID: parent.record.zoneID || 0
-                rxID: parent.record.rxID || 0
-                zoneName: parent.record.zoneName || ""
-                displayName: parent.record.displayName || ""
+                rxID: cell.rxID
+                zoneName: cell.zoneName
+                displayName: cell.displayName
             }
         }
     }

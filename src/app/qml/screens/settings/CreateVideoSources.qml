@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -16,41 +17,34 @@ ColumnLayout {
     // The stored transmitter count (read again when the editor opens); 0
     // until then or when never stored.
     readonly property int txCount: SiteRules.txCount
-    // The source list as of the last redraw.
-    property var sources: []
-
-    // The entry field starts empty at every redraw; the entered name stays.
-    function redraw() {
-        sources = SourceNamesModel.sources
-        entry.clear()
-    }
 
     function add() {
         if (entry.text === "") {
             entry.validationMessage = "Enter Video Source "
             return
         }
-        if (SiteRules.canAddSource(SourceNamesModel.sources.length))
-            SourceNamesModel.appendSource(enteredName) // announces nothing
+        if (SiteRules.canAddSource(SourceNamesModel.count))
+            SourceNamesModel.appendSource(enteredName) // announces nothing; the grid shows the new card
         else
             Navigation.showAlert("Max Number of VideoInputs is " + txCount)
         entry.validationMessage = ""
-        redraw()
+        entry.clear()
     }
 
     Component.onCompleted: {
         SourceNamesModel.getSourceInfo()
         SiteRules.refresh()
-        redraw()
     }
-    // The count has been read.
+    // The count has been read, or the source list announced a change (a
+    // rename, a delete, the end of a load): the entry field starts empty
+    // again; the entered name stays.
     Connections {
         target: SiteRules
-        function onChanged() { editor.redraw() }
+        function onChanged() { entry.clear() }
     }
     Connections {
         target: SourceNamesModel
-        function onChanged() { editor.redraw() }
+        function onChanged() { entry.clear() }
     }
 
     Label {
@@ -78,17 +72,18 @@ ColumnLayout {
         Layout.alignment: Qt.AlignHCenter
         Layout.preferredWidth: width
         Layout.preferredHeight: height
-        model: editor.sources.length
+        model: SourceNamesModel
         delegate: Item {
-            required property int index
-            readonly property var record: editor.sources[index] || ({})
+            id: cell
+            required property int sourceID
+            required property string sourceName
             width: grid.cellWidth
             height: grid.cellHeight
             CardVideoSource {
                 anchors.fill: parent
                 anchors.margins: 4
-                sourceID: parent.record.sourceID || 0
-                sourceName: parent.record.sourceName || ""
+                sourceID: cell.sourceID
+                sourceName: cell.sourceName
             }
         }
     }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -17,35 +18,25 @@ ColumnLayout {
 
     // The entry field's text as last typed.
     property string enteredName: ""
-    // The zone list as of the last redraw.
-    property var zones: []
-
-    // The entry field starts empty at every redraw; the entered name stays.
-    function redraw() {
-        zones = ZoneNamesModel.zones
-        entry.clear()
-    }
+    // Set once Save has written both lists.
+    property bool saved: false
 
     function add() {
         if (entry.text === "") {
             entry.validationMessage = "Enter a Zone name"
             return
         }
-        if (!SiteRules.canAddZone(ZoneNamesModel.zones.length))
+        if (!SiteRules.canAddZone(ZoneNamesModel.count))
             Navigation.showAlert("Max Number of Zones is 8")
         else
-            ZoneNamesModel.appendZone(enteredName) // announces nothing
+            ZoneNamesModel.appendZone(enteredName) // announces nothing; the grid shows the new card
         entry.validationMessage = ""
-        redraw()
+        entry.clear()
     }
-
-    // Set once Save has written both lists.
-    property bool saved: false
 
     Component.onCompleted: {
         ZoneNamesModel.getZoneInfo()
         DisplayInfoModel.getDisplayInfo()
-        redraw()
     }
     Component.onDestruction: {
         if (!saved) {
@@ -53,9 +44,11 @@ ColumnLayout {
             DisplayInfoModel.getDisplayInfo()
         }
     }
+    // Every announced change of the zone list (a rename, a delete, the end
+    // of a load) empties the entry field; the entered name stays.
     Connections {
         target: ZoneNamesModel
-        function onChanged() { editor.redraw() }
+        function onChanged() { entry.clear() }
     }
 
     Label {
@@ -83,17 +76,18 @@ ColumnLayout {
         Layout.alignment: Qt.AlignHCenter
         Layout.preferredWidth: width
         Layout.preferredHeight: height
-        model: editor.zones.length
+        model: ZoneNamesModel
         delegate: Item {
-            required property int index
-            readonly property var record: editor.zones[index] || ({})
+            id: cell
+            required property int zoneID
+            required property string zoneName
             width: grid.cellWidth
             height: grid.cellHeight
             CardZone {
                 anchors.fill: parent
                 anchors.margins: 4
-                zoneID: parent.record.zoneID || 0
-                zoneName: parent.record.zoneName || ""
+                zoneID: cell.zoneID
+                zoneName: cell.zoneName
             }
         }
     }

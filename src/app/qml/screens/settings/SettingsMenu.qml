@@ -72,7 +72,7 @@ ColumnLayout {
     }
     MenuButton {
         objectName: "addDisplaysButton"
-        visible: ZoneNamesModel.zones.length > 0
+        visible: ZoneNamesModel.count > 0
         iconName: "tv"
         label: "Add Displays"
         onClicked: menu._openEditor("screens/settings/CreateDisplays.qml")

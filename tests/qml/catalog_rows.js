@@ -1,0 +1,12 @@
+.pragma library
+
+// The rows of a catalog model (ZoneNamesModel, DisplayInfoModel,
+// SourceNamesModel) as the tests compare them.
+
+// One field of every row, in list order: field(ZoneNamesModel, "zoneName").
+function field(model, name) {
+    const values = []
+    for (let row = 0; row < model.count; ++row)
+        values.push(model.get(row)[name])
+    return values
+}

@@ -34,6 +34,14 @@ TestCase {
         compare(ZoneNamesModel.count, names.length)
     }
 
+    // The page on the zone overview, as drawn: a click lands where a person
+    // would see the button, not where it sits before the first layout.
+    function overview() {
+        const page = createTemporaryObject(pageComponent, testCase)
+        verify(waitForRendering(page))
+        return page
+    }
+
     function initTestCase() {
         Settings.writeInt("txCount", 8)
         Settings.writeInt("rxCount", 12)
@@ -52,7 +60,7 @@ TestCase {
 
     function test_welcomeWithoutZones() {
         storeZones([])
-        const page = createTemporaryObject(pageComponent, testCase)
+        const page = overview()
         const welcome = Find.label(page, "Welcome. Goto Settings To Start")
         verify(welcome && welcome.visible)
         compare(welcome.color, Qt.color("white"))
@@ -63,7 +71,7 @@ TestCase {
 
     function test_zoneButtonsThenAll() {
         storeZones(["Lobby", "Bar", "Hall"])
-        const page = createTemporaryObject(pageComponent, testCase)
+        const page = overview()
         verify(!Find.label(page, "Welcome. Goto Settings To Start").visible)
         let buttons = Find.zoneButtons(page)
         compare(buttons.map(b => b.text), ["Lobby", "Bar", "Hall", "ALL"])
@@ -91,7 +99,7 @@ TestCase {
 
     function test_allSelectsTheReceiverRangeBeforeThePicker() {
         storeZones(["Lobby"])
-        const page = createTemporaryObject(pageComponent, testCase)
+        const page = overview()
         SwitchingModel.selectPort("5")
         SwitchingModel.selectZone(3)
         const all = Find.button(page, "ALL")
@@ -108,7 +116,7 @@ TestCase {
 
     function test_zoneButtonShowsItsZone() {
         storeZones(["Lobby", "Bar"])
-        const page = createTemporaryObject(pageComponent, testCase)
+        const page = overview()
         mouseClick(Find.button(page, "Bar"))
         compare(UserInterfaceModel.homeVisible, false)
         compare(UserInterfaceModel.zoneToShow, 2)

@@ -56,9 +56,13 @@ TestCase {
         tryVerify(() => Navigation.openPopups.length === 0)
     }
 
+    // The page on the zone view of zoneID, as drawn: a click lands where a
+    // person would see the button, not where it sits before the first layout.
     function zoneView(zoneID) {
         UserInterfaceModel.setZoneToShow(zoneID)
-        return createTemporaryObject(pageComponent, testCase)
+        const page = createTemporaryObject(pageComponent, testCase)
+        verify(waitForRendering(page))
+        return page
     }
 
     function nameButton(page) {

@@ -162,11 +162,6 @@ QCoro::Task<> SiteRules::reload()
     Q_EMIT changed();
 }
 
-int SiteRules::portLabel(int rxID) const
-{
-    return int(m_counts.txCount.value_or(0)) + rxID;
-}
-
 QString SiteRules::frontPanelView(const QString &model) const
 {
     switch (site::frontPanelForModel(model)) {

@@ -96,6 +96,7 @@ QCoro::Task<QString> SnmpModel::getModel(const QString &address)
     QPointer<SnmpModel> self(this);
 
     m_scanning = true;
+    emit changed();
     // Never cancelled: every detection ends its busy period 20 s after it began.
     // A coarse timer may fire up to 5 % early; the busy period is at least 20 s.
     QTimer::singleShot(m_busyPeriod, Qt::PreciseTimer, this, [this] { stopSpinner(); });

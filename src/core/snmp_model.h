@@ -28,9 +28,9 @@ class SnmpModel : public QObject
     Q_OBJECT
     Q_PROPERTY(QString switchModel READ switchModel NOTIFY changed)
     Q_PROPERTY(QString switchAddress READ switchAddress WRITE setSwitchAddress NOTIFY changed)
-    Q_PROPERTY(QStringList portVlans READ portVlans NOTIFY changed)
+    Q_PROPERTY(QList<QString> portVlans READ portVlans NOTIFY changed)
     // Colour names: "black" (network), "orange" (transmitter), "blue" (receiver).
-    Q_PROPERTY(QStringList portColors READ portColors NOTIFY changed)
+    Q_PROPERTY(QList<QString> portColors READ portColors NOTIFY changed)
     Q_PROPERTY(QList<int> portLinkStates READ portLinkStates NOTIFY changed)
     // False for a port the switch does not have: its link state answered
     // "no such object/instance" or notPresent. Counted nowhere.

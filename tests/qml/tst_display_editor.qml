@@ -1,7 +1,6 @@
 import QtQuick
 import QtTest
 import LumenoAvmesh
-import Lumeno.Models
 import "setup_helpers.js" as Find
 
 // The display editor on the real catalog models, opened in its sheet as the

@@ -1,7 +1,6 @@
 import QtQuick
 import QtTest
 import LumenoAvmesh
-import Lumeno.Models
 import Lumeno.Testing
 import "setup_helpers.js" as Find
 
@@ -35,7 +34,6 @@ TestCase {
     // alert does.
     function openScreen() {
         const sheet = Navigation.openSheet(SetupActions.sheetComponent("screens/settings/SynchSwitch.qml"))
-        sheet.contentItemLoaded.sheet = sheet
         tryCompare(sheet, "opened", true)
         screen = sheet.contentItemLoaded
         verify(screen instanceof SynchSwitch)
@@ -137,7 +135,8 @@ TestCase {
         tryCompare(SnmpModel, "switchModel", failureText)
         tryVerify(() => shown("exitButton"))
         compare(item("switchModelLine").text, failureText)
-        compare(item("frontPanelLoader").item.text, "Switch Not Detected")
+        verify(shown("switchNotDetected"))
+        verify(!shown("frontPanelLoader"))
         compare(Find.visibleButtonNames(screen), ["Exit"])
         mouseClick(item("exitButton"))
         verify(UserInterfaceModel.ipFormVisible)

@@ -1,5 +1,5 @@
 import QtQuick
-import Lumeno.Models
+import LumenoAvmesh
 
 // One video source in the video source editor, addressed by its number.
 CardFrame {

@@ -1,5 +1,5 @@
 import QtQuick
-import Lumeno.Models
+import LumenoAvmesh
 
 // One zone in the zone editor, addressed by its number.
 CardFrame {

@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import Lumeno.Models
 import LumenoAvmesh
 
 // The zone view: the zone's name (press: route to the whole zone) and a
@@ -14,8 +13,9 @@ Item {
     // reloaded, or the zone just deleted): then no name and no displays.
     readonly property var zone: ZoneNamesModel.zones[zoneToShow - 1]
     readonly property var displays: {
-        DisplayInfoModel.displays // follows every change of the list
-        return zone ? DisplayInfoModel.displaysOfZone(zoneToShow) : []
+        // Used, not only read: a compiled binding follows only what it uses.
+        const all = DisplayInfoModel.displays // follows every change of the list
+        return zone && all.length > 0 ? DisplayInfoModel.displaysOfZone(zoneToShow) : []
     }
 
     Component.onCompleted: DisplayInfoModel.getDisplayInfo()

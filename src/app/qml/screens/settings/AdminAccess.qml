@@ -1,7 +1,7 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Lumeno.Models
 import LumenoAvmesh
 
 // The admin password gate of the settings sheet. The entered text is only
@@ -25,7 +25,7 @@ ColumnLayout {
         AdminGate.check(passwordField.text).then(accepted => gate?.showResult(accepted))
     }
 
-    function showResult(accepted) {
+    function showResult(accepted: bool) {
         checking = false
         if (accepted) {
             validationMessage = ""

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import QtQuick.Window
-import Lumeno.Models
 import LumenoAvmesh
 
 // The display editor: adds displays to a chosen zone (up to the stored

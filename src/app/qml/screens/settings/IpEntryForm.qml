@@ -1,7 +1,7 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Lumeno.Models
 import LumenoAvmesh
 
 // The switch address form of the synchronisation screen.
@@ -18,7 +18,7 @@ ColumnLayout {
     property string validationMessage: ""
 
     // The same rule as detection and polling use.
-    function isValidAddress(text) {
+    function isValidAddress(text: string): bool {
         return SiteRules.isValidSwitchAddress(text)
     }
 
@@ -48,7 +48,6 @@ ColumnLayout {
             return
         const address = ipAddress
         const self = form
-        UserInterfaceModel.hideIP() // the screen shows its result view from the next frame
         SnmpModel.switchAddress = address
         _saveIP() // not awaited
         // The detection also writes "model" again once it has the text
@@ -57,9 +56,13 @@ ColumnLayout {
             try {
                 self.detectedModel = model
             } catch (e) {
-                // the sheet was closed while scanning: nothing left to show it
+                // the form was discarded meanwhile: nothing left to show it
             }
         })
+        // Last: the screen discards this form as soon as it is hidden. The
+        // detection has begun already, so the screen goes straight to the
+        // scan.
+        UserInterfaceModel.hideIP()
     }
 
     Component.onCompleted: _readIPAddress()

@@ -80,10 +80,15 @@ FrontPanel frontPanelForModel(const QString &model)
     return FrontPanel::None;
 }
 
-int portCountForModel(const QString &model)
+bool isCompatibleModel(const QString &model)
 {
     static const QRegularExpression compatible(QStringLiteral("^(CBS[2,3]50|C1200)"));
-    if (!compatible.match(model).hasMatch())
+    return compatible.match(model).hasMatch();
+}
+
+int portCountForModel(const QString &model)
+{
+    if (!isCompatibleModel(model))
         return 1;
     if (model.contains(QLatin1String("48")))
         return 52;

@@ -53,6 +53,8 @@ constexpr int sourceOfVlan(int vlan) { return vlan - 1; }
 enum class FrontPanel { None, Ports8, Ports16, Ports24, Ports48 };
 // The first pattern that matches at the start of the model text decides.
 FrontPanel frontPanelForModel(const QString &model);
+// Whether a model text is of a supported family: CBS250, CBS350 or C1200.
+bool isCompatibleModel(const QString &model);
 // Ports a poll asks for: 52, 28, 18, 10, or 1 for a model that is not supported.
 int portCountForModel(const QString &model);
 

@@ -10,10 +10,10 @@ ColumnLayout {
     id: screen
     spacing: 14
 
-    readonly property string failureText: "No Compatible Network Switch Found"
-
     readonly property bool ipFormVisible: UserInterfaceModel.ipFormVisible
-    readonly property bool scanning: SnmpModel.scanning
+    readonly property bool scanning: SnmpModel.status === SnmpModel.Detecting
+    // No supported switch answered: the failure text, "Exit" and no Save.
+    readonly property bool notFound: SnmpModel.status === SnmpModel.NoSwitch
     readonly property string switchModel: SnmpModel.switchModel
     readonly property bool showResult: !ipFormVisible && !scanning
 
@@ -67,6 +67,8 @@ ColumnLayout {
         Layout.alignment: Qt.AlignHCenter
         visible: screen.showResult
         text: screen.switchModel
+        Accessible.name: text
+        Accessible.description: SnmpModel.errorString
         color: "black"
         font.pixelSize: 22
         font.bold: true
@@ -110,7 +112,7 @@ ColumnLayout {
     SetupButton {
         objectName: "exitButton"
         Layout.alignment: Qt.AlignHCenter
-        visible: screen.showResult && screen.switchModel.includes(screen.failureText)
+        visible: screen.showResult && screen.notFound
         iconName: "exit_to_app"
         label: "Exit"
         onClicked: UserInterfaceModel.showIP()
@@ -119,7 +121,7 @@ ColumnLayout {
     RowLayout {
         Layout.alignment: Qt.AlignHCenter
         spacing: 24
-        visible: screen.showResult && screen.switchModel !== screen.failureText
+        visible: screen.showResult && !screen.notFound
 
         SetupButton {
             objectName: "cancelButton"

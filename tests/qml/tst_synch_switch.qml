@@ -63,7 +63,7 @@ TestCase {
         verify(form())
         const field = Find.byName(form(), "addressField")
         tryCompare(field, "text", "")
-        compare(Find.byName(form(), "addressLabel").text, "")
+        compare(Find.byName(form(), "fieldLabel").text, "")
         compare(field.placeholderText, "Enter IP Address of MDF Switch")
         compare(field.Accessible.name, "Enter IP Address of MDF Switch")
         compare(Find.visibleButtonNames(screen), ["Submit"])
@@ -209,7 +209,7 @@ TestCase {
         openScreen()
         verify(form())
         tryCompare(Find.byName(form(), "addressField"), "text", "127.0.0.1")
-        compare(Find.byName(form(), "addressLabel").text, "127.0.0.1")
+        compare(Find.byName(form(), "fieldLabel").text, "127.0.0.1")
     }
 
     // The switch is re-powered into a layout with no receiver in VLAN 2:

@@ -25,7 +25,7 @@ ColumnLayout {
     function _readIPAddress() {
         Settings.readText("ip_mdf").then(function (value) {
             form.ipAddress = value === undefined ? "" : value
-            addressField.text = form.ipAddress
+            addressField.setText(form.ipAddress)
         })
     }
 
@@ -75,42 +75,17 @@ ColumnLayout {
         color: "#2C3E50"
     }
 
-    // The field's label: the current address.
-    Label {
-        objectName: "addressLabel"
-        Layout.alignment: Qt.AlignHCenter
-        Layout.preferredWidth: 420
-        text: form.ipAddress
-        color: "#1976D2"
-        font.pixelSize: 14
-    }
-
-    TextField {
+    // Labelled with the current address.
+    ValidatedTextField {
         id: addressField
-        objectName: "addressField"
         Layout.alignment: Qt.AlignHCenter
         Layout.preferredWidth: 420
-        placeholderText: "Enter IP Address of MDF Switch"
-        font.pixelSize: 18
+        fieldName: "addressField"
+        hint: "Enter IP Address of MDF Switch"
+        showLabel: true
+        label: form.ipAddress
         inputMethodHints: Qt.ImhPreferNumbers
-        Accessible.name: "Enter IP Address of MDF Switch"
-        Accessible.description: form.validationMessage
-        background: Rectangle {
-            radius: 4
-            border.width: addressField.activeFocus ? 2 : 1
-            border.color: form.validationMessage !== "" ? "#D32F2F"
-                        : addressField.activeFocus ? "#1976D2" : "#9E9E9E"
-        }
-    }
-
-    Label {
-        objectName: "validationMessage"
-        Layout.alignment: Qt.AlignHCenter
-        Layout.preferredWidth: 420
-        visible: form.validationMessage !== ""
-        text: form.validationMessage
-        color: "#D32F2F"
-        font.pixelSize: 14
+        validationMessage: form.validationMessage
     }
 
     SetupButton {

@@ -2,7 +2,10 @@
 
 #include <QCoro/QCoroQmlTask>
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
+class QJSEngine;
+class QQmlEngine;
 class Installation;
 
 // The admin password gate's check (QML singleton "AdminGate"). Resolves to
@@ -12,8 +15,13 @@ class Installation;
 class AdminGate : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
 public:
     explicit AdminGate(const Installation *installation, QObject *parent = nullptr);
+
+    // The one made at start-up (QmlSingletons).
+    static AdminGate *create(QQmlEngine *, QJSEngine *);
 
     Q_INVOKABLE QCoro::QmlTask check(const QString &entered) const;
 

@@ -2,7 +2,10 @@
 
 #include <QCoro/QCoroQmlTask>
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
+class QJSEngine;
+class QQmlEngine;
 class DisplayInfoModel;
 class SourceNamesModel;
 class ZoneNamesModel;
@@ -15,9 +18,14 @@ class ZoneNamesModel;
 class CatalogSaves : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
 public:
     CatalogSaves(ZoneNamesModel *zones, DisplayInfoModel *displays, SourceNamesModel *sources,
                  QObject *parent = nullptr);
+
+    // The one made at start-up (QmlSingletons).
+    static CatalogSaves *create(QQmlEngine *, QJSEngine *);
 
     // The zone list and, when it could be read, the display list.
     Q_INVOKABLE QCoro::QmlTask saveZones();

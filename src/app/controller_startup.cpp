@@ -2,11 +2,12 @@
 
 #include "catalog_models.h"
 #include "installation.h"
-#include "model_registration.h"
+#include "qml_singletons.h"
 #include "my_app.h"
 #include "settings_store.h"
 
 #include <QDir>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QQuickStyle>
@@ -19,7 +20,13 @@
 Controller::~Controller()
 {
     engine.reset();
+    singletons.reset();
     app.reset();
+}
+
+bool loadIconFont()
+{
+    return QFontDatabase::addApplicationFont(QStringLiteral(":/LumenoAvmesh/fonts/MaterialIcons-Regular.ttf")) >= 0;
 }
 
 bool needsSoftwareSceneGraph(const QString &renderNodeDir, const QString &platformName,
@@ -58,7 +65,7 @@ void setUpApplication()
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
 
-std::unique_ptr<Controller> createController()
+std::unique_ptr<Controller> createController(const std::function<void(MyApp &)> &beforeWindow)
 {
     auto controller = std::make_unique<Controller>();
     controller->app = std::make_unique<MyApp>(SettingsStore::defaultFilePath(), Installation::defaultFilePath());
@@ -79,11 +86,13 @@ std::unique_ptr<Controller> createController()
     else if (!app.installation()->hasAdminPassword())
         std::fprintf(stderr, "%s\n", qPrintable(Installation::missingAdminPasswordHint()));
 
-    registerModels(&app);
+    controller->singletons = std::make_unique<QmlSingletons>(&app);
 
     // Show the site's zones from the first frame on, not only after an
     // administrator has opened the settings menu.
     app.zoneNamesModel()->getZoneInfo();
+    if (beforeWindow)
+        beforeWindow(app);
 
     controller->engine = std::make_unique<QQmlApplicationEngine>();
     controller->engine->addImportPath(QStringLiteral("qrc:/"));

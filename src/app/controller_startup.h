@@ -6,17 +6,21 @@
 #include <QProcessEnvironment>
 #include <QQmlApplicationEngine>
 
+#include <functional>
 #include <memory>
 
 class MyApp;
+class QmlSingletons;
 
-// The running controller: its models and the engine of its window. The
-// engine is destroyed first, so nothing on screen outlives the models.
+// The running controller: its models, what QML reaches them through, and
+// the engine of its window. The engine is destroyed first, so nothing on
+// screen outlives the models.
 struct Controller
 {
     ~Controller();
 
     std::unique_ptr<MyApp> app;
+    std::unique_ptr<QmlSingletons> singletons;
     std::unique_ptr<QQmlApplicationEngine> engine;
 };
 
@@ -35,7 +39,11 @@ bool needsSoftwareSceneGraph(const QString &renderNodeDir, const QString &platfo
                              const QProcessEnvironment &environment);
 
 // Models on the current user's profile (settings and installation files at
-// their standard places), start-up problems reported, models registered for
+// their standard places), start-up problems reported, the models handed to
 // QML, the zone list loading, and the main window loaded. Null when the
-// window could not be made.
-std::unique_ptr<Controller> createController();
+// window could not be made. `beforeWindow`, when given, runs on the models
+// right before the window is loaded (tests shorten the program's periods).
+std::unique_ptr<Controller> createController(const std::function<void(MyApp &)> &beforeWindow = {});
+
+// Loads the bundled icon font; returns false when it is missing.
+bool loadIconFont();

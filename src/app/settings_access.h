@@ -2,7 +2,10 @@
 
 #include <QCoro/QCoroQmlTask>
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
+class QJSEngine;
+class QQmlEngine;
 class SettingsStore;
 
 // The screens' way into the settings store (QML singleton "Settings").
@@ -13,8 +16,13 @@ class SettingsStore;
 class SettingsAccess : public QObject
 {
     Q_OBJECT
+    QML_NAMED_ELEMENT(Settings)
+    QML_SINGLETON
 public:
     explicit SettingsAccess(SettingsStore *store, QObject *parent = nullptr);
+
+    // The one made at start-up (QmlSingletons).
+    static SettingsAccess *create(QQmlEngine *, QJSEngine *);
 
     Q_INVOKABLE QCoro::QmlTask readInt(const QString &key);
     Q_INVOKABLE QCoro::QmlTask readText(const QString &key);

@@ -47,9 +47,11 @@ QCoro::QmlTask SetupActions::saveTxRxCount()
 
 QQmlComponent *SetupActions::sheetComponent(const QString &path)
 {
-    QQmlEngine *engine = qmlEngine(this);
-    if (!engine)
+    QQmlEngine *engine = m_engine;
+    if (!engine) {
+        qWarning("SetupActions: no QML engine has asked for it yet");
         return nullptr;
+    }
     if (QQmlComponent *known = m_components.value(path); known && known->engine() == engine)
         return known;
     // Owned by the engine, so it goes with the engine whatever outlives it.

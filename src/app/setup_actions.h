@@ -3,20 +3,29 @@
 #include <QCoro/QCoroQmlTask>
 #include <QHash>
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 #include <QQmlComponent>
 #include <QPointer>
+#include <QQmlEngine>
 
+class QJSEngine;
+class QQmlEngine;
 class SettingsStore;
 class SnmpModel;
 class SiteRules;
 
 // What the setup screens need from the core that QML cannot call directly
-// (QML singleton "SetupActions" under Lumeno.Models).
+// (QML singleton "SetupActions").
 class SetupActions : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
 public:
     SetupActions(SnmpModel *snmp, SiteRules *rules, SettingsStore *store, QObject *parent = nullptr);
+
+    // The one made at start-up (QmlSingletons).
+    static SetupActions *create(QQmlEngine *, QJSEngine *);
 
     // Model detection of the synchronisation screen. Resolves to the model
     // text, or the failure text. Once detected, the text is written under
@@ -29,8 +38,8 @@ public:
     // were not (counts that describe no site, or a failed write).
     Q_INVOKABLE QCoro::QmlTask saveTxRxCount();
 
-    // A screen of this module as a component made in the engine's root
-    // context. A sheet opened from a screen that is about to close (the
+    // A screen of this module as a component made in the root context of
+    // the engine that asked for this singleton last. A sheet opened from a screen that is about to close (the
     // settings menu) must not take its context from that screen: destroying
     // the screen would clear the bindings of everything made from it.
     // `path` is relative to the module, e.g. "screens/settings/CreateZone.qml".
@@ -44,4 +53,5 @@ private:
     SiteRules *m_rules;
     SettingsStore *m_store;
     QHash<QString, QPointer<QQmlComponent>> m_components;
+    QPointer<QQmlEngine> m_engine;
 };

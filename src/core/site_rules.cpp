@@ -80,10 +80,15 @@ FrontPanel frontPanelForModel(const QString &model)
     return FrontPanel::None;
 }
 
-int portCountForModel(const QString &model)
+bool isCompatibleModel(const QString &model)
 {
     static const QRegularExpression compatible(QStringLiteral("^(CBS[2,3]50|C1200)"));
-    if (!compatible.match(model).hasMatch())
+    return compatible.match(model).hasMatch();
+}
+
+int portCountForModel(const QString &model)
+{
+    if (!isCompatibleModel(model))
         return 1;
     if (model.contains(QLatin1String("48")))
         return 52;
@@ -160,11 +165,6 @@ QCoro::Task<> SiteRules::reload()
         co_return;
     m_counts = counts;
     Q_EMIT changed();
-}
-
-int SiteRules::portLabel(int rxID) const
-{
-    return int(m_counts.txCount.value_or(0)) + rxID;
 }
 
 QString SiteRules::frontPanelView(const QString &model) const

@@ -53,6 +53,8 @@ constexpr int sourceOfVlan(int vlan) { return vlan - 1; }
 enum class FrontPanel { None, Ports8, Ports16, Ports24, Ports48 };
 // The first pattern that matches at the start of the model text decides.
 FrontPanel frontPanelForModel(const QString &model);
+// Whether a model text is of a supported family: CBS250, CBS350 or C1200.
+bool isCompatibleModel(const QString &model);
 // Ports a poll asks for: 52, 28, 18, 10, or 1 for a model that is not supported.
 int portCountForModel(const QString &model);
 
@@ -98,8 +100,10 @@ public:
     QCoro::Task<> reload();
 
     // The port a display's labels show: txCount + rxID, the bare rxID while
-    // no txCount is stored.
-    Q_INVOKABLE int portLabel(int rxID) const;
+    // no txCount is stored (txCount 0). A binding passes SiteRules.txCount,
+    // so that it follows a new Save: a compiled binding is re-evaluated only
+    // on the properties it reads itself.
+    Q_INVOKABLE static int portLabel(int txCount, int rxID) { return txCount + rxID; }
     Q_INVOKABLE int vlanOfSource(int sourceID) const { return site::vlanOfSource(sourceID); }
     // Name of the front-panel view for a model text, "" when none fits.
     Q_INVOKABLE QString frontPanelView(const QString &model) const;

@@ -40,6 +40,20 @@ std::optional<int> parseDecimal(const QString &text)
     return value;
 }
 
+QString notAnAddress(const QString &text)
+{
+    return text.isEmpty() ? QStringLiteral("No switch address is stored")
+                          : QStringLiteral("\u201C%1\u201D is not a switch address").arg(text);
+}
+
+// Why a GET of the switch at `address` failed, for people.
+QString failedRequest(const QString &address, bool answered, const QString &detail)
+{
+    if (!answered)
+        return QStringLiteral("No answer from the switch at %1").arg(address);
+    return QStringLiteral("The switch at %1 refused a request: %2").arg(address, detail);
+}
+
 // Clears the running flag however a poll ends, unless the model is gone.
 struct PollingFlag
 {
@@ -68,6 +82,20 @@ int SnmpModel::portCountForModel(const QString &model)
     return site::portCountForModel(model);
 }
 
+SnmpModel::Status SnmpModel::outcomeForModel(const QString &model)
+{
+    // A stored failure text stands for the failed detection that stored it.
+    if (model == failureText)
+        return Status::NoSwitch;
+    return site::isCompatibleModel(model) ? Status::Found : Status::Unsupported;
+}
+
+void SnmpModel::settle(Status outcome, const QString &error)
+{
+    m_outcome = outcome;
+    m_errorString = error;
+}
+
 std::optional<QHostAddress> SnmpModel::parseAddress(const QString &text)
 {
     // The same rule as the address form, so that an address the form takes
@@ -75,13 +103,14 @@ std::optional<QHostAddress> SnmpModel::parseAddress(const QString &text)
     return site::parseSwitchAddress(text);
 }
 
-std::unique_ptr<snmp::Session> SnmpModel::openSession(const QHostAddress &address) const
+std::unique_ptr<snmp::Session> SnmpModel::openSession(const QHostAddress &address, QString *error) const
 {
-    QString error;
+    QString why;
     auto session = snmp::Session::open(address, m_installation->snmpPort(),
-                                       m_installation->snmpCommunity().toUtf8(), &error);
+                                       m_installation->snmpCommunity().toUtf8(), &why);
     if (!session) {
-        diag::err(QStringLiteral("snmp: no session to %1: %2").arg(address.toString(), error));
+        diag::err(QStringLiteral("snmp: no session to %1: %2").arg(address.toString(), why));
+        *error = QStringLiteral("No SNMP socket could be opened: ") + why;
         return nullptr;
     }
     if (m_sessionTimeout)
@@ -96,14 +125,16 @@ QCoro::Task<QString> SnmpModel::getModel(const QString &address)
     QPointer<SnmpModel> self(this);
 
     m_scanning = true;
+    emit changed();
     // Never cancelled: every detection ends its busy period 20 s after it began.
     // A coarse timer may fire up to 5 % early; the busy period is at least 20 s.
     QTimer::singleShot(m_busyPeriod, Qt::PreciseTimer, this, [this] { stopSpinner(); });
 
     bool detected = false;
+    QString why;
     std::unique_ptr<snmp::Session> session;
     if (const auto host = parseAddress(addressText)) {
-        session = openSession(*host);
+        session = openSession(*host, &why);
         if (session) {
             const switch_objects::ModelReading answer = co_await switch_objects::readModel(session.get());
             if (!self)
@@ -116,18 +147,29 @@ QCoro::Task<QString> SnmpModel::getModel(const QString &address)
                 if (!self)
                     co_return QString(failureText);
                 detected = stored;
+                if (!stored)
+                    why = QStringLiteral("The detected model %1 could not be written to the settings file")
+                              .arg(m_switchModel);
+            } else {
+                why = answer.answered ? QStringLiteral("The switch at %1 did not name its model: %2")
+                                            .arg(addressText, answer.error)
+                                      : failedRequest(addressText, false, answer.error);
             }
         }
+    } else {
+        why = addressText.isEmpty() ? QStringLiteral("No switch address was given") : notAnAddress(addressText);
     }
     session.reset();
 
     if (detected) {
+        settle(outcomeForModel(m_switchModel));
         diag::outLine(QStringLiteral("model is ") + m_switchModel);
         emit changed();
         co_return QString(m_switchModel);
     }
 
     m_switchModel = failureText;
+    settle(Status::NoSwitch, why);
     const bool stored = co_await m_store->writeText(QStringLiteral("model"), m_switchModel);
     Q_UNUSED(stored); // the file's failure is already logged by the store
     if (!self)
@@ -163,9 +205,10 @@ void SnmpModel::startPoll()
     m_pollTimer.start();
 }
 
-void SnmpModel::pollFailed()
+void SnmpModel::pollFailed(const QString &why)
 {
     m_switchModel = failureText;
+    settle(Status::NoSwitch, why);
     emit changed();
 }
 
@@ -188,12 +231,13 @@ QCoro::Task<> SnmpModel::pollVlanMembership()
 
     const auto host = parseAddress(m_switchAddress);
     if (!host) {
-        pollFailed();
+        pollFailed(notAnAddress(m_switchAddress));
         co_return;
     }
-    const std::unique_ptr<snmp::Session> session = openSession(*host);
+    QString noSession;
+    const std::unique_ptr<snmp::Session> session = openSession(*host, &noSession);
     if (!session) {
-        pollFailed();
+        pollFailed(noSession);
         co_return;
     }
 
@@ -216,7 +260,7 @@ QCoro::Task<> SnmpModel::pollVlanMembership()
         if (!self)
             co_return;
         if (!answer.ok) {
-            pollFailed();
+            pollFailed(failedRequest(m_switchAddress, answer.answered, answer.error));
             co_return;
         }
         gave.append(object);
@@ -234,14 +278,16 @@ QCoro::Task<> SnmpModel::pollVlanMembership()
             : answer.exception        ? std::optional<int>(switch_objects::kNotPresent)
                                       : parseDecimal(answer.value);
         if (!state) {
-            pollFailed();
+            pollFailed(answer.ok ? QStringLiteral("The switch at %1 gave a port state that is not a number: %2")
+                                       .arg(m_switchAddress, answer.value)
+                                 : failedRequest(m_switchAddress, answer.answered, answer.error));
             co_return;
         }
         m_portLinkStates.append(*state);
         m_portPresent.append(*state != switch_objects::kNotPresent);
     }
     if (!m_portPresent.contains(true)) {
-        pollFailed();
+        pollFailed(QStringLiteral("The switch at %1 has none of the ports of a %2").arg(m_switchAddress, model));
         co_return;
     }
     rememberVlanObject(gave);
@@ -260,6 +306,9 @@ QCoro::Task<> SnmpModel::pollVlanMembership()
     m_rxCount = vlan2 - 1;
     m_txCount = present - network - vlan2 + 1;
     m_lastCompletePoll = site::PollResult{m_switchModel, m_portVlans, m_rxCount, m_txCount, m_portPresent};
+    const Status outcome = outcomeForModel(m_switchModel);
+    settle(outcome, outcome == Status::NoSwitch ? QStringLiteral("The last synchronisation found no supported switch")
+                                                : QString());
     emit changed();
 }
 

@@ -28,9 +28,9 @@ class SnmpModel : public QObject
     Q_OBJECT
     Q_PROPERTY(QString switchModel READ switchModel NOTIFY changed)
     Q_PROPERTY(QString switchAddress READ switchAddress WRITE setSwitchAddress NOTIFY changed)
-    Q_PROPERTY(QStringList portVlans READ portVlans NOTIFY changed)
+    Q_PROPERTY(QList<QString> portVlans READ portVlans NOTIFY changed)
     // Colour names: "black" (network), "orange" (transmitter), "blue" (receiver).
-    Q_PROPERTY(QStringList portColors READ portColors NOTIFY changed)
+    Q_PROPERTY(QList<QString> portColors READ portColors NOTIFY changed)
     Q_PROPERTY(QList<int> portLinkStates READ portLinkStates NOTIFY changed)
     // False for a port the switch does not have: its link state answered
     // "no such object/instance" or notPresent. Counted nowhere.
@@ -39,8 +39,26 @@ class SnmpModel : public QObject
     Q_PROPERTY(int rxCount READ rxCount NOTIFY changed)
     Q_PROPERTY(int txCount READ txCount NOTIFY changed)
     Q_PROPERTY(int networkCount READ networkCount NOTIFY changed)
+    // What screens decide on; switchModel is only shown.
+    Q_PROPERTY(Status status READ status NOTIFY changed)
+    // Why the last detection or poll failed, for people; empty otherwise.
+    Q_PROPERTY(QString errorString READ errorString NOTIFY changed)
 public:
     static inline const QString failureText = QStringLiteral("No Compatible Network Switch Found");
+
+    // What the program knows about the switch: during a detection's busy
+    // period Detecting, otherwise the outcome of the detection or poll that
+    // ended last.
+    enum class Status {
+        Idle,        // nothing has ended yet
+        Detecting,   // a detection's busy period (`scanning`)
+        Found,       // a switch of a supported family answered (or, for a
+                     // poll, is stored as detected)
+        Unsupported, // the model text names no supported family
+        NoSwitch,    // no supported switch answered: switchModel holds the
+                     // failure text, errorString says why when it is known
+    };
+    Q_ENUM(Status)
 
     SnmpModel(SettingsStore *store, Installation *installation, QObject *parent = nullptr);
     ~SnmpModel() override;
@@ -57,6 +75,8 @@ public:
     int rxCount() const { return m_rxCount; }
     int txCount() const { return m_txCount; }
     int networkCount() const { return m_networkCount; }
+    Status status() const { return m_scanning ? Status::Detecting : m_outcome; }
+    QString errorString() const { return m_errorString; }
 
     // 52, 28, 18, 10 or 1 ports for a model text (site::portCountForModel).
     Q_INVOKABLE static int portCountForModel(const QString &model);
@@ -104,8 +124,11 @@ Q_SIGNALS:
 private:
     // The address form's rule (site::parseSwitchAddress).
     static std::optional<QHostAddress> parseAddress(const QString &text);
-    std::unique_ptr<snmp::Session> openSession(const QHostAddress &address) const;
-    void pollFailed();
+    std::unique_ptr<snmp::Session> openSession(const QHostAddress &address, QString *error) const;
+    // Records how a detection or poll ended; the caller announces it.
+    void settle(Status outcome, const QString &error = QString());
+    static Status outcomeForModel(const QString &model);
+    void pollFailed(const QString &why);
     // Which VLAN object answers on which switch, so that a normal poll asks
     // one object per port; found afresh when the switch or its answers change.
     struct VlanMemory
@@ -132,6 +155,8 @@ private:
     int m_rxCount = 0;
     int m_txCount = 0;
     int m_networkCount = 0;
+    Status m_outcome = Status::Idle;
+    QString m_errorString;
     bool m_polling = false;
     // The last poll that read every port, as the count check needs it.
     std::optional<site::PollResult> m_lastCompletePoll;

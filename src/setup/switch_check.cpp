@@ -121,7 +121,7 @@ QCoro::Task<> checkPoll(const Installation &installation, const QString &address
     SnmpModel poll(&store, &ports);
     co_await poll.pollVlanMembership();
 
-    const bool complete = poll.switchModel() != SnmpModel::failureText;
+    const bool complete = poll.status() != SnmpModel::Status::NoSwitch;
     const int count = SnmpModel::portCountForModel(model);
     const QString vlanObject = poll.vlanObjectName();
     report.facts["vlanObject"] = vlanObject.isEmpty() ? json() : json(vlanObject.toStdString());

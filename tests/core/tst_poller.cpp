@@ -152,7 +152,7 @@ private Q_SLOTS:
         QCOMPARE(storedText(rig.profile.settingsFile(), QStringLiteral("model")), expected);
         const QByteArray line = expected == SnmpModel::failureText ? expected.toUtf8() : "model is " + expected.toUtf8();
         QCOMPARE(out, line + '\n');
-        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.count(), 2); // the start of the busy period, then the result
         QVERIFY(rig.model->scanning());
         // Detection leaves the lists and counts to the poller.
         QVERIFY(rig.model->portVlans().isEmpty());

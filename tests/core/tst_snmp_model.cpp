@@ -93,7 +93,7 @@ private Q_SLOTS:
         QCOMPARE(model.switchModel(), SnmpModel::failureText);
         QCOMPARE(storedText(profile.settingsFile(), QStringLiteral("model")), SnmpModel::failureText);
         QCOMPARE(out, SnmpModel::failureText.toUtf8() + '\n');
-        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.count(), 2); // the start of the busy period, then the result
         // The busy period lasts its 20 s whatever the outcome.
         QVERIFY(model.scanning());
         QVERIFY(model.portVlans().isEmpty());
@@ -134,7 +134,9 @@ private Q_SLOTS:
         });
         QTRY_VERIFY_WITH_TIMEOUT(secondAt >= 0 && !model.scanning(), 10000);
         const qint64 endedAt = clock.elapsed();
-        QCOMPARE(changed.count(), 3); // two detections, then the end of the busy period
+        // Two detections (each announces its start and its result), then the
+        // end of the busy period.
+        QCOMPARE(changed.count(), 5);
         QVERIFY2(endedAt >= period * 95 / 100, qPrintable(QString::number(endedAt)));
         // Not the second detection's end, which is a whole period after it.
         QVERIFY2(endedAt < secondAt + period, qPrintable(u"%1 %2"_s.arg(endedAt).arg(secondAt)));

@@ -1,18 +1,11 @@
 // Runs the Qt Quick tests against the real models on a temporary profile.
 // Tests reach the C++ side through the "TestProfile" singleton.
 
-#include "switch_objects.h"
-#include "installation.h"
-#include "model_registration.h"
+#include "controller_startup.h"
 #include "my_app.h"
-#include "settings_store.h"
-#include "snmp_agents.h"
-#include "snmp_model.h"
-#include "tcp_recorder.h"
+#include "qml_singletons.h"
+#include "test_profile.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QTemporaryDir>
@@ -22,98 +15,24 @@
 
 Q_IMPORT_QML_PLUGIN(LumenoAvmeshPlugin)
 
-// Test-only helpers callable from QML.
-class TestProfile : public QObject
+namespace {
+
+TestProfile *g_profile = nullptr;
+
+} // namespace
+
+void TestProfile::setInstance(TestProfile *profile)
 {
-    Q_OBJECT
-public:
-    explicit TestProfile(MyApp *app, QString dir, QObject *parent = nullptr)
-        : QObject(parent), m_app(app), m_dir(std::move(dir)) { }
+    g_profile = profile;
+}
 
-    Q_INVOKABLE QString folder() const { return m_dir; }
-    // Sets an admin password on the installation used by the screens.
-    Q_INVOKABLE bool setAdminPassword(const QString &password)
-    {
-        return m_app->installation()->setAdminPassword(password);
-    }
-    Q_INVOKABLE void setTelnetPort(int port) { m_app->installation()->setTelnetPort(quint16(port)); }
-    Q_INVOKABLE void setSnmpPort(int port) { m_app->installation()->setSnmpPort(quint16(port)); }
-
-    // A real Telnet peer on 127.0.0.1 for route requests: the installation's
-    // Telnet port points at it from now on. Returns its port.
-    Q_INVOKABLE int startTelnetRecorder()
-    {
-        m_recorder = std::make_unique<TcpRecorder>();
-        setTelnetPort(m_recorder->port());
-        return m_recorder->port();
-    }
-    // What each connection to the recorder received, one text per connection.
-    Q_INVOKABLE QStringList telnetReceived() const
-    {
-        QStringList texts;
-        if (m_recorder) {
-            for (const auto &connection : m_recorder->connections())
-                texts << QString::fromLatin1(connection.bytes());
-        }
-        return texts;
-    }
-
-    // Starts Net-SNMP snmpd on 127.0.0.1 as the switch: port n (from 1) is
-    // in the VLAN vlans[n - 1] (a number is served as an INTEGER, a text as
-    // an OCTET STRING) and up. The installation's SNMP port points at it.
-    // With a model text it also answers model detection (entPhysicalName).
-    // Returns an empty text, or why the agent could not start.
-    Q_INVOKABLE QString startSnmpAgent(const QVariantList &vlans, const QString &model = QString())
-    {
-        m_agent = std::make_unique<SnmpdAgent>();
-        if (!m_agent->isAvailable())
-            return QStringLiteral("snmpd is not installed");
-        SnmpAgent::Objects objects;
-        for (qsizetype i = 0; i < vlans.size(); ++i) {
-            const QString port = QString::number(i + 1);
-            const QVariant &vlan = vlans[i];
-            objects.insert(switch_objects::kLldpVlanOid + port,
-                           vlan.typeId() == QMetaType::QString ? snmp::Value::fromOctets(vlan.toString().toUtf8())
-                                                               : snmp::Value::fromInteger(vlan.toInt()));
-            objects.insert(switch_objects::kLinkStateOid + port, snmp::Value::fromInteger(1));
-        }
-        if (!model.isEmpty())
-            objects.insert(switch_objects::kModelOid, snmp::Value::fromOctets(model.toUtf8()));
-        if (!m_agent->start(objects))
-            return m_agent->errorString();
-        setSnmpPort(m_agent->port());
-        return {};
-    }
-    // The settings folder goes away and a plain file takes its name (an
-    // unmounted share): every write fails until repairSettingsFolder().
-    // Permissions would not do, the tests may run as root.
-    Q_INVOKABLE bool breakSettingsFolder()
-    {
-        const QString dir = QFileInfo(m_app->settingsStore()->filePath()).absolutePath();
-        QFile blocker(dir);
-        return QDir().rename(dir, dir + QStringLiteral(".away")) && blocker.open(QIODevice::WriteOnly);
-    }
-    Q_INVOKABLE bool repairSettingsFolder()
-    {
-        const QString dir = QFileInfo(m_app->settingsStore()->filePath()).absolutePath();
-        return QFile::remove(dir) && QDir().rename(dir + QStringLiteral(".away"), dir);
-    }
-    // The settings file's bytes as they are on disk.
-    Q_INVOKABLE QString settingsFileText() const
-    {
-        QFile file(m_app->settingsStore()->filePath());
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
-
-    // One poll now, not waited for; SnmpModel announces when it is done.
-    Q_INVOKABLE void poll() { m_app->snmpModel()->pollVlanMembership(); }
-
-private:
-    MyApp *m_app;
-    QString m_dir;
-    std::unique_ptr<TcpRecorder> m_recorder;
-    std::unique_ptr<SnmpdAgent> m_agent;
-};
+TestProfile *TestProfile::create(QQmlEngine *, QJSEngine *)
+{
+    if (!g_profile)
+        qFatal("TestProfile: asked for before the test set-up made it");
+    QJSEngine::setObjectOwnership(g_profile, QJSEngine::CppOwnership);
+    return g_profile;
+}
 
 class Setup : public QObject
 {
@@ -123,18 +42,21 @@ public Q_SLOTS:
     {
         engine->addImportPath(QStringLiteral("qrc:/"));
         if (!m_app) {
-            m_app = new MyApp(m_dir.filePath(QStringLiteral("data/settings.json")),
-                              m_dir.filePath(QStringLiteral("config/installation.json")), this);
-            registerModels(m_app);
+            m_app = std::make_unique<MyApp>(m_dir.filePath(QStringLiteral("data/settings.json")),
+                                            m_dir.filePath(QStringLiteral("config/installation.json")));
+            m_singletons = std::make_unique<QmlSingletons>(m_app.get());
             loadIconFont();
-            auto *profile = new TestProfile(m_app, m_dir.path(), this);
-            qmlRegisterSingletonInstance("Lumeno.Testing", 1, 0, "TestProfile", profile);
+            m_profile = std::make_unique<TestProfile>(m_app.get(), m_dir.path());
+            TestProfile::setInstance(m_profile.get());
         }
     }
 
 private:
     QTemporaryDir m_dir;
-    MyApp *m_app = nullptr;
+    // Destroyed in reverse: what QML reaches goes before the models.
+    std::unique_ptr<MyApp> m_app;
+    std::unique_ptr<QmlSingletons> m_singletons;
+    std::unique_ptr<TestProfile> m_profile;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(lumeno_qml, Setup)

@@ -1,7 +1,6 @@
 import QtQuick
 import QtTest
 import LumenoAvmesh
-import Lumeno.Models
 import Lumeno.Testing
 import "setup_helpers.js" as Find
 
@@ -22,7 +21,7 @@ TestCase {
         MyHomePage {
             anchors.fill: parent
             title: "Lumeno AVMESH Controller"
-            poller: QtObject { function startPoll() {} }
+            startsPoller: false
         }
     }
 

@@ -1,7 +1,6 @@
 import QtQuick
 import QtTest
 import LumenoAvmesh
-import Lumeno.Models
 import "setup_helpers.js" as Find
 import "catalog_rows.js" as Rows
 

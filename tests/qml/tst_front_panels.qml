@@ -3,8 +3,8 @@ import QtTest
 import LumenoAvmesh
 import "setup_helpers.js" as Find
 
-// The four front-panel views and the counts strip, drawn from a stand-in
-// for SnmpModel with the same properties.
+// The four front-panel views and the counts strip, drawn from lists handed
+// in the way SnmpModel's last poll gives them.
 TestCase {
     id: testCase
     name: "FrontPanels"
@@ -13,19 +13,6 @@ TestCase {
     width: 1280
     height: 800
 
-    Component {
-        id: fakeSnmp
-        QtObject {
-            property var portVlans: []
-            property var portColors: []
-            property var portLinkStates: []
-            property var portPresent: []
-            property int txCount: 0
-            property int rxCount: 0
-            property int networkCount: 0
-        }
-    }
-
     Component { id: view8; CBS_250_350_8port {} }
     Component { id: view16; CBS_250_350_16port {} }
     Component { id: view24; CBS_250_350_24port {} }
@@ -33,10 +20,10 @@ TestCase {
 
     readonly property var views: ({ 8: view8, 16: view16, 24: view24, 48: view48 })
 
-    // A complete poll of `ports` ports: port 1 transmitter, then receivers,
-    // the last quarter network; every link up unless listed in `down`.
+    // The view's lists after a complete poll of `ports` ports: port 1
+    // transmitter, then receivers, the last quarter network; every link up
+    // unless listed in `down`.
     function polled(ports, down) {
-        const snmp = createTemporaryObject(fakeSnmp, testCase)
         const vlans = [], colors = [], links = []
         for (let p = 1; p <= ports; ++p) {
             const vlan = p === 1 ? "2" : p > ports * 3 / 4 ? "1" : "2"
@@ -44,15 +31,21 @@ TestCase {
             colors.push(vlan === "1" ? "black" : p === 1 ? "orange" : "blue")
             links.push((down || []).includes(p) ? 2 : 1)
         }
-        snmp.portVlans = vlans
-        snmp.portColors = colors
-        snmp.portLinkStates = links
-        return snmp
+        return { vlans: vlans, colors: colors, linkStates: links, present: [] }
+    }
+
+    // A view drawn from `lists`. Set after creation: Qt 6.4 drops value
+    // lists handed to createObject.
+    function viewOf(component, lists) {
+        const view = createTemporaryObject(component, testCase)
+        for (const key in lists)
+            view[key] = lists[key]
+        return view
     }
 
     function rowLabels(view, rowName) {
         const row = Find.byName(view, rowName)
-        if (!row)
+        if (!row || !row.visible)
             return null
         const labels = []
         for (let i = 0; i < row.children.length; ++i) {
@@ -87,7 +80,7 @@ TestCase {
     }
 
     function test_cellLayout(data) {
-        const view = createTemporaryObject(views[data.size], testCase, { snmp: polled(data.ports) })
+        const view = viewOf(views[data.size], polled(data.ports))
         verify(!view.detecting)
         compare(view.highestPort, data.ports)
         compare(rowLabels(view, "topRow"), data.top)
@@ -108,24 +101,23 @@ TestCase {
     }
 
     function test_detectingSwitch(data) {
-        const snmp = polled(28)
-        snmp.portVlans = snmp.portVlans.slice(0, data.colors)
-        snmp.portColors = snmp.portColors.slice(0, data.colors)
-        snmp.portLinkStates = snmp.portLinkStates.slice(0, data.links)
-        const view = createTemporaryObject(view24, testCase, { snmp: snmp })
+        const lists = polled(28)
+        lists.vlans = lists.vlans.slice(0, data.colors)
+        lists.colors = lists.colors.slice(0, data.colors)
+        lists.linkStates = lists.linkStates.slice(0, data.links)
+        const view = viewOf(view24, lists)
         verify(view.detecting)
         verify(Find.byName(view, "detectingLabel").visible)
         compare(Find.byName(view, "detectingLabel").text, "Detecting Switch")
-        compare(Find.byName(view, "topRow"), null)
-        compare(Find.byName(view, "dashboard"), null)
+        verify(!Find.byName(view, "panelContent").visible, "no grid, no counts strip")
 
         // The next complete poll draws the panel in place.
         const full = polled(28)
-        snmp.portVlans = full.portVlans
-        snmp.portColors = full.portColors
-        snmp.portLinkStates = full.portLinkStates
+        view.vlans = full.vlans
+        view.colors = full.colors
+        view.linkStates = full.linkStates
         verify(!view.detecting)
-        verify(Find.byName(view, "topRow"))
+        verify(Find.byName(view, "panelContent").visible)
         verify(!Find.byName(view, "detectingLabel").visible)
     }
 
@@ -138,14 +130,10 @@ TestCase {
     }
 
     function test_colourAndLink() {
-        const snmp = polled(10, [3])
-        const colors = snmp.portColors.slice()
-        colors[4] = "orange" // port 5 in a VLAN of its own
-        snmp.portColors = colors
-        const links = snmp.portLinkStates.slice()
-        links[6] = 7 // any state but 1 is not up
-        snmp.portLinkStates = links
-        const view = createTemporaryObject(view8, testCase, { snmp: snmp })
+        const lists = polled(10, [3])
+        lists.colors[4] = "orange" // port 5 in a VLAN of its own
+        lists.linkStates[6] = 7 // any state but 1 is not up
+        const view = viewOf(view8, lists)
         const expected = [
             { label: "1", color: "orange", opacity: 1 },
             { label: "2", color: "blue", opacity: 1 },
@@ -166,13 +154,11 @@ TestCase {
     // Ports 9 and 10 of a C1200-8T-D do not exist: their cells keep their
     // number, dimmed, with no glyph, and say so to assistive technology.
     function test_absentPorts() {
-        const snmp = polled(10)
-        const links = snmp.portLinkStates.slice()
-        links[8] = 6
-        links[9] = 6
-        snmp.portLinkStates = links
-        snmp.portPresent = [true, true, true, true, true, true, true, true, false, false]
-        const view = createTemporaryObject(view8, testCase, { snmp: snmp })
+        const lists = polled(10)
+        lists.linkStates[8] = 6
+        lists.linkStates[9] = 6
+        lists.present = [true, true, true, true, true, true, true, true, false, false]
+        const view = viewOf(view8, lists)
         verify(!view.detecting)
         for (const label of ["9", "10"]) {
             const cell = cellOf(view, label)
@@ -190,17 +176,17 @@ TestCase {
     }
 
     function test_dashboard() {
-        const snmp = polled(28)
-        snmp.txCount = 4
-        snmp.rxCount = -1
-        snmp.networkCount = 23
-        const view = createTemporaryObject(view24, testCase, { snmp: snmp })
+        const lists = polled(28)
+        lists.txCount = 4
+        lists.rxCount = -1
+        lists.networkCount = 23
+        const view = viewOf(view24, lists)
         const dashboard = Find.byName(view, "dashboard")
         compare(Find.byName(dashboard, "transmitters").text, "Transmitters = 4")
         compare(Find.byName(dashboard, "receivers").text, "Receivers = -1")
         compare(Find.byName(dashboard, "network").text, "Network = 23")
         // Live counts: the next poll's numbers show at once.
-        snmp.rxCount = 16
+        view.rxCount = 16
         compare(Find.byName(dashboard, "receivers").text, "Receivers = 16")
     }
 }

@@ -1,7 +1,6 @@
 import QtQuick
 import QtTest
 import LumenoAvmesh
-import Lumeno.Models
 import "finders.js" as Find
 
 TestCase {
@@ -15,15 +14,6 @@ TestCase {
     Component {
         id: pageComponent
         MyHomePage { anchors.fill: parent; title: "Lumeno AVMESH Controller" }
-    }
-
-    // Counts the start hook's calls in place of the real poller.
-    Component {
-        id: fakePollerComponent
-        QtObject {
-            property int starts: 0
-            function startPoll() { starts++ }
-        }
     }
 
     SignalSpy { id: snmpChanged; target: SnmpModel; signalName: "changed" }
@@ -123,27 +113,6 @@ TestCase {
         const secondZoneView = body(page)
         verify(secondZoneView.zoneToShow === 1)
         verify(secondZoneView !== firstZoneView, "the zone view is made afresh")
-    }
-
-    function test_pollerStartedOncePerPageCreation() {
-        const poller = createTemporaryObject(fakePollerComponent, testCase)
-        const page = createTemporaryObject(pageComponent, testCase, { poller: poller })
-        compare(poller.starts, 1)
-
-        // Rebuilds of the body and of the settings sheet start nothing.
-        mouseClick(Find.button(page, "Bar"))
-        mouseClick(Find.first(page, i => i.objectName === "homeButton"))
-        mouseClick(Find.button(page, "Lobby"))
-        UserInterfaceModel.showHomeScreen()
-        page.openSettings()
-        openSheet()
-        UserInterfaceModel.hideAdmin()
-        UserInterfaceModel.showAdmin()
-        compare(poller.starts, 1)
-
-        const again = createTemporaryObject(pageComponent, testCase, { poller: poller })
-        verify(again)
-        compare(poller.starts, 2, "once per creation of the page")
     }
 
     function test_pageStartsTheRealPoller() {

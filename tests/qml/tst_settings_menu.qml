@@ -1,7 +1,6 @@
 import QtQuick
 import QtTest
 import LumenoAvmesh
-import Lumeno.Models
 import Lumeno.Testing
 import "setup_helpers.js" as Find
 
@@ -22,7 +21,7 @@ TestCase {
         MyHomePage {
             anchors.fill: parent
             title: "Lumeno AVMESH Controller"
-            poller: QtObject { function startPoll() {} }
+            startsPoller: false
         }
     }
 
@@ -46,13 +45,13 @@ TestCase {
         UserInterfaceModel.hideAdmin()
         const menu = sheet.contentItemLoaded.item
         verify(menu instanceof SettingsMenu)
-        tryVerify(() => menu.modelText !== "")
+        tryVerify(() => menu.modelRead)
         return menu
     }
 
     function test_1_freshInstallation() {
         const menu = openMenu()
-        compare(menu.modelText, "not detected")
+        verify(!menu.modelStored)
         compare(Find.visibleButtonNames(menu), ["Synch Switch", "CANCEL"])
     }
 

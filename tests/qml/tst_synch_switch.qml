@@ -1,7 +1,6 @@
 import QtQuick
 import QtTest
 import LumenoAvmesh
-import Lumeno.Models
 import Lumeno.Testing
 import "setup_helpers.js" as Find
 
@@ -35,7 +34,6 @@ TestCase {
     // alert does.
     function openScreen() {
         const sheet = Navigation.openSheet(SetupActions.sheetComponent("screens/settings/SynchSwitch.qml"))
-        sheet.contentItemLoaded.sheet = sheet
         tryCompare(sheet, "opened", true)
         screen = sheet.contentItemLoaded
         verify(screen instanceof SynchSwitch)
@@ -65,7 +63,7 @@ TestCase {
         verify(form())
         const field = Find.byName(form(), "addressField")
         tryCompare(field, "text", "")
-        compare(Find.byName(form(), "addressLabel").text, "")
+        compare(Find.byName(form(), "fieldLabel").text, "")
         compare(field.placeholderText, "Enter IP Address of MDF Switch")
         compare(field.Accessible.name, "Enter IP Address of MDF Switch")
         compare(Find.visibleButtonNames(screen), ["Submit"])
@@ -137,7 +135,8 @@ TestCase {
         tryCompare(SnmpModel, "switchModel", failureText)
         tryVerify(() => shown("exitButton"))
         compare(item("switchModelLine").text, failureText)
-        compare(item("frontPanelLoader").item.text, "Switch Not Detected")
+        verify(shown("switchNotDetected"))
+        verify(!shown("frontPanelLoader"))
         compare(Find.visibleButtonNames(screen), ["Exit"])
         mouseClick(item("exitButton"))
         verify(UserInterfaceModel.ipFormVisible)
@@ -210,7 +209,7 @@ TestCase {
         openScreen()
         verify(form())
         tryCompare(Find.byName(form(), "addressField"), "text", "127.0.0.1")
-        compare(Find.byName(form(), "addressLabel").text, "127.0.0.1")
+        compare(Find.byName(form(), "fieldLabel").text, "127.0.0.1")
     }
 
     // The switch is re-powered into a layout with no receiver in VLAN 2:

@@ -1,6 +1,6 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import Lumeno.Models
 import LumenoAvmesh
 
 // The one page of the window: header bar with logo, version and settings,
@@ -8,21 +8,23 @@ import LumenoAvmesh
 Page {
     id: page
 
-    // What the start hook starts. The program keeps SnmpModel; tests hand in
-    // their own object to count the starts.
-    property QtObject poller: SnmpModel
+    // Whether the start hook starts the port-state poller. Tests of other
+    // screens turn it off so that no poll runs behind them.
+    property bool startsPoller: true
 
     background: Rectangle { color: "black" }
 
     Component.onCompleted: {
         Navigation.root = page
-        page.poller.startPoll()
+        if (page.startsPoller)
+            SnmpModel.startPoll()
     }
 
     // Every opening starts at the password gate.
     function openSettings() {
         UserInterfaceModel.showAdmin()
-        Navigation.openSheet(settingsSheet, { maxHeightFraction: 1.0, horizontalMargin: 50, verticalMargin: 10 })
+        Navigation.openSheet(SetupActions.sheetComponent("screens/settings/SettingsSheet.qml"),
+                             { maxHeightFraction: 1.0, horizontalMargin: 50, verticalMargin: 10 })
     }
 
     header: Rectangle {
@@ -70,10 +72,12 @@ Page {
     }
 
     // A new screen each time the body switches, so its start hooks run again.
+    // (Screens are loaded by file: Qt 6.4's Loader cannot load a bound
+    // inline component.)
     Loader {
         objectName: "body"
         anchors.fill: parent
-        sourceComponent: UserInterfaceModel.homeVisible ? homeScreen : zoneScreen
+        source: UserInterfaceModel.homeVisible ? "screens/Home.qml" : "screens/Zones.qml"
     }
 
     footer: Rectangle {
@@ -95,18 +99,4 @@ Page {
             onClicked: UserInterfaceModel.showHomeScreen()
         }
     }
-
-    Component { id: homeScreen; Home {} }
-    Component { id: zoneScreen; Zones {} }
-
-    // The settings sheet follows adminVisible while it is open: the gate
-    // swaps to the menu in place once the password is accepted.
-    Component {
-        id: settingsSheet
-        Loader {
-            sourceComponent: UserInterfaceModel.adminVisible ? adminGate : settingsMenu
-        }
-    }
-    Component { id: adminGate; AdminAccess {} }
-    Component { id: settingsMenu; SettingsMenu {} }
 }

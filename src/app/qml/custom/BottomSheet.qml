@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 
@@ -8,11 +9,10 @@ Drawer {
 
     // What the sheet shows; created when the sheet is made.
     property Component sheetContent
-    property var contentProperties: ({})
     property real maxHeightFraction: 1.0
     property real horizontalMargin: 50
     property real verticalMargin: 10
-    readonly property Item contentItemLoaded: loader.item
+    readonly property Item contentItemLoaded: loader.item as Item
 
     edge: Qt.BottomEdge
     modal: true
@@ -26,7 +26,10 @@ Drawer {
     bottomPadding: verticalMargin
     background: Rectangle { color: "white"; radius: 12 }
 
-    contentItem: Flickable {
+    // In the sheet's own content item, so that the sheet can size itself
+    // from what it shows.
+    Flickable {
+        anchors.fill: parent
         clip: true
         contentWidth: width
         contentHeight: loader.implicitHeight
@@ -35,10 +38,6 @@ Drawer {
             id: loader
             width: parent.width
             sourceComponent: sheet.sheetContent
-            onLoaded: {
-                for (const key in sheet.contentProperties)
-                    item[key] = sheet.contentProperties[key]
-            }
         }
     }
 

@@ -1,6 +1,6 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import Lumeno.Models
 import LumenoAvmesh
 
 // A display of the zone view: its name, its switch port, and under it the
@@ -11,16 +11,14 @@ Column {
     required property int rxID
     required property string displayName
     // The receiver's switch port as the stored counts give it.
-    readonly property int port: {
-        SiteRules.txCount // follows a new Save
-        return SiteRules.portLabel(rxID)
-    }
+    readonly property int port: SiteRules.portLabel(SiteRules.txCount, rxID)
     // Only a name the port's VLAN really stands for: while the VLAN entry is
     // missing, not a plain number, or outside the source list, show nothing.
     readonly property string sourceName: {
-        SourceNamesModel.revision // read again when the source list changes
-        const vlanText = SnmpModel.portVlans[port - 1]
-        return SourceNamesModel.sourceNameForVlan(typeof vlanText === "string" ? vlanText : "")
+        // Used, not only read: a compiled binding follows only what it uses.
+        if (SourceNamesModel.revision < 0 || port < 1 || port > SnmpModel.portVlans.length)
+            return ""
+        return SourceNamesModel.sourceNameForVlan(SnmpModel.portVlans[port - 1])
     }
 
     topPadding: 50

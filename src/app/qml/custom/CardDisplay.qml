@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Lumeno.Models
+import LumenoAvmesh
 
 // One display in the display editor, addressed by its receiver number, with
 // the receiver's switch port and the zone name it was given when added.
@@ -11,10 +11,7 @@ CardFrame {
     required property string zoneName
     required property string displayName
     // The receiver's switch port as the stored counts give it.
-    readonly property int port: {
-        SiteRules.txCount // follows a new Save
-        return SiteRules.portLabel(rxID)
-    }
+    readonly property int port: SiteRules.portLabel(SiteRules.txCount, rxID)
 
     title: "Port " + port + " "
     subtitle: zoneName

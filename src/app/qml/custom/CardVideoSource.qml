@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Lumeno.Models
+import LumenoAvmesh
 
 // One video source in the video source editor, addressed by its number.
 CardFrame {

@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Lumeno.Models
+import LumenoAvmesh
 
 // One zone in the zone editor, addressed by its number.
 CardFrame {

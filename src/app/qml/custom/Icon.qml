@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 
 // A Material Design icon drawn from the bundled icon font by its ligature

@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import Lumeno.Models
 import LumenoAvmesh
 
 // A source of the picker. A press routes the source to what was selected

@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import Lumeno.Models
 import LumenoAvmesh
 
 // The content of the video input picker: one button per source. It shows

@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import Lumeno.Models
 import LumenoAvmesh
 
 // The zone overview: one round button per zone, then "ALL" for every display.

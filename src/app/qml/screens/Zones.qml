@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import Lumeno.Models
 import LumenoAvmesh
 
 // The zone view: the zone's name (press: route to the whole zone) and a
@@ -14,8 +13,8 @@ Item {
     // reloaded, or the zone just deleted): then no name and no displays.
     readonly property bool zoneShown: zoneToShow >= 1 && zoneToShow <= ZoneNamesModel.count
     readonly property string zoneName: {
-        ZoneNamesModel.revision // follows renames
-        return ZoneNamesModel.zoneName(zoneToShow)
+        // Used, not only read: a compiled binding follows only what it uses.
+        return ZoneNamesModel.revision >= 0 ? ZoneNamesModel.zoneName(zoneToShow) : ""
     }
 
     Component.onCompleted: DisplayInfoModel.getDisplayInfo()

@@ -1,10 +1,7 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 
 // Front panel of the 8-port switches: one row of ten ports, 9 and 10 included.
 PortPanel {
-    readonly property var topRowPorts: [1, 2, 3, 4, 5, 6, 7, 8, 9, 10]
-    readonly property var bottomRowPorts: []
-
-    topCells: numberedCells(topRowPorts)
-    bottomCells: []
+    topRowPorts: [1, 2, 3, 4, 5, 6, 7, 8, 9, 10]
 }

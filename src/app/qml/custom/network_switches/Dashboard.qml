@@ -1,29 +1,32 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import Lumeno.Models
+import LumenoAvmesh
 
-// The counts of the last complete poll, under a front panel.
+// The counts of the last complete poll, under a front panel: the program's
+// SnmpModel unless the panel hands in others.
 Column {
     id: dashboard
 
-    // Where the counts come from; the program's SnmpModel unless a test
-    // hands in another.
-    property QtObject snmp: SnmpModel
+    property int txCount: SnmpModel.txCount
+    property int rxCount: SnmpModel.rxCount
+    property int networkCount: SnmpModel.networkCount
 
     spacing: 6
 
     component CountLine: Row {
+        id: line
         property color glyphColor
         property string text
         spacing: 10
         PortGlyph {
             anchors.verticalCenter: parent.verticalCenter
             size: 22
-            color: parent.glyphColor
+            color: line.glyphColor
         }
         Label {
             anchors.verticalCenter: parent.verticalCenter
-            text: parent.text
+            text: line.text
             color: "black"
             font.pixelSize: 18
         }
@@ -34,16 +37,16 @@ Column {
     CountLine {
         objectName: "transmitters"
         glyphColor: "orange"
-        text: "Transmitters = " + (dashboard.snmp ? dashboard.snmp.txCount : 0)
+        text: "Transmitters = " + dashboard.txCount
     }
     CountLine {
         objectName: "receivers"
         glyphColor: "blue"
-        text: "Receivers = " + (dashboard.snmp ? dashboard.snmp.rxCount : 0)
+        text: "Receivers = " + dashboard.rxCount
     }
     CountLine {
         objectName: "network"
         glyphColor: "black"
-        text: "Network = " + (dashboard.snmp ? dashboard.snmp.networkCount : 0)
+        text: "Network = " + dashboard.networkCount
     }
 }

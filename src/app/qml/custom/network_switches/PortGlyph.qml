@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 
 // A switch port symbol in the colour of its kind: the copper (RJ45) socket,

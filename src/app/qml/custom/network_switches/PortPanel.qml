@@ -1,40 +1,61 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
-import Lumeno.Models
+import LumenoAvmesh
 
 // What the four front-panel views share: one or two rows of port cells in
 // a heavy frame with thin lines between the cells, and the counts strip
-// under it. A view gives the cells of its rows, left to right; a cell is
-// {port, label, sfp}, or {port: 0} for an empty cell.
+// under it. A view gives the numbered ports of each row and the cells that
+// end each row (0 for an empty cell), and which ports are SFP cages.
 Item {
     id: panel
 
-    // Where the port lists come from; the program's SnmpModel unless a test
-    // hands in another.
-    property QtObject snmp: SnmpModel
-    // The lists as of the last announcement (none while no model is set).
-    readonly property var colors: snmp ? snmp.portColors : []
-    readonly property var linkStates: snmp ? snmp.portLinkStates : []
-    readonly property var vlans: snmp ? snmp.portVlans : []
-    // Ports the switch does not have; a list that is missing or too short
-    // counts its ports as present.
-    readonly property var present: snmp && snmp.portPresent ? snmp.portPresent : []
-    property var topCells: []
-    property var bottomCells: []
+    property list<int> topRowPorts
+    property list<int> bottomRowPorts
+    property list<int> topRowEnd
+    property list<int> bottomRowEnd
+    // Drawn with the SFP glyph and labelled "<port>SFP".
+    property list<int> sfpPorts
 
-    // Numbered copper cells for the given ports.
-    function numberedCells(ports) {
-        return ports.map(p => ({ port: p, label: String(p), sfp: false }))
+    // The lists of the last announcement, entry port − 1 for port `port`:
+    // the program's SnmpModel unless a test hands in others.
+    property list<string> colors: SnmpModel.portColors
+    property list<int> linkStates: SnmpModel.portLinkStates
+    property list<string> vlans: SnmpModel.portVlans
+    // False for a port the switch does not have; a port past the end of
+    // the list counts as present.
+    property list<bool> present: SnmpModel.portPresent
+    property int txCount: SnmpModel.txCount
+    property int rxCount: SnmpModel.rxCount
+    property int networkCount: SnmpModel.networkCount
+
+    function _joined(ports: list<int>, end: list<int>): list<int> {
+        const cells = []
+        for (let i = 0; i < ports.length; ++i)
+            cells.push(ports[i])
+        for (let i = 0; i < end.length; ++i)
+            cells.push(end[i])
+        return cells
+    }
+    function isSfp(port: int): bool {
+        for (let i = 0; i < sfpPorts.length; ++i) {
+            if (sfpPorts[i] === port)
+                return true
+        }
+        return false
     }
 
-    readonly property var rows: bottomCells.length > 0 ? [topCells, bottomCells] : [topCells]
+    // Port numbers of the cells of each row, left to right; 0 is an empty cell.
+    readonly property list<int> topCells: _joined(topRowPorts, topRowEnd)
+    readonly property list<int> bottomCells: _joined(bottomRowPorts, bottomRowEnd)
     readonly property int cellsPerRow: topCells.length
     readonly property int highestPort: {
         let highest = 0
-        for (const row of rows)
-            for (const cell of row)
-                highest = Math.max(highest, cell.port)
+        for (let i = 0; i < topCells.length; ++i)
+            highest = Math.max(highest, topCells[i])
+        for (let i = 0; i < bottomCells.length; ++i)
+            highest = Math.max(highest, bottomCells[i])
         return highest
     }
 
@@ -55,6 +76,26 @@ Item {
     implicitWidth: detecting ? detectingLabel.implicitWidth : content.implicitWidth
     implicitHeight: detecting ? detectingLabel.implicitHeight : content.implicitHeight
 
+    component CellRow: Row {
+        id: row
+        required property list<int> cells
+        spacing: 1
+        Repeater {
+            model: row.cells
+            PortCell {
+                required property int modelData
+                port: modelData
+                sfp: panel.isSfp(modelData)
+                label: modelData <= 0 ? "" : sfp ? modelData + "SFP" : String(modelData)
+                size: panel.cellSize
+                // Guarded although `detecting` already keeps short lists out.
+                portColor: port > 0 && port <= panel.colors.length ? panel.colors[port - 1] : "black"
+                linkState: port > 0 && port <= panel.linkStates.length ? panel.linkStates[port - 1] : 0
+                present: port <= 0 || port > panel.present.length || panel.present[port - 1]
+            }
+        }
+    }
+
     Label {
         id: detectingLabel
         objectName: "detectingLabel"
@@ -65,65 +106,45 @@ Item {
         font.pixelSize: 22
     }
 
-    Loader {
+    Column {
         id: content
         objectName: "panelContent"
-        active: !panel.detecting
-        visible: active
+        visible: !panel.detecting
         anchors.horizontalCenter: parent.horizontalCenter
-        sourceComponent: Column {
-            spacing: 16
+        spacing: 16
 
-            Rectangle {
-                id: frame
-                objectName: "frame"
-                anchors.horizontalCenter: parent.horizontalCenter
-                color: "#9E9E9E" // shows through the one-unit gaps as the lines between cells
-                border.width: panel.frameWidth
-                border.color: "black"
-                width: cellGrid.width + 2 * panel.frameWidth
-                height: cellGrid.height + 2 * panel.frameWidth
+        Rectangle {
+            objectName: "frame"
+            anchors.horizontalCenter: parent.horizontalCenter
+            color: "#9E9E9E" // shows through the one-unit gaps as the lines between cells
+            border.width: panel.frameWidth
+            border.color: "black"
+            width: cellGrid.width + 2 * panel.frameWidth
+            height: cellGrid.height + 2 * panel.frameWidth
 
-                Column {
-                    id: cellGrid
-                    x: panel.frameWidth
-                    y: panel.frameWidth
-                    spacing: 1
-                    Repeater {
-                        model: panel.rows
-                        Row {
-                            id: row
-                            required property var modelData
-                            required property int index
-                            objectName: index === 0 ? "topRow" : "bottomRow"
-                            spacing: 1
-                            Repeater {
-                                model: row.modelData
-                                PortCell {
-                                    required property var modelData
-                                    port: modelData.port
-                                    label: modelData.label || ""
-                                    sfp: modelData.sfp === true
-                                    size: panel.cellSize
-                                    // Guarded although `detecting` already keeps short lists out.
-                                    portColor: port > 0 && port <= panel.colors.length
-                                               ? panel.colors[port - 1] : "black"
-                                    linkState: port > 0 && port <= panel.linkStates.length
-                                               ? panel.linkStates[port - 1] : 0
-                                    present: port <= 0 || port > panel.present.length
-                                             || panel.present[port - 1] !== false
-                                }
-                            }
-                        }
-                    }
+            Column {
+                id: cellGrid
+                x: panel.frameWidth
+                y: panel.frameWidth
+                spacing: 1
+                CellRow {
+                    objectName: "topRow"
+                    cells: panel.topCells
+                }
+                CellRow {
+                    objectName: "bottomRow"
+                    visible: panel.bottomCells.length > 0
+                    cells: panel.bottomCells
                 }
             }
+        }
 
-            Dashboard {
-                objectName: "dashboard"
-                anchors.horizontalCenter: parent.horizontalCenter
-                snmp: panel.snmp
-            }
+        Dashboard {
+            objectName: "dashboard"
+            anchors.horizontalCenter: parent.horizontalCenter
+            txCount: panel.txCount
+            rxCount: panel.rxCount
+            networkCount: panel.networkCount
         }
     }
 }

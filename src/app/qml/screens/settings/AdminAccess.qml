@@ -1,7 +1,7 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Lumeno.Models
 import LumenoAvmesh
 
 // The admin password gate of the settings sheet. The entered text is only
@@ -25,7 +25,7 @@ ColumnLayout {
         AdminGate.check(passwordField.text).then(accepted => gate?.showResult(accepted))
     }
 
-    function showResult(accepted) {
+    function showResult(accepted: bool) {
         checking = false
         if (accepted) {
             validationMessage = ""
@@ -36,7 +36,7 @@ ColumnLayout {
         }
     }
 
-    Component.onCompleted: passwordField.forceActiveFocus()
+    Component.onCompleted: passwordField.focusField()
 
     Label {
         Layout.alignment: Qt.AlignHCenter
@@ -47,32 +47,14 @@ ColumnLayout {
         color: "#2C3E50"
     }
 
-    TextField {
+    ValidatedTextField {
         id: passwordField
-        objectName: "passwordField"
         Layout.alignment: Qt.AlignHCenter
         Layout.preferredWidth: 420
+        fieldName: "passwordField"
+        hint: "Enter Admin Password"
         echoMode: TextInput.Password
-        placeholderText: "Enter Admin Password"
-        font.pixelSize: 18
-        Accessible.name: "Enter Admin Password"
-        Accessible.description: gate.validationMessage
-        background: Rectangle {
-            radius: 4
-            border.width: passwordField.activeFocus ? 2 : 1
-            border.color: gate.validationMessage !== "" ? "#D32F2F"
-                        : passwordField.activeFocus ? "#1976D2" : "#9E9E9E"
-        }
-    }
-
-    Label {
-        objectName: "validationMessage"
-        Layout.alignment: Qt.AlignHCenter
-        Layout.preferredWidth: 420
-        visible: gate.validationMessage !== ""
-        text: gate.validationMessage
-        color: "#D32F2F"
-        font.pixelSize: 14
+        validationMessage: gate.validationMessage
     }
 
     RowLayout {

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -12,8 +13,8 @@ ColumnLayout {
     id: foot
     spacing: 8
 
-    // Starts the editor's writes; returns a task that resolves to an empty
-    // text, or the sentence saying why nothing was saved.
+    // A function that starts the editor's writes and returns a task that
+    // resolves to an empty text, or the sentence saying why nothing was saved.
     property var saveTask
     // The sentences of the editor's lists that cannot be read (empty when all can).
     property string readError: ""
@@ -27,7 +28,8 @@ ColumnLayout {
         if (saving)
             return
         saving = true
-        saveTask().then(function (reason) {
+        const startWrites = saveTask
+        startWrites().then(function (reason) {
             foot.saving = false
             foot.failure = reason
             if (reason === "") {

@@ -3,7 +3,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import QtQuick.Window
-import Lumeno.Models
 import LumenoAvmesh
 
 // The display editor: adds displays to a chosen zone (up to the stored
@@ -22,8 +21,8 @@ ColumnLayout {
     readonly property int rxCount: SiteRules.rxCount
     // What the drop-down shows before a pick.
     readonly property string firstZoneName: {
-        ZoneNamesModel.revision // follows the zone list
-        return ZoneNamesModel.zoneName(1)
+        // Used, not only read: a compiled binding follows only what it uses.
+        return ZoneNamesModel.revision >= 0 ? ZoneNamesModel.zoneName(1) : ""
     }
 
     function chooseZone(position) {

@@ -3,7 +3,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import QtQuick.Window
-import Lumeno.Models
 import LumenoAvmesh
 
 // The video source editor: adds (up to the stored transmitter count),

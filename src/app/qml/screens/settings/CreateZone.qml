@@ -3,7 +3,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import QtQuick.Window
-import Lumeno.Models
 import LumenoAvmesh
 
 // The zone editor: adds (at most 8), renames and deletes zones in memory;

@@ -1,7 +1,7 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Lumeno.Models
 import LumenoAvmesh
 
 // The switch address form of the synchronisation screen.
@@ -18,14 +18,14 @@ ColumnLayout {
     property string validationMessage: ""
 
     // The same rule as detection and polling use.
-    function isValidAddress(text) {
+    function isValidAddress(text: string): bool {
         return SiteRules.isValidSwitchAddress(text)
     }
 
     function _readIPAddress() {
         Settings.readText("ip_mdf").then(function (value) {
             form.ipAddress = value === undefined ? "" : value
-            addressField.text = form.ipAddress
+            addressField.setText(form.ipAddress)
         })
     }
 
@@ -48,7 +48,6 @@ ColumnLayout {
             return
         const address = ipAddress
         const self = form
-        UserInterfaceModel.hideIP() // the screen shows its result view from the next frame
         SnmpModel.switchAddress = address
         _saveIP() // not awaited
         // The detection also writes "model" again once it has the text
@@ -57,9 +56,13 @@ ColumnLayout {
             try {
                 self.detectedModel = model
             } catch (e) {
-                // the sheet was closed while scanning: nothing left to show it
+                // the form was discarded meanwhile: nothing left to show it
             }
         })
+        // Last: the screen discards this form as soon as it is hidden. The
+        // detection has begun already, so the screen goes straight to the
+        // scan.
+        UserInterfaceModel.hideIP()
     }
 
     Component.onCompleted: _readIPAddress()
@@ -72,42 +75,17 @@ ColumnLayout {
         color: "#2C3E50"
     }
 
-    // The field's label: the current address.
-    Label {
-        objectName: "addressLabel"
-        Layout.alignment: Qt.AlignHCenter
-        Layout.preferredWidth: 420
-        text: form.ipAddress
-        color: "#1976D2"
-        font.pixelSize: 14
-    }
-
-    TextField {
+    // Labelled with the current address.
+    ValidatedTextField {
         id: addressField
-        objectName: "addressField"
         Layout.alignment: Qt.AlignHCenter
         Layout.preferredWidth: 420
-        placeholderText: "Enter IP Address of MDF Switch"
-        font.pixelSize: 18
+        fieldName: "addressField"
+        hint: "Enter IP Address of MDF Switch"
+        showLabel: true
+        label: form.ipAddress
         inputMethodHints: Qt.ImhPreferNumbers
-        Accessible.name: "Enter IP Address of MDF Switch"
-        Accessible.description: form.validationMessage
-        background: Rectangle {
-            radius: 4
-            border.width: addressField.activeFocus ? 2 : 1
-            border.color: form.validationMessage !== "" ? "#D32F2F"
-                        : addressField.activeFocus ? "#1976D2" : "#9E9E9E"
-        }
-    }
-
-    Label {
-        objectName: "validationMessage"
-        Layout.alignment: Qt.AlignHCenter
-        Layout.preferredWidth: 420
-        visible: form.validationMessage !== ""
-        text: form.validationMessage
-        color: "#D32F2F"
-        font.pixelSize: 14
+        validationMessage: form.validationMessage
     }
 
     SetupButton {

@@ -1,7 +1,6 @@
+pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
-import Lumeno.Models
 import LumenoAvmesh
 
 // The settings menu behind the admin gate: switch synchronisation and the
@@ -10,33 +9,33 @@ ColumnLayout {
     id: menu
     spacing: 12
 
-    // Empty until the store has been read, then the stored model or
-    // "not detected"; the editors that need a synchronised switch hide
-    // only on "not detected".
-    property string modelText: ""
-    readonly property bool switchKnown: modelText !== "not detected"
+    // Whether the stored model has been read, and whether there is one (a
+    // synchronisation was tried, successful or not). The editors that need
+    // a synchronised switch hide only once the store says there is none.
+    property bool modelRead: false
+    property bool modelStored: false
+    readonly property bool switchKnown: !modelRead || modelStored
 
     function _readFromStorage() {
         Settings.readText("model").then(function (value) {
-            menu.modelText = value === undefined ? "not detected" : value
+            menu.modelStored = value !== undefined
+            menu.modelRead = true
         })
     }
 
-    // Shows `path` in a new modal bottom sheet; returns the sheet.
-    function showPage(path) {
-        const sheet = Navigation.openSheet(SetupActions.sheetComponent(path))
-        if (sheet.contentItemLoaded && ("sheet" in sheet.contentItemLoaded))
-            sheet.contentItemLoaded.sheet = sheet
-        return sheet
+    // Shows the screen at `path` (relative to the module) in a new modal
+    // bottom sheet; returns the sheet.
+    function showPage(path: string): BottomSheet {
+        return Navigation.openSheet(SetupActions.sheetComponent(path))
     }
 
-    function showAlert(message, buttonText, onAcknowledged) {
+    function showAlert(message: string, buttonText: string, onAcknowledged): AlertDialog {
         return Navigation.showAlert(message, buttonText, onAcknowledged)
     }
 
     // The editors replace the settings sheet: close it first, so the
     // editor's sheet is the only one open.
-    function _openEditor(path) {
+    function _openEditor(path: string) {
         Navigation.closeTop()
         showPage(path)
     }

@@ -1,5 +1,7 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import LumenoAvmesh
 
 // The buttons of the setup screens: an icon and a label. Flat (a text
@@ -20,26 +22,22 @@ Button {
     rightPadding: 18
     hoverEnabled: true
 
-    contentItem: Item {
-        implicitWidth: content.implicitWidth
-        implicitHeight: content.implicitHeight
-        Row {
-            id: content
-            anchors.centerIn: parent
-            spacing: 8
-            Icon {
-                anchors.verticalCenter: parent.verticalCenter
-                name: button.iconName
-                size: 24
-                color: button.tint
-            }
-            Label {
-                anchors.verticalCenter: parent.verticalCenter
-                text: button.label
-                font: button.font
-                color: button.tint
-            }
+    // Icon and label side by side, centred in the button.
+    contentItem: RowLayout {
+        spacing: 0
+        Item { Layout.fillWidth: true }
+        Icon {
+            name: button.iconName
+            size: 24
+            color: button.tint
         }
+        Item { implicitWidth: 8 }
+        Label {
+            text: button.label
+            font: button.font
+            color: button.tint
+        }
+        Item { Layout.fillWidth: true }
     }
 
     background: Rectangle {

@@ -1,7 +1,7 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Lumeno.Models
 import LumenoAvmesh
 
 // Switch synchronisation: the address form, the scan, then the detected
@@ -10,35 +10,23 @@ ColumnLayout {
     id: screen
     spacing: 14
 
-    // The sheet that holds this screen ("Cancel" closes only that one).
-    property var sheet: null
-
-    readonly property string failureText: "No Compatible Network Switch Found"
-
-    // What the screen shows, copied from the models before the next frame
-    // after either announces a change. Submit announces (hideIP) before the
-    // detection sets `scanning`, and only the copy taken after the whole
-    // step sees both.
-    property bool ipFormVisible: true
-    property bool scanning: false
-    property string switchModel: ""
-    property string switchAddress: ""
-
-    function redraw() {
-        ipFormVisible = UserInterfaceModel.ipFormVisible
-        scanning = SnmpModel.scanning
-        switchModel = SnmpModel.switchModel
-        switchAddress = SnmpModel.switchAddress
-    }
+    readonly property bool ipFormVisible: UserInterfaceModel.ipFormVisible
+    readonly property bool scanning: SnmpModel.status === SnmpModel.Detecting
+    // No supported switch answered: the failure text, "Exit" and no Save.
+    readonly property bool notFound: SnmpModel.status === SnmpModel.NoSwitch
+    readonly property string switchModel: SnmpModel.switchModel
+    readonly property bool showResult: !ipFormVisible && !scanning
 
     // Why the last Save stored nothing; empty while there is nothing to say.
     property string saveMessage: ""
     property bool saving: false
 
     // The front-panel view for a model text; "" when none fits.
-    function showNetworkSwitch(model) {
+    function showNetworkSwitch(model: string): string {
         return SiteRules.frontPanelView(model)
     }
+
+    readonly property string frontPanelView: showNetworkSwitch(switchModel)
 
     // Stores the counts only when they describe a site, and closes only once
     // they are stored; otherwise the sheet stays with the reason.
@@ -61,46 +49,17 @@ ColumnLayout {
             }
         })
     }
-    readonly property var panels: ({
-        "CBS_250_350_48port": panel48, "CBS_250_350_24port": panel24,
-        "CBS_250_350_16port": panel16, "CBS_250_350_8port": panel8
-    })
-
-    readonly property bool showResult: !ipFormVisible && !scanning
-
-    Component.onCompleted: redraw()
-    Connections {
-        target: UserInterfaceModel
-        function onChanged() { Qt.callLater(screen.redraw) }
-    }
-    Connections {
-        target: SnmpModel
-        function onChanged() { Qt.callLater(screen.redraw) }
-    }
-
-    Component { id: panel8; CBS_250_350_8port {} }
-    Component { id: panel16; CBS_250_350_16port {} }
-    Component { id: panel24; CBS_250_350_24port {} }
-    Component { id: panel48; CBS_250_350_48port {} }
-    Component {
-        id: notDetected
-        Label {
-            objectName: "switchNotDetected"
-            text: "Switch Not Detected"
-            color: "black"
-            font.pixelSize: 22
-        }
-    }
 
     Item { Layout.preferredHeight: 6 }
 
     // A hidden form is discarded and starts afresh, start hook included.
+    // (Loaded by file: Qt 6.4's Loader cannot load a bound inline component.)
     Loader {
         objectName: "ipEntryFormLoader"
         Layout.alignment: Qt.AlignHCenter
         active: screen.ipFormVisible
         visible: active
-        sourceComponent: IpEntryForm {}
+        source: "IpEntryForm.qml"
     }
 
     Label {
@@ -108,6 +67,8 @@ ColumnLayout {
         Layout.alignment: Qt.AlignHCenter
         visible: screen.showResult
         text: screen.switchModel
+        Accessible.name: text
+        Accessible.description: SnmpModel.errorString
         color: "black"
         font.pixelSize: 22
         font.bold: true
@@ -116,9 +77,18 @@ ColumnLayout {
     Loader {
         objectName: "frontPanelLoader"
         Layout.alignment: Qt.AlignHCenter
-        active: screen.showResult
+        active: screen.showResult && screen.frontPanelView !== ""
         visible: active
-        sourceComponent: screen.panels[screen.showNetworkSwitch(screen.switchModel)] || notDetected
+        source: active ? "../../custom/network_switches/" + screen.frontPanelView + ".qml" : ""
+    }
+
+    Label {
+        objectName: "switchNotDetected"
+        Layout.alignment: Qt.AlignHCenter
+        visible: screen.showResult && screen.frontPanelView === ""
+        text: "Switch Not Detected"
+        color: "black"
+        font.pixelSize: 22
     }
 
     WaveSpinner {
@@ -134,7 +104,7 @@ ColumnLayout {
         Layout.alignment: Qt.AlignHCenter
         Layout.bottomMargin: 20
         visible: screen.scanning
-        text: "Scanning Network Switch | " + screen.switchAddress
+        text: "Scanning Network Switch | " + SnmpModel.switchAddress
         color: "black"
         font.pixelSize: 20
     }
@@ -142,7 +112,7 @@ ColumnLayout {
     SetupButton {
         objectName: "exitButton"
         Layout.alignment: Qt.AlignHCenter
-        visible: screen.showResult && screen.switchModel.includes(screen.failureText)
+        visible: screen.showResult && screen.notFound
         iconName: "exit_to_app"
         label: "Exit"
         onClicked: UserInterfaceModel.showIP()
@@ -151,14 +121,15 @@ ColumnLayout {
     RowLayout {
         Layout.alignment: Qt.AlignHCenter
         spacing: 24
-        visible: screen.showResult && screen.switchModel !== screen.failureText
+        visible: screen.showResult && !screen.notFound
 
         SetupButton {
             objectName: "cancelButton"
             iconName: "error"
             label: "Cancel"
             // Back to the menu beneath; the result view stays for next time.
-            onClicked: screen.sheet ? screen.sheet.close() : Navigation.closeTop()
+            // This screen's sheet is the top one while its buttons can be pressed.
+            onClicked: Navigation.closeTop()
         }
         SetupButton {
             objectName: "saveButton"

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 
 // A wave-style busy spinner: five bars that rise and fall one after the
@@ -9,7 +10,8 @@ Item {
     property color color: "#1976D2"
     readonly property int barCount: 5
     readonly property int cycleDuration: 1200
-    property real phase: 0
+    // 0 to 1 over one cycle.
+    property real phase
 
     implicitWidth: 60
     implicitHeight: 50

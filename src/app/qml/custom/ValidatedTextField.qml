@@ -1,0 +1,85 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+
+// The one text field of the setup screens: an outlined field with an
+// optional label above it and the validation message under it. The owner
+// validates (on Submit, or when its add button is pressed; typing never
+// does) and sets `validationMessage`, empty when the text is valid. Items
+// declared inside go into the field itself (the catalog editors' add
+// button); `trailingSpace` keeps the text clear of them.
+Column {
+    id: entry
+
+    // The hint inside the empty field, also its accessible name.
+    property string hint
+    // Above the field while `showLabel` is set.
+    property string label
+    property bool showLabel: false
+    property string validationMessage: ""
+    // Names the field item, for finding it (tests, assistive tools).
+    property string fieldName: "field"
+    property int echoMode: TextInput.Normal
+    property int inputMethodHints: Qt.ImhNone
+    property real trailingSpace: 0
+    property real minimumFieldHeight: 0
+    property real verticalPadding: 6
+    readonly property alias text: field.text
+    default property alias fieldData: field.data
+
+    // Typing only; setText() and clear() do not count.
+    signal textEdited(string text)
+
+    function setText(value: string) {
+        field.text = value
+    }
+    function clear() {
+        field.clear()
+    }
+    function focusField() {
+        field.forceActiveFocus()
+    }
+
+    spacing: 4
+
+    Label {
+        objectName: "fieldLabel"
+        width: entry.width
+        visible: entry.showLabel
+        text: entry.label
+        color: "#1976D2"
+        font.pixelSize: 14
+    }
+
+    TextField {
+        id: field
+        objectName: entry.fieldName
+        width: entry.width
+        placeholderText: entry.hint
+        echoMode: entry.echoMode
+        inputMethodHints: entry.inputMethodHints
+        font.pixelSize: 18
+        rightPadding: 6 + entry.trailingSpace
+        topPadding: entry.verticalPadding
+        bottomPadding: entry.verticalPadding
+        Accessible.name: entry.hint
+        Accessible.description: entry.validationMessage
+        onTextEdited: entry.textEdited(text)
+        background: Rectangle {
+            implicitHeight: entry.minimumFieldHeight
+            radius: 4
+            border.width: field.activeFocus ? 2 : 1
+            border.color: entry.validationMessage !== "" ? "#D32F2F"
+                        : field.activeFocus ? "#1976D2" : "#9E9E9E"
+        }
+    }
+
+    Label {
+        objectName: "validationMessage"
+        width: entry.width
+        visible: entry.validationMessage !== ""
+        text: entry.validationMessage
+        color: "#D32F2F"
+        font.pixelSize: 14
+    }
+}

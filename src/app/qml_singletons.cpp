@@ -1,0 +1,114 @@
+#include "qml_singletons.h"
+
+#include "admin_gate.h"
+#include "catalog_saves.h"
+#include "my_app.h"
+#include "settings_access.h"
+#include "setup_actions.h"
+
+#include <QCoro/QCoroQml>
+#include <QJSEngine>
+
+namespace {
+
+QmlSingletons *g_current = nullptr;
+
+} // namespace
+
+QmlSingletons::QmlSingletons(MyApp *app)
+    : m_app(app)
+    , m_catalogSaves(std::make_unique<CatalogSaves>(app->zoneNamesModel(), app->displayInfoModel(),
+                                                    app->sourceNamesModel()))
+    , m_adminGate(std::make_unique<AdminGate>(app->installation()))
+    , m_settings(std::make_unique<SettingsAccess>(app->settingsStore()))
+    , m_setupActions(std::make_unique<SetupActions>(app->snmpModel(), app->siteRules(), app->settingsStore()))
+{
+    if (g_current)
+        qFatal("QmlSingletons: made twice; there is one per program");
+    g_current = this;
+    QCoro::Qml::registerTypes();
+}
+
+QmlSingletons::~QmlSingletons()
+{
+    g_current = nullptr;
+}
+
+QmlSingletons &QmlSingletons::current()
+{
+    if (!g_current)
+        qFatal("QmlSingletons: a screen asked for a model before start-up made them");
+    return *g_current;
+}
+
+void QmlSingletons::keepCppOwnership(QObject *instance)
+{
+    QJSEngine::setObjectOwnership(instance, QJSEngine::CppOwnership);
+}
+
+UserInterfaceModel *UserInterfaceModelSingleton::create(QQmlEngine *, QJSEngine *)
+{
+    return QmlSingletons::handOut(QmlSingletons::current().app()->userInterfaceModel());
+}
+
+SnmpModel *SnmpModelSingleton::create(QQmlEngine *, QJSEngine *)
+{
+    return QmlSingletons::handOut(QmlSingletons::current().app()->snmpModel());
+}
+
+ZoneNamesModel *ZoneNamesModelSingleton::create(QQmlEngine *, QJSEngine *)
+{
+    return QmlSingletons::handOut(QmlSingletons::current().app()->zoneNamesModel());
+}
+
+DisplayInfoModel *DisplayInfoModelSingleton::create(QQmlEngine *, QJSEngine *)
+{
+    return QmlSingletons::handOut(QmlSingletons::current().app()->displayInfoModel());
+}
+
+SourceNamesModel *SourceNamesModelSingleton::create(QQmlEngine *, QJSEngine *)
+{
+    return QmlSingletons::handOut(QmlSingletons::current().app()->sourceNamesModel());
+}
+
+SwitchingModel *SwitchingModelSingleton::create(QQmlEngine *, QJSEngine *)
+{
+    return QmlSingletons::handOut(QmlSingletons::current().app()->switchingModel());
+}
+
+RouteRequests *RouteRequestsSingleton::create(QQmlEngine *, QJSEngine *)
+{
+    return QmlSingletons::handOut(QmlSingletons::current().app()->routeRequests());
+}
+
+SiteRules *SiteRulesSingleton::create(QQmlEngine *, QJSEngine *)
+{
+    return QmlSingletons::handOut(QmlSingletons::current().app()->siteRules());
+}
+
+Installation *InstallationSingleton::create(QQmlEngine *, QJSEngine *)
+{
+    return QmlSingletons::handOut(QmlSingletons::current().app()->installation());
+}
+
+CatalogSaves *CatalogSaves::create(QQmlEngine *, QJSEngine *)
+{
+    return QmlSingletons::handOut(QmlSingletons::current().catalogSaves());
+}
+
+AdminGate *AdminGate::create(QQmlEngine *, QJSEngine *)
+{
+    return QmlSingletons::handOut(QmlSingletons::current().adminGate());
+}
+
+SettingsAccess *SettingsAccess::create(QQmlEngine *, QJSEngine *)
+{
+    return QmlSingletons::handOut(QmlSingletons::current().settings());
+}
+
+SetupActions *SetupActions::create(QQmlEngine *engine, QJSEngine *)
+{
+    SetupActions *actions = QmlSingletons::current().setupActions();
+    actions->m_engine = engine; // the engine its sheet components belong to
+    return QmlSingletons::handOut(actions);
+}

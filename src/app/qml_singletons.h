@@ -1,0 +1,159 @@
+#pragma once
+
+// The C++ objects that QML reaches by type name (import LumenoAvmesh): the
+// models of MyApp and the screens' helpers, each a declared QML singleton
+// whose create() hands out the one instance made at start-up. C++ keeps the
+// ownership; the engine never deletes them.
+//
+// The core library has no QtQml, so its models are declared here through
+// QML_FOREIGN wrappers (Qt 6.4 takes the factory from the wrapper); the
+// helpers of this library declare themselves.
+
+#include "catalog_models.h"
+#include "installation.h"
+#include "site_rules.h"
+#include "snmp_model.h"
+#include "state_models.h"
+#include "switch_session.h"
+
+#include <QObject>
+#include <QtQml/qqml.h>
+
+#include <memory>
+
+class AdminGate;
+class CatalogSaves;
+class MyApp;
+class QJSEngine;
+class QQmlEngine;
+class SettingsAccess;
+class SetupActions;
+
+// What the singletons hand out: MyApp's models and the helpers made here
+// from them. Make one after MyApp and before any engine loads a screen;
+// it must outlive every engine (the program's Controller and the Quick test
+// set-up hold it). There is one at a time.
+class QmlSingletons
+{
+public:
+    explicit QmlSingletons(MyApp *app);
+    ~QmlSingletons();
+    QmlSingletons(const QmlSingletons &) = delete;
+    QmlSingletons &operator=(const QmlSingletons &) = delete;
+
+    // The one made at start-up; aborts with a clear message when there is none.
+    static QmlSingletons &current();
+
+    MyApp *app() const { return m_app; }
+    CatalogSaves *catalogSaves() const { return m_catalogSaves.get(); }
+    AdminGate *adminGate() const { return m_adminGate.get(); }
+    SettingsAccess *settings() const { return m_settings.get(); }
+    SetupActions *setupActions() const { return m_setupActions.get(); }
+
+    // `instance` with C++ ownership, as a singleton's create() returns it.
+    template<typename T>
+    static T *handOut(T *instance)
+    {
+        keepCppOwnership(instance);
+        return instance;
+    }
+
+private:
+    static void keepCppOwnership(QObject *instance);
+
+    MyApp *m_app;
+    std::unique_ptr<CatalogSaves> m_catalogSaves;
+    std::unique_ptr<AdminGate> m_adminGate;
+    std::unique_ptr<SettingsAccess> m_settings;
+    std::unique_ptr<SetupActions> m_setupActions;
+};
+
+struct UserInterfaceModelSingleton
+{
+    Q_GADGET
+    QML_FOREIGN(UserInterfaceModel)
+    QML_NAMED_ELEMENT(UserInterfaceModel)
+    QML_SINGLETON
+public:
+    static UserInterfaceModel *create(QQmlEngine *, QJSEngine *);
+};
+
+struct SnmpModelSingleton
+{
+    Q_GADGET
+    QML_FOREIGN(SnmpModel)
+    QML_NAMED_ELEMENT(SnmpModel)
+    QML_SINGLETON
+public:
+    static SnmpModel *create(QQmlEngine *, QJSEngine *);
+};
+
+struct ZoneNamesModelSingleton
+{
+    Q_GADGET
+    QML_FOREIGN(ZoneNamesModel)
+    QML_NAMED_ELEMENT(ZoneNamesModel)
+    QML_SINGLETON
+public:
+    static ZoneNamesModel *create(QQmlEngine *, QJSEngine *);
+};
+
+struct DisplayInfoModelSingleton
+{
+    Q_GADGET
+    QML_FOREIGN(DisplayInfoModel)
+    QML_NAMED_ELEMENT(DisplayInfoModel)
+    QML_SINGLETON
+public:
+    static DisplayInfoModel *create(QQmlEngine *, QJSEngine *);
+};
+
+struct SourceNamesModelSingleton
+{
+    Q_GADGET
+    QML_FOREIGN(SourceNamesModel)
+    QML_NAMED_ELEMENT(SourceNamesModel)
+    QML_SINGLETON
+public:
+    static SourceNamesModel *create(QQmlEngine *, QJSEngine *);
+};
+
+struct SwitchingModelSingleton
+{
+    Q_GADGET
+    QML_FOREIGN(SwitchingModel)
+    QML_NAMED_ELEMENT(SwitchingModel)
+    QML_SINGLETON
+public:
+    static SwitchingModel *create(QQmlEngine *, QJSEngine *);
+};
+
+struct RouteRequestsSingleton
+{
+    Q_GADGET
+    QML_FOREIGN(RouteRequests)
+    QML_NAMED_ELEMENT(RouteRequests)
+    QML_SINGLETON
+public:
+    static RouteRequests *create(QQmlEngine *, QJSEngine *);
+};
+
+struct SiteRulesSingleton
+{
+    Q_GADGET
+    QML_FOREIGN(SiteRules)
+    QML_NAMED_ELEMENT(SiteRules)
+    QML_SINGLETON
+public:
+    static SiteRules *create(QQmlEngine *, QJSEngine *);
+};
+
+struct InstallationSingleton
+{
+    Q_GADGET
+    QML_FOREIGN(Installation)
+    QML_NAMED_ELEMENT(Installation)
+    QML_SINGLETON
+public:
+    static Installation *create(QQmlEngine *, QJSEngine *);
+};

@@ -262,17 +262,17 @@ QCoro::Task<bool> Installation::checkAdminPasswordInBackground(QString entered) 
     co_return accepted;
 }
 
-bool Installation::setAdminPassword(const QString &password)
+bool Installation::setAdminPassword(const QString &password, int iterations)
 {
-    if (password.isEmpty())
+    if (password.isEmpty() || iterations < 1 || iterations > kMaxIterations)
         return false;
     QByteArray salt(kSaltBytes, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), kSaltBytes / 4);
-    const QByteArray hash = derive(password, salt, kDefaultIterations, kHashBytes);
+    const QByteArray hash = derive(password, salt, iterations, kHashBytes);
     if (hash.size() != kHashBytes)
         return false;
     m_adminSalt = salt;
     m_adminHash = hash;
-    m_adminIterations = kDefaultIterations;
+    m_adminIterations = iterations;
     return true;
 }

@@ -34,8 +34,9 @@ public:
     // stored hash: neither a later setAdminPassword nor the end of this
     // object disturbs a check under way.
     QCoro::Task<bool> checkAdminPasswordInBackground(QString entered) const;
-    // Refuses an empty password.
-    bool setAdminPassword(const QString &password);
+    // Refuses an empty password. The iteration count is stored with the
+    // hash; tests take fewer than the program's.
+    bool setAdminPassword(const QString &password, int iterations = kDefaultIterations);
 
     // The line to print at start while no admin password is set.
     static QString missingAdminPasswordHint();

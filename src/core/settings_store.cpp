@@ -117,6 +117,17 @@ QCoro::Task<bool> SettingsStore::writeInt(const QString &key, qint64 value)
     co_return writeValue(key, value);
 }
 
+QCoro::Task<bool> SettingsStore::remove(const QString &key)
+{
+    const bool ready = co_await obtain();
+    if (!ready) {
+        diag::err(QStringLiteral("settings: %1 not removed: the settings file could not be loaded").arg(key));
+        co_return false;
+    }
+    m_values.erase(key.toStdString());
+    co_return saveFile();
+}
+
 bool SettingsStore::writeValue(const QString &key, nlohmann::ordered_json value)
 {
     m_values[key.toStdString()] = std::move(value);

@@ -48,6 +48,9 @@ public:
     QCoro::Task<bool> writeInt(const QString &key, qint64 value);
     // Several texts in one rewrite of the file: all of them land, or none.
     QCoro::Task<bool> writeTexts(QList<std::pair<QString, QString>> values);
+    // The key is absent for reads at once; the task completes after the file
+    // has been rewritten, with false when that failed.
+    QCoro::Task<bool> remove(const QString &key);
 
     bool contains(const QString &key) const;
 

@@ -8,8 +8,14 @@
 #include "switch_objects.h"
 
 #include <QHostAddress>
+#include <QLoggingCategory>
+#include <QMetaEnum>
 #include <QPointer>
 #include <QRegularExpression>
+
+// Each outcome of a detection or poll, as a debug line on standard error
+// when enabled (QT_LOGGING_RULES="lumeno.switch.debug=true"); off otherwise.
+Q_LOGGING_CATEGORY(lcSwitch, "lumeno.switch", QtWarningMsg)
 
 using namespace std::chrono_literals;
 
@@ -94,6 +100,9 @@ void SnmpModel::settle(Status outcome, const QString &error)
 {
     m_outcome = outcome;
     m_errorString = error;
+    const QString name = QString::fromLatin1(QMetaEnum::fromType<Status>().valueToKey(int(outcome)));
+    qCDebug(lcSwitch).noquote() << QStringLiteral("switch status: ") + name
+            + (error.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(error));
 }
 
 std::optional<QHostAddress> SnmpModel::parseAddress(const QString &text)

@@ -106,10 +106,13 @@ public:
     // and polls open. The program never calls it and keeps the 5 s default.
     void setSessionTimeoutForTesting(std::chrono::milliseconds timeout) { m_sessionTimeout = timeout; }
     // Tests only: a shorter busy period of a detection and poll interval.
+    // A poller that runs already ticks at the new interval from now on.
     void setPeriodsForTesting(std::chrono::milliseconds busyPeriod, std::chrono::milliseconds pollInterval)
     {
         m_busyPeriod = busyPeriod;
         m_pollInterval = pollInterval;
+        if (m_pollTimer.isActive())
+            m_pollTimer.setInterval(m_pollInterval);
     }
 
     // A detection keeps `scanning` this long; the poller ticks this often.

@@ -9,7 +9,9 @@
 
 #include "controller_startup.h"
 #include "e2e_profile.h"
+#include "my_app.h"
 #include "sim_process.h"
+#include "snmp_model.h"
 #include "window_driver.h"
 
 #include <QElapsedTimer>
@@ -34,10 +36,18 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using namespace std::chrono_literals;
+
 const QString kAdminPassword = u"avmesh"_s;
-// The detection takes 20 s, the result shows at the next poll (5 s) after it.
-constexpr int kScanMs = 40000;
-// A route takes about a second; the display buttons follow at the next poll.
+// The program's detection keeps the screen busy 20 s and it polls every
+// 5 s (the model's tests check both); here the window runs with shorter
+// periods, everything else as in the program.
+constexpr auto kBusyPeriod = 2000ms;
+constexpr auto kPollInterval = 1000ms;
+// Upper bounds of the waits below, not their lengths: the scan ends one
+// busy period after Submit; a route takes about a second and the display
+// buttons follow at the next poll.
+constexpr int kScanMs = 20000;
 constexpr int kPollMs = 15000;
 
 // QML errors reported while the window runs: any of them fails the step.
@@ -117,7 +127,7 @@ void Journey::initTestCase()
     QVERIFY(!QFile::exists(m_profile.settingsFile()));
 
     setUpApplication();
-    m_controller = createController();
+    m_controller = createController([](MyApp &app) { app.snmpModel()->setPeriodsForTesting(kBusyPeriod, kPollInterval); });
     QVERIFY(m_controller);
     m_window = qobject_cast<QQuickWindow *>(m_controller->engine->rootObjects().value(0));
     QVERIFY(m_window);
@@ -195,7 +205,7 @@ void Journey::synchroniseSwitch()
 
     // The model and the front panel of the 24-port switch.
     STEP(m_person->waitForText(u"CBS350-24P-4G"_s, kScanMs), u"detected model"_s);
-    QVERIFY2(scan.elapsed() >= 19000, "the scan ended before its 20 s");
+    QVERIFY2(scan.elapsed() >= kBusyPeriod.count() * 95 / 100, "the scan ended before its busy period");
     QVERIFY(!m_person->text(u"Scanning Network Switch | 127.0.0.1"_s));
     STEP(m_person->waitForText(u"Transmitters = 4"_s, kPollMs), u"counts strip"_s);
     STEP(m_person->text(u"Receivers = 4"_s), u"receiver count"_s);

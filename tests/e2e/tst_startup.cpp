@@ -1,7 +1,7 @@
 // The built lumeno-avmesh starts: on the offscreen platform, with a profile
 // of its own that holds a synchronised switch (lumeno-switch-sim) and a
-// zone, it runs for a few seconds without crashing and without a QML error
-// on standard error.
+// zone, it runs until its first poll has read the simulated switch, without
+// crashing and without a QML error on standard error.
 
 #include "catalog_models.h"
 #include "e2e_profile.h"
@@ -60,14 +60,18 @@ void Startup::programStartsAndKeepsRunning()
     QProcess program;
     QProcessEnvironment env = profile.environment();
     env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    // The outcome of every poll as a line on standard error.
+    env.insert(u"QT_LOGGING_RULES"_s, u"lumeno.switch.debug=true"_s);
     program.setProcessEnvironment(env);
     QByteArray errors;
     QObject::connect(&program, &QProcess::readyReadStandardError, [&] { errors += program.readAllStandardError(); });
     program.start(QStringLiteral(LUMENO_AVMESH));
     QVERIFY2(program.waitForStarted(10000), qPrintable(program.errorString()));
 
-    // Start-up, the first polls and a few seconds of running.
-    QTest::qWait(4000);
+    // Start-up and the first poll, five seconds in (bounded: the poll of a
+    // simulator that answers takes far less than a second).
+    const auto polled = [&] { return errors.contains("switch status: Found"); };
+    const bool reached = QTest::qWaitFor([&] { return polled() || program.state() != QProcess::Running; }, 30000);
     const bool running = program.state() == QProcess::Running;
     program.terminate();
     if (!program.waitForFinished(10000)) {
@@ -76,6 +80,7 @@ void Startup::programStartsAndKeepsRunning()
     }
     errors += program.readAllStandardError();
     QVERIFY2(running, qPrintable(u"lumeno-avmesh ended early; standard error:\n"_s + QString::fromUtf8(errors)));
+    QVERIFY2(reached && polled(), qPrintable(u"no poll read the switch; standard error:\n"_s + QString::fromUtf8(errors)));
 
     static const QRegularExpression qmlError(u"qrc:/\\S+:.*(Error|error)|TypeError|ReferenceError"_s);
     for (const QString &line : QString::fromUtf8(errors).split(u'\n')) {

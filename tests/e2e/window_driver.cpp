@@ -195,14 +195,7 @@ bool WindowDriver::popupsSettled() const
 
 bool WindowDriver::waitUntil(const std::function<bool()> &condition, int timeoutMs) const
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(50);
-    }
-    return true;
+    return QTest::qWaitFor(condition, timeoutMs);
 }
 
 bool WindowDriver::waitForText(const QString &shown, int timeoutMs) const
@@ -229,10 +222,16 @@ bool WindowDriver::clickItem(QQuickItem *item, int timeoutMs)
 {
     if (!item)
         return false;
-    // Sheets slide in and out: click only once everything stands still.
+    // Sheets slide in and out: click only once everything stands still, the
+    // item in the same place over a few frames and every popup opened.
     QPointF before = centreOf(item);
+    QElapsedTimer sampled;
+    sampled.start();
     const bool still = waitUntil(
         [&] {
+            if (sampled.elapsed() < 50)
+                return false;
+            sampled.restart();
             const QPointF now = centreOf(item);
             const bool same = now == before;
             before = now;
@@ -242,7 +241,6 @@ bool WindowDriver::clickItem(QQuickItem *item, int timeoutMs)
     if (!still)
         return false;
     QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centreOf(item).toPoint());
-    QTest::qWait(50);
     return true;
 }
 
@@ -264,7 +262,6 @@ bool WindowDriver::typeInto(const QString &fieldName, const QString &typed, int 
         return false;
     for (const QChar c : typed)
         QTest::keyClick(m_window, c.toLatin1());
-    QTest::qWait(50);
     return true;
 }
 
@@ -273,7 +270,6 @@ bool WindowDriver::clickOutside(int timeoutMs)
     if (!waitUntil([&] { return popupsSettled(); }, timeoutMs))
         return false;
     QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, QPoint(m_window->width() / 2, 5));
-    QTest::qWait(50);
     return true;
 }
 

@@ -15,6 +15,11 @@ function allByName(root, name) {
     return Finders.all(root, i => i.objectName === name)
 }
 
+// Whether the object has been destroyed: its properties read as undefined.
+function gone(object) {
+    return object.objectName === undefined
+}
+
 // The texts of the visible buttons that have one, in tree order.
 function visibleButtonNames(root) {
     return Finders.all(root, i => typeof i.clicked === "function" && typeof i.text === "string" && i.text !== "",

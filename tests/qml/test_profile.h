@@ -35,11 +35,29 @@ public:
         : QObject(parent), m_app(app), m_dir(std::move(dir)) { }
 
     Q_INVOKABLE QString folder() const { return m_dir; }
-    // Sets an admin password on the installation used by the screens.
+    // Sets an admin password on the installation used by the screens, with
+    // few key-derivation rounds: the gate's check then answers at once.
+    // (The program's count is the installation tests' business.)
     Q_INVOKABLE bool setAdminPassword(const QString &password)
     {
-        return m_app->installation()->setAdminPassword(password);
+        return m_app->installation()->setAdminPassword(password, 1000);
     }
+    // The key is absent from the settings from now on (a fresh installation).
+    Q_INVOKABLE void removeSetting(const QString &key) { m_app->settingsStore()->remove(key); }
+    // A shorter busy period of model detection than the program's 20 s.
+    Q_INVOKABLE void setBusyPeriod(int ms)
+    {
+        SnmpModel *snmp = m_app->snmpModel();
+        snmp->setPeriodsForTesting(std::chrono::milliseconds(ms), snmp->pollInterval());
+    }
+    // A shorter poll interval than the program's 5 s.
+    Q_INVOKABLE void setPollInterval(int ms)
+    {
+        SnmpModel *snmp = m_app->snmpModel();
+        snmp->setPeriodsForTesting(snmp->busyPeriod(), std::chrono::milliseconds(ms));
+    }
+    // Stops the agent of startSnmpAgent: the switch goes silent.
+    Q_INVOKABLE void stopSnmpAgent() { m_agent.reset(); }
     Q_INVOKABLE void setTelnetPort(int port) { m_app->installation()->setTelnetPort(quint16(port)); }
     Q_INVOKABLE void setSnmpPort(int port) { m_app->installation()->setSnmpPort(quint16(port)); }
 
@@ -110,7 +128,9 @@ public:
     }
 
     // One poll now, not waited for; SnmpModel announces when it is done.
+    // Nothing happens while another poll runs.
     Q_INVOKABLE void poll() { m_app->snmpModel()->pollVlanMembership(); }
+    Q_INVOKABLE bool polling() const { return m_app->snmpModel()->isPolling(); }
 
 private:
     MyApp *m_app;

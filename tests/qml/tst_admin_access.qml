@@ -31,6 +31,10 @@ TestCase {
         verify(page)
     }
 
+    function init() {
+        failOnWarning(/./)
+    }
+
     function cleanup() {
         Navigation.closeAll()
         tryVerify(() => Navigation.openPopups.length === 0)

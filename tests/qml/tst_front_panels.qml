@@ -18,6 +18,10 @@ TestCase {
     Component { id: view24; CBS_250_350_24port {} }
     Component { id: view48; CBS_250_350_48port {} }
 
+    function init() {
+        failOnWarning(/./)
+    }
+
     readonly property var views: ({ 8: view8, 16: view16, 24: view24, 48: view48 })
 
     // The view's lists after a complete poll of `ports` ports: port 1

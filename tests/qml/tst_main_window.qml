@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import LumenoAvmesh
+import Lumeno.Testing
 import "finders.js" as Find
 
 TestCase {
@@ -11,9 +12,10 @@ TestCase {
     width: 1280
     height: 800
 
+    // Pages that start no poller unless a test says so.
     Component {
         id: pageComponent
-        MyHomePage { anchors.fill: parent; title: "Lumeno AVMESH Controller" }
+        MyHomePage { anchors.fill: parent; title: "Lumeno AVMESH Controller"; startsPoller: false }
     }
 
     SignalSpy { id: snmpChanged; target: SnmpModel; signalName: "changed" }
@@ -34,6 +36,7 @@ TestCase {
     }
 
     function init() {
+        failOnWarning(/./)
         UserInterfaceModel.showHomeScreen()
         adminAtOpen = []
     }
@@ -117,11 +120,15 @@ TestCase {
 
     function test_pageStartsTheRealPoller() {
         // No switch address in this profile: each poll fails at once and
-        // says so; the first comes 5 s after the page started the poller.
+        // says so; the first comes one interval after the page started the
+        // poller (5 s in the program, shorter here).
+        TestProfile.setPollInterval(300)
         snmpChanged.clear()
-        const page = createTemporaryObject(pageComponent, testCase)
+        const page = createTemporaryObject(pageComponent, testCase, { startsPoller: true })
         verify(page)
-        snmpChanged.wait(9000)
+        snmpChanged.wait(5000)
+        compare(SnmpModel.status, SnmpModel.NoSwitch)
         compare(SnmpModel.switchModel, "No Compatible Network Switch Found")
+        compare(SnmpModel.errorString, "No switch address is stored")
     }
 }

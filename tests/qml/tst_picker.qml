@@ -5,7 +5,8 @@ import Lumeno.Testing
 import "finders.js" as Find
 
 // The video input picker, with route requests going to a real TCP listener
-// on 127.0.0.1 in place of the switch's Telnet port.
+// on 127.0.0.1 in place of the switch's Telnet port. Marks last
+// `shortMark` ms instead of 3 s; one test checks the 3 s.
 TestCase {
     id: testCase
     name: "VideoInputPicker"
@@ -21,6 +22,7 @@ TestCase {
 
     readonly property var sources: [{ sourceID: 1, sourceName: "Cable" }, { sourceID: 2, sourceName: "Media" },
                                     { sourceID: 3, sourceName: "Camera" }, { sourceID: 4, sourceName: "Laptop" }]
+    readonly property int shortMark: 300
 
     function initTestCase() {
         Settings.writeInt("txCount", 8)
@@ -34,18 +36,33 @@ TestCase {
         TestProfile.startTelnetRecorder()
     }
 
+    function init() {
+        failOnWarning(/./)
+    }
+
     function cleanup() {
         Navigation.closeAll()
         tryVerify(() => Navigation.openPopups.length === 0)
     }
 
-    function openPicker(sourceList) {
+    // The picker over a page, with marks of `shortMark` ms unless
+    // `realMark` is set.
+    function openPicker(sourceList, realMark) {
         Settings.writeText("sourceInfo", JSON.stringify(sourceList))
         SourceNamesModel.getSourceInfo()
-        createTemporaryObject(pageComponent, testCase)
+        createTemporaryObject(pageComponent, testCase, { startsPoller: false })
         const sheet = Navigation.openVideoInputPicker()
         tryCompare(sheet, "opened", true)
+        if (!realMark) {
+            for (const button of Find.inputButtons(sheet.contentItem))
+                button.highlightDuration = shortMark
+        }
         return sheet
+    }
+
+    // A destroyed object's properties read as undefined.
+    function gone(object) {
+        return object.objectName === undefined
     }
 
     function received() { return TestProfile.telnetReceived() }
@@ -64,7 +81,18 @@ TestCase {
         compare(buttons.map(b => b.highlight), [false, false, false, false])
     }
 
-    function test_pressRoutesAndMarksForThreeSeconds() {
+    // The program's mark: the timer a press starts runs 3 s.
+    function test_markLastsThreeSeconds() {
+        SwitchingModel.selectPort("10")
+        const sheet = openPicker(sources, true)
+        const laptop = Find.button(sheet.contentItem, "Laptop")
+        mouseClick(laptop)
+        verify(laptop.highlight)
+        verify(laptop.lastFlip && laptop.lastFlip.running)
+        compare(laptop.lastFlip.interval, 3000)
+    }
+
+    function test_pressRoutesAndMarks() {
         const before = received().length
         SwitchingModel.selectPort("11")
         const sheet = openPicker(sources)
@@ -80,6 +108,7 @@ TestCase {
         verify(sheet.opened, "the picker stays open")
 
         tryCompare(media, "highlight", false, 5000)
+        compare(media.lastFlip, null)
         compare(media.background.border.color, Qt.color("black"))
         verify(sheet.opened)
     }
@@ -99,7 +128,7 @@ TestCase {
         tryVerify(() => received().slice(before).every(s => s.includes("interface range gi9-16 \r")
                                                              && s.includes("switchport access vlan2 \r")), 10000)
         // Each press's own timer inverts it once more.
-        tryVerify(() => marks.length === 4, 8000)
+        tryVerify(() => marks.length === 4, 5000)
         compare(marks, [true, false, true, false])
     }
 
@@ -118,15 +147,17 @@ TestCase {
     }
 
     function test_closingBeforeTheMarkEnds() {
-        failOnWarning(/./)
         const before = received().length
         SwitchingModel.selectPort("12")
         const sheet = openPicker(sources)
-        mouseClick(Find.button(sheet.contentItem, "Camera"))
+        const camera = Find.button(sheet.contentItem, "Camera")
+        camera.highlightDuration = 60000 // surely still running when the picker closes
+        mouseClick(camera)
+        const mark = camera.lastFlip
         sheet.close()
         tryVerify(() => Navigation.openPopups.length === 0)
-        // The request goes on without the picker; its mark's timer went with it.
+        // The mark's timer went with the picker; the request goes on without it.
+        tryVerify(() => gone(mark), 5000)
         tryVerify(() => received().length === before + 1 && received()[before].includes("switchport access vlan4 \r"), 10000)
-        wait(3500)
     }
 }

@@ -5,7 +5,7 @@ import Lumeno.Testing
 import "setup_helpers.js" as Find
 
 // The settings menu in the real settings sheet: which entries it offers and
-// where they lead. Runs on one profile, fresh at the start.
+// where they lead. Each test starts from a fresh installation's settings.
 TestCase {
     id: testCase
     name: "SettingsMenu"
@@ -31,6 +31,15 @@ TestCase {
         verify(page)
     }
 
+    function init() {
+        failOnWarning(/./)
+        TestProfile.removeSetting("model")
+        TestProfile.removeSetting("zoneInfo")
+        ZoneNamesModel.getZoneInfo()
+        tryCompare(ZoneNamesModel.zones, "length", 0)
+        UserInterfaceModel.showIP()
+    }
+
     function cleanup() {
         Navigation.closeAll()
         tryVerify(() => Navigation.openPopups.length === 0)
@@ -49,19 +58,20 @@ TestCase {
         return menu
     }
 
-    function test_1_freshInstallation() {
+    function test_freshInstallation() {
         const menu = openMenu()
         verify(!menu.modelStored)
         compare(Find.visibleButtonNames(menu), ["Synch Switch", "CANCEL"])
     }
 
-    function test_2_afterAFailedDetection() {
+    function test_afterAFailedDetection() {
         Settings.writeText("model", "No Compatible Network Switch Found")
         const menu = openMenu()
         compare(Find.visibleButtonNames(menu), ["Synch Switch", "Add Zones", "Add Video Sources", "CANCEL"])
     }
 
-    function test_3_addDisplaysOnceAZoneIsStored() {
+    function test_addDisplaysOnceAZoneIsStored() {
+        Settings.writeText("model", "CBS350-24P-4G")
         Settings.writeText("zoneInfo", '[{"zoneID":1,"zoneName":"Lobby"}]')
         const menu = openMenu()
         tryCompare(ZoneNamesModel, "count", 1)
@@ -72,7 +82,7 @@ TestCase {
         compare(Find.visibleButtonNames(menu), ["Synch Switch", "Add Zones", "Add Video Sources", "CANCEL"])
     }
 
-    function test_4_synchSwitchAsksToRepowerFirst() {
+    function test_synchSwitchAsksToRepowerFirst() {
         const menu = openMenu()
         const settingsSheet = Navigation.openPopups[0]
         mouseClick(Find.byName(menu, "synchSwitchButton"))
@@ -98,10 +108,9 @@ TestCase {
         compare(Navigation.openPopups[0], settingsSheet)
         verify(settingsSheet.opened)
         verify(!UserInterfaceModel.ipFormVisible)
-        UserInterfaceModel.showIP()
     }
 
-    function test_5_editorsReplaceTheSettingsSheet_data() {
+    function test_editorsReplaceTheSettingsSheet_data() {
         return [
             { tag: "zones", button: "addZonesButton", editor: "CreateZone" },
             { tag: "displays", button: "addDisplaysButton", editor: "CreateDisplays" },
@@ -109,7 +118,8 @@ TestCase {
         ]
     }
 
-    function test_5_editorsReplaceTheSettingsSheet(data) {
+    function test_editorsReplaceTheSettingsSheet(data) {
+        Settings.writeText("model", "CBS350-24P-4G")
         Settings.writeText("zoneInfo", '[{"zoneID":1,"zoneName":"Lobby"}]')
         const menu = openMenu()
         const settingsSheet = Navigation.openPopups[0]
@@ -120,13 +130,13 @@ TestCase {
         verify(editor.toString().startsWith(data.editor), editor.toString())
         verify(!UserInterfaceModel.adminVisible)
         // The menu is gone with its sheet; the editor still works.
-        wait(50)
+        tryVerify(() => Find.gone(menu))
         const save = Find.byName(editor, "saveButton")
         verify(save.visible)
         compare(save.Accessible.name, "Save")
     }
 
-    function test_6_cancelReturnsToTheGateNextTime() {
+    function test_cancelReturnsToTheGateNextTime() {
         const menu = openMenu()
         mouseClick(Find.byName(menu, "cancelButton"))
         verify(UserInterfaceModel.adminVisible)

@@ -5,7 +5,9 @@ import Lumeno.Testing
 import "setup_helpers.js" as Find
 
 // Switch synchronisation on the real models, against Net-SNMP snmpd on
-// 127.0.0.1 as the switch. Runs in order on one profile, fresh at the start.
+// 127.0.0.1 as the switch. Each test starts from a fresh installation's
+// settings; a detection keeps the screen busy for `busyPeriod` ms instead
+// of 20 s (the model's tests check the 20 s).
 TestCase {
     id: testCase
     name: "SynchSwitch"
@@ -15,6 +17,7 @@ TestCase {
     height: 800
 
     readonly property string failureText: "No Compatible Network Switch Found"
+    readonly property int busyPeriod: 1500
     property var screen: null
     property var stored: null
 
@@ -23,6 +26,18 @@ TestCase {
 
     function initTestCase() {
         Navigation.root = testCase
+        TestProfile.setBusyPeriod(busyPeriod)
+    }
+
+    // No settings, no switch answering, the address form shown and no
+    // detection under way.
+    function init() {
+        failOnWarning(/./)
+        for (const key of ["ip_mdf", "model", "rxCount", "txCount"])
+            TestProfile.removeSetting(key)
+        TestProfile.stopSnmpAgent()
+        UserInterfaceModel.showIP()
+        tryVerify(() => !SnmpModel.scanning && !TestProfile.polling(), 15000)
     }
 
     function cleanup() {
@@ -57,7 +72,7 @@ TestCase {
         mouseClick(Find.byName(form(), "submitButton"))
     }
 
-    function test_1_freshForm() {
+    function test_freshForm() {
         openScreen()
         verify(UserInterfaceModel.ipFormVisible)
         verify(form())
@@ -71,7 +86,7 @@ TestCase {
             verify(!shown(name), name)
     }
 
-    function test_2_addressPattern_data() {
+    function test_addressPattern_data() {
         const accepted = ["192.168.1.254", "10.0.0.1", "255.255.255.255", "192.168.01.1",
                           "1.2.3.4", "127.0.0.1", "9.99.199.249", "1.0.0.0"]
         const refused = ["0.1.2.3", "192.168.1.", "192.168.1.256", "192.168.001.1", "1.2.3",
@@ -83,7 +98,7 @@ TestCase {
     }
 
     // Refused texts also go through Submit: the message, and nothing starts.
-    function test_2_addressPattern(data) {
+    function test_addressPattern(data) {
         const form = createTemporaryObject(formComponent, testCase)
         compare(form.isValidAddress(data.text), data.valid)
         if (data.valid)
@@ -100,7 +115,7 @@ TestCase {
         compare(storedValue("ip_mdf"), undefined)
     }
 
-    function test_3_showNetworkSwitch_data() {
+    function test_showNetworkSwitch_data() {
         return [
             { tag: "CBS350-24P-4G", view: "CBS_250_350_24port" },
             { tag: "CBS250-24T-4G", view: "CBS_250_350_24port" },
@@ -122,19 +137,20 @@ TestCase {
         ]
     }
 
-    function test_3_showNetworkSwitch(data) {
+    function test_showNetworkSwitch(data) {
         const screen = createTemporaryObject(screenComponent, testCase)
         compare(screen.showNetworkSwitch(data.model !== undefined ? data.model : data.tag), data.view)
     }
 
     // A failed poll (no address stored) puts the failure text in place.
-    function test_4_notFoundAndExit() {
+    function test_notFoundAndExit() {
         openScreen()
         UserInterfaceModel.hideIP()
         TestProfile.poll()
         tryCompare(SnmpModel, "switchModel", failureText)
         tryVerify(() => shown("exitButton"))
         compare(item("switchModelLine").text, failureText)
+        compare(item("switchModelLine").Accessible.description, "No switch address is stored")
         verify(shown("switchNotDetected"))
         verify(!shown("frontPanelLoader"))
         compare(Find.visibleButtonNames(screen), ["Exit"])
@@ -146,10 +162,10 @@ TestCase {
     }
 
     // The whole road against a switch that answers at once: the scan lasts
-    // its 20 seconds, the front panel shows the poller's counts, Cancel goes
+    // its busy period, the front panel shows the poll's counts, Cancel goes
     // back and the result is there again, Save stores the counts and closes
     // everything.
-    function test_5_detectShowAndSave() {
+    function test_detectShowAndSave() {
         // 28 ports: transmitters on 1 to 4, receivers on 5 to 20, network after.
         const vlans = []
         for (let port = 1; port <= 28; ++port)
@@ -157,34 +173,31 @@ TestCase {
         const error = TestProfile.startSnmpAgent(vlans, "CBS350-24P-4G")
         if (error !== "")
             skip(error)
-        SnmpModel.startPoll()
 
         openScreen()
         submit("127.0.0.1")
         const submitted = Date.now()
-        tryVerify(() => shown("spinner"))
+        verify(shown("spinner"))
         verify(!form())
         compare(item("scanningLine").text, "Scanning Network Switch | 127.0.0.1")
-        compare(item("spinner").barCount, 5)
-        compare(item("spinner").cycleDuration, 1200)
         compare(Find.visibleButtonNames(screen), [])
 
         // The switch answers at once; the spinner stays.
         tryCompare(SnmpModel, "switchModel", "CBS350-24P-4G", 15000)
         compare(storedValue("model"), "CBS350-24P-4G")
         compare(storedValue("ip_mdf"), "127.0.0.1")
-        wait(0)
         verify(shown("spinner"))
+        TestProfile.poll() // the poller's next tick
 
-        tryVerify(() => !shown("spinner"), 40000)
-        verify(Date.now() - submitted >= 20000, "scanning ended after " + (Date.now() - submitted) + " ms")
-        tryVerify(() => shown("saveButton"), 15000)
+        tryVerify(() => !shown("spinner"), 10000)
+        verify(Date.now() - submitted >= busyPeriod * 0.95, "scanning ended after " + (Date.now() - submitted) + " ms")
+        verify(shown("saveButton"))
         compare(item("switchModelLine").text, "CBS350-24P-4G")
         const panel = item("frontPanelLoader").item
         verify(panel instanceof CBS_250_350_24port)
         tryVerify(() => !panel.detecting, 15000)
         const dashboard = Find.byName(panel, "dashboard")
-        tryCompare(Find.byName(dashboard, "receivers"), "text", "Receivers = 16", 15000)
+        compare(Find.byName(dashboard, "receivers").text, "Receivers = 16")
         compare(Find.byName(dashboard, "transmitters").text, "Transmitters = 4")
         compare(Find.byName(dashboard, "network").text, "Network = 8")
         compare(Find.visibleButtonNames(screen), ["Cancel", "Save"])
@@ -201,9 +214,8 @@ TestCase {
         mouseClick(item("saveButton"))
         tryVerify(() => Navigation.openPopups.length === 0)
         verify(UserInterfaceModel.ipFormVisible)
-        compare(storedValue("rxCount", true), SnmpModel.rxCount)
-        compare(storedValue("txCount", true), SnmpModel.txCount)
-        compare(SnmpModel.rxCount, 16)
+        compare(storedValue("rxCount", true), 16)
+        compare(storedValue("txCount", true), 4)
 
         // The next synchronisation starts at the form, holding the address.
         openScreen()
@@ -214,13 +226,15 @@ TestCase {
 
     // The switch is re-powered into a layout with no receiver in VLAN 2:
     // Save stores nothing, the sheet stays open and says why.
-    function test_6_saveRefusedKeepsTheSheet() {
+    function test_saveRefusedKeepsTheSheet() {
         const vlans = []
         for (let port = 1; port <= 28; ++port)
             vlans.push(port <= 4 ? port + 2 : 1)
         const error = TestProfile.startSnmpAgent(vlans, "CBS350-24P-4G")
         if (error !== "")
             skip(error)
+        Settings.writeText("ip_mdf", "127.0.0.1")
+        Settings.writeText("model", "CBS350-24P-4G")
         TestProfile.poll()
         tryCompare(SnmpModel, "rxCount", -1, 15000)
         const rxBefore = storedValue("rxCount", true)

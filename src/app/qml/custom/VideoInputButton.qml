@@ -12,6 +12,10 @@ Button {
     required property int sourceID
     readonly property int vlan: SiteRules.vlanOfSource(sourceID)
     property bool highlight: false
+    // How long a press marks the button: 3 seconds; tests shorten it.
+    property int highlightDuration: 3000
+    // The timer that ends the mark of the latest press, while it runs.
+    property Timer lastFlip: null
 
     width: Math.max(80, Window.width / 10)
     text: label
@@ -50,7 +54,6 @@ Button {
     Component {
         id: flipBack
         Timer {
-            interval: 3000
             running: true
             onTriggered: {
                 button.highlight = !button.highlight
@@ -61,7 +64,7 @@ Button {
 
     onClicked: {
         highlight = !highlight
-        flipBack.createObject(button)
+        lastFlip = flipBack.createObject(button, { interval: highlightDuration }) as Timer
         RouteRequests.routeSource(sourceID)
     }
 }

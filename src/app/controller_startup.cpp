@@ -78,6 +78,8 @@ std::unique_ptr<Controller> createController()
         std::fprintf(stderr, "%s\n", qPrintable(installationError));
     else if (!app.installation()->hasAdminPassword())
         std::fprintf(stderr, "%s\n", qPrintable(Installation::missingAdminPasswordHint()));
+    // Room control systems connect here, when a control port is set.
+    app.startControlServer();
 
     registerModels(&app);
 

@@ -167,6 +167,7 @@ void SnmpModel::pollFailed()
 {
     m_switchModel = failureText;
     emit changed();
+    emit pollFinished(false, {}, {}, {});
 }
 
 QCoro::Task<> SnmpModel::pollVlanMembership()
@@ -261,6 +262,7 @@ QCoro::Task<> SnmpModel::pollVlanMembership()
     m_txCount = present - network - vlan2 + 1;
     m_lastCompletePoll = site::PollResult{m_switchModel, m_portVlans, m_rxCount, m_txCount, m_portPresent};
     emit changed();
+    emit pollFinished(true, m_portVlans, m_portLinkStates, m_portPresent);
 }
 
 // The port's VLAN from the object this switch is known to answer. An

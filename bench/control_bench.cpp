@@ -1,9 +1,10 @@
 // control-bench: the control protocol against the simulated switch.
 //
-//  1. Confirmation time: a client sends ROUTE DISPLAY lines one at a time
-//     and times, from the moment the line is written, the OK reply, the
-//     SENT event and the CONFIRMED event. The poll interval is the
-//     program's own 5 s unless --poll-ms says otherwise.
+//  1. Confirmation time: a client sends ROUTE DISPLAY lines one at a time,
+//     each after a random pause of up to one poll interval (so the lines
+//     fall anywhere between two polls), and times, from the moment the line
+//     is written, the OK reply, the SENT event and the CONFIRMED event. The
+//     poll interval is the program's own 5 s unless --poll-ms says otherwise.
 //  2. Stall: 16 clients each send --routes-per-client ROUTE lines at once
 //     while a 1 ms timer ticks on the program's event loop; the largest gap
 //     between two ticks, until every route has its outcome, is the longest
@@ -37,6 +38,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -216,7 +218,10 @@ int main(int argc, char **argv)
             timedDone = true;
             return;
         }
+        std::mt19937 random(20250601);
+        std::uniform_int_distribution<int> pauseMs(0, pollMs);
         for (int round = 1; round <= rounds; ++round) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs(random)));
             const int display = 1 + round % kDisplays;
             const int source = 1 + round % 4;
             const auto start = Clock::now();
@@ -235,7 +240,7 @@ int main(int argc, char **argv)
         }
         timedDone = true;
     });
-    bench::largestGap([&] { return timedDone.load(); }, 60000 + rounds * (pollMs + 5000));
+    bench::largestGap([&] { return timedDone.load(); }, 60000 + rounds * (2 * pollMs + 5000));
     timed.join();
     for (int i = 0; i < int(confirmMs.size()); ++i)
         report.append(QStringLiteral("route=%1 ok_ms=%2 sent_ms=%3 confirmed_ms=%4")
@@ -251,7 +256,6 @@ int main(int argc, char **argv)
                       .arg(timedFailures.load()));
 
     // 2. Sixteen clients at once; the event loop's longest stall meanwhile.
-    const double idle = bench::largestGap([] { return false; }, 2000);
     std::atomic<int> finished = 0;
     std::atomic<int> outcomes = 0;
     std::vector<double> replyMs(ControlServer::kMaxClients * perClient, 0);
@@ -288,6 +292,9 @@ int main(int argc, char **argv)
     const double burstMs = msSince(burstStart);
     for (std::thread &client : clients)
         client.join();
+    // The same timer for as long with nothing to do but the polls: how much
+    // of the stall the machine itself (other processes, the scheduler) makes.
+    const double idle = bench::largestGap([] { return false; }, int(burstMs));
     int confirmed = 0;
     int superseded = 0;
     for (int number = rounds + 1; number <= rounds + ControlServer::kMaxClients * perClient; ++number) {
@@ -306,7 +313,7 @@ int main(int argc, char **argv)
                       .arg(burstMs, 0, 'f', 0)
                       .arg(median(replyMs), 0, 'f', 2)
                       .arg(*std::max_element(replyMs.begin(), replyMs.end()), 0, 'f', 2));
-    report.append(QStringLiteral("idle_max_gap_ms=%1").arg(idle, 0, 'f', 3));
+    report.append(QStringLiteral("idle_max_gap_ms=%1 (the same time, no clients)").arg(idle, 0, 'f', 3));
 
     std::printf("\n%s\nconfirm_median_ms=%.1f max_stall_ms=%.3f\n", qPrintable(report.join(QLatin1Char('\n'))),
                 median(confirmMs), stall);

@@ -367,6 +367,10 @@ QList<QByteArray> ControlServer::routeReply(const Client &client, const control:
         order.kind = RouteRequests::Order::Kind::AllDisplays;
     }
 
+    if (m_routes->pendingCount() >= m_maxQueuedRoutes)
+        return refuse(QStringLiteral("route not sent: %1 routes are waiting for the switch; try again when they "
+                                     "are done")
+                          .arg(m_routes->pendingCount()));
     QString why;
     const std::optional<int> number = m_routes->order(order, &why);
     if (!number)

@@ -42,6 +42,10 @@ public:
     static constexpr qint64 kDefaultMaxPendingOutput = 64 * 1024;
     // A closed connection waits this long for its peer to take the reason.
     static constexpr int kLingerMs = 2000;
+    // ROUTE lines are refused while this many requests wait or run: each
+    // session takes a second, and a flood would hold the panel's presses
+    // back for as long. The panel itself is never refused.
+    static constexpr int kDefaultMaxQueuedRoutes = 64;
 
     ControlServer(SettingsStore *store, Installation *installation, SnmpModel *snmp, RouteRequests *routes,
                   QObject *parent = nullptr);
@@ -60,8 +64,9 @@ public:
     QHostAddress serverAddress() const { return m_server.serverAddress(); }
     int clientCount() const;
 
-    // Tests: a smaller bound on a client's unsent output.
+    // Tests: a smaller bound on a client's unsent output, on the queue.
     void setMaxPendingOutputForTesting(qint64 bytes) { m_maxPendingOutput = bytes; }
+    void setMaxQueuedRoutesForTesting(int routes) { m_maxQueuedRoutes = routes; }
 
 private:
     struct Client;
@@ -94,6 +99,7 @@ private:
     QTcpServer m_server;
     bool m_trusted = false; // no token: every client counts as authenticated
     qint64 m_maxPendingOutput = kDefaultMaxPendingOutput;
+    int m_maxQueuedRoutes = kDefaultMaxQueuedRoutes;
     std::list<std::shared_ptr<Client>> m_clients;
     bool m_reapQueued = false;
 

@@ -325,6 +325,30 @@ private Q_SLOTS:
         QCOMPARE(client.waitForEvent("EVENT ROUTE 1 SUPERSEDED"), QByteArray("EVENT ROUTE 1 SUPERSEDED BY 2"));
     }
 
+    // A client cannot fill the queue for hours: past the bound, ROUTE is
+    // refused until the sessions have caught up; the panel is never refused.
+    void floodOfRoutesIsRefusedPastTheQueueBound()
+    {
+        ControlSite site(kSim);
+        QVERIFY2(site.start(), qPrintable(site.problem));
+        site.app->controlServer()->setMaxQueuedRoutesForTesting(3);
+        ControlClient client;
+        QVERIFY(client.connectTo(site.controlPort()));
+        StdioCapture out(1);
+        for (int display = 1; display <= 3; ++display)
+            QCOMPARE(client.command("ROUTE DISPLAY " + QByteArray::number(display) + " 2"),
+                     QList<QByteArray>{"OK ROUTE " + QByteArray::number(display)});
+        QCOMPARE(client.command("ROUTE DISPLAY 4 2"),
+                 lines({"ERR route not sent: 3 routes are waiting for the switch; try again when they are done"}));
+        site.app->switchingModel()->selectDisplay(4);
+        site.app->routeRequests()->routeSource(2);
+        QCOMPARE(client.waitForEvent("EVENT ROUTE 4 QUEUED"), QByteArray("EVENT ROUTE 4 QUEUED DISPLAYS 4 SOURCE 2 FROM \"panel\""));
+        QCOMPARE(client.waitForEvent("EVENT ROUTE 4 CONFIRMED"), QByteArray("EVENT ROUTE 4 CONFIRMED"));
+        QCOMPARE(client.command("ROUTE DISPLAY 5 2"), lines({"OK ROUTE 5"}));
+        QCOMPARE(client.waitForEvent("EVENT ROUTE 5 CONFIRMED"), QByteArray("EVENT ROUTE 5 CONFIRMED"));
+        out.finish();
+    }
+
     void longLineClosesTheConnection()
     {
         ControlSite site(kSim);

@@ -85,6 +85,8 @@ std::unique_ptr<Controller> createController(const std::function<void(MyApp &)> 
         std::fprintf(stderr, "%s\n", qPrintable(installationError));
     else if (!app.installation()->hasAdminPassword())
         std::fprintf(stderr, "%s\n", qPrintable(Installation::missingAdminPasswordHint()));
+    // Room control systems connect here, when a control port is set.
+    app.startControlServer();
 
     controller->singletons = std::make_unique<QmlSingletons>(&app);
 

@@ -26,6 +26,9 @@ const char *const kSwitchPassword = "switchPassword";
 const char *const kSnmpCommunity = "snmpCommunity";
 const char *const kTelnetPort = "telnetPort";
 const char *const kSnmpPort = "snmpPort";
+const char *const kControlPort = "controlPort";
+const char *const kControlBind = "controlBind";
+const char *const kControlToken = "controlToken";
 
 QByteArray derive(const QString &password, const QByteArray &salt, int iterations, qsizetype length)
 {
@@ -73,16 +76,66 @@ bool readString(const Json &doc, const char *key, QString *out, QString *problem
     return true;
 }
 
-bool readPort(const Json &doc, const char *key, quint16 *out, QString *problem)
+bool readPort(const Json &doc, const char *key, quint16 *out, QString *problem, qint64 lowest = 1)
 {
     const auto it = doc.find(key);
     if (it == doc.end())
         return true;
-    if (!it->is_number_integer() || it->get<qint64>() < 1 || it->get<qint64>() > 65535) {
-        *problem = QStringLiteral("\"%1\" must be a whole number from 1 to 65535").arg(QLatin1String(key));
+    if (!it->is_number_integer() || it->get<qint64>() < lowest || it->get<qint64>() > 65535) {
+        *problem = QStringLiteral("\"%1\" must be a whole number from %2 to 65535").arg(QLatin1String(key)).arg(lowest);
         return false;
     }
     *out = quint16(it->get<qint64>());
+    return true;
+}
+
+// A salted hash as the file holds it: {algorithm, iterations, salt, hash}.
+// Absent or null leaves the outputs empty.
+bool readHash(const Json &doc, const char *key, QByteArray *salt, QByteArray *hash, int *iterations,
+              QString *problem)
+{
+    const auto it = doc.find(key);
+    if (it == doc.end() || it->is_null())
+        return true;
+    const bool shaped = it->is_object() && it->value("algorithm", "") == "pbkdf2-sha256" && it->contains("salt")
+        && (*it)["salt"].is_string() && it->contains("hash") && (*it)["hash"].is_string()
+        && it->contains("iterations") && (*it)["iterations"].is_number_integer();
+    if (!shaped) {
+        *problem = QStringLiteral("\"%1\" must be an object with algorithm \"pbkdf2-sha256\", salt, hash and iterations")
+                       .arg(QLatin1String(key));
+        return false;
+    }
+    *salt = strictBase64((*it)["salt"].get<std::string>());
+    *hash = strictBase64((*it)["hash"].get<std::string>());
+    const qint64 count = (*it)["iterations"].get<qint64>();
+    if (salt->isEmpty() || hash->size() < 16 || count < 1 || count > kMaxIterations) {
+        *problem = QStringLiteral("\"%1\" holds an unusable hash").arg(QLatin1String(key));
+        return false;
+    }
+    *iterations = int(count);
+    return true;
+}
+
+Json hashJson(const QByteArray &salt, const QByteArray &hash, int iterations)
+{
+    Json json = Json::object();
+    json["algorithm"] = "pbkdf2-sha256";
+    json["iterations"] = iterations;
+    json["salt"] = salt.toBase64().toStdString();
+    json["hash"] = hash.toBase64().toStdString();
+    return json;
+}
+
+// A new random salt and the secret's key from it.
+bool makeHash(const QString &secret, int iterations, QByteArray *salt, QByteArray *hash)
+{
+    QByteArray newSalt(kSaltBytes, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(newSalt.data()), kSaltBytes / 4);
+    const QByteArray newHash = derive(secret, newSalt, iterations, kHashBytes);
+    if (newHash.size() != kHashBytes)
+        return false;
+    *salt = newSalt;
+    *hash = newHash;
     return true;
 }
 
@@ -134,6 +187,11 @@ bool Installation::load(QString *error)
         m_snmpCommunity = kDefaultCommunity;
         m_telnetPort = 23;
         m_snmpPort = 161;
+        m_controlPort = 0;
+        m_controlBind = kDefaultControlBind;
+        m_tokenSalt.clear();
+        m_tokenHash.clear();
+        m_tokenIterations = 0;
         m_state = FileState::Loaded;
         return true;
     }
@@ -148,7 +206,10 @@ bool Installation::load(QString *error)
     QByteArray salt, hash;
     int iterations = 0;
     QString user, password, community = kDefaultCommunity;
-    quint16 telnet = 23, snmp = 161;
+    quint16 telnet = 23, snmp = 161, control = 0;
+    QString controlBind = kDefaultControlBind;
+    QByteArray tokenSalt, tokenHash;
+    int tokenIterations = 0;
     QString problem;
 
     const auto admin = doc.find(kAdminPassword);
@@ -172,7 +233,9 @@ bool Installation::load(QString *error)
     }
     if (!readString(doc, kSwitchUser, &user, &problem) || !readString(doc, kSwitchPassword, &password, &problem)
         || !readString(doc, kSnmpCommunity, &community, &problem) || !readPort(doc, kTelnetPort, &telnet, &problem)
-        || !readPort(doc, kSnmpPort, &snmp, &problem))
+        || !readPort(doc, kSnmpPort, &snmp, &problem) || !readPort(doc, kControlPort, &control, &problem, 0)
+        || !readString(doc, kControlBind, &controlBind, &problem)
+        || !readHash(doc, kControlToken, &tokenSalt, &tokenHash, &tokenIterations, &problem))
         return fail(problem);
 
     m_document = std::move(doc);
@@ -184,6 +247,11 @@ bool Installation::load(QString *error)
     m_snmpCommunity = community;
     m_telnetPort = telnet;
     m_snmpPort = snmp;
+    m_controlPort = control;
+    m_controlBind = controlBind;
+    m_tokenSalt = tokenSalt;
+    m_tokenHash = tokenHash;
+    m_tokenIterations = tokenIterations;
     m_state = FileState::Loaded;
     return true;
 }
@@ -216,6 +284,19 @@ bool Installation::save(QString *error)
     doc[kSnmpCommunity] = m_snmpCommunity.toStdString();
     doc[kTelnetPort] = m_telnetPort;
     doc[kSnmpPort] = m_snmpPort;
+    // The control members only once they are used: files stay as they were.
+    if (m_controlPort != 0)
+        doc[kControlPort] = m_controlPort;
+    else
+        doc.erase(kControlPort);
+    if (m_controlBind != kDefaultControlBind)
+        doc[kControlBind] = m_controlBind.toStdString();
+    else
+        doc.erase(kControlBind);
+    if (hasControlToken())
+        doc[kControlToken] = hashJson(m_tokenSalt, m_tokenHash, m_tokenIterations);
+    else
+        doc.erase(kControlToken);
 
     const QString dir = QFileInfo(m_filePath).absolutePath();
     if (!QDir().mkpath(dir))
@@ -275,4 +356,21 @@ bool Installation::setAdminPassword(const QString &password, int iterations)
     m_adminHash = hash;
     m_adminIterations = iterations;
     return true;
+}
+
+bool Installation::setControlToken(const QString &token, int iterations)
+{
+    if (token.isEmpty() || iterations < 1)
+        return false;
+    if (!makeHash(token, iterations, &m_tokenSalt, &m_tokenHash))
+        return false;
+    m_tokenIterations = iterations;
+    return true;
+}
+
+QCoro::Task<bool> Installation::checkControlTokenInBackground(QString entered) const
+{
+    const bool accepted = co_await QtConcurrent::run(matches, std::move(entered), m_tokenSalt, m_tokenIterations,
+                                                     m_tokenHash);
+    co_return accepted;
 }

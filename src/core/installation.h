@@ -7,8 +7,9 @@
 #include <nlohmann/json.hpp>
 
 // Installation settings that no screen edits: the admin password (kept only
-// as a salted PBKDF2-SHA256 hash), the switch login, the SNMP community and
-// the switch's Telnet and SNMP ports. One JSON file in the per-user
+// as a salted PBKDF2-SHA256 hash), the switch login, the SNMP community,
+// the switch's Telnet and SNMP ports, and the control protocol's port,
+// address and token (a salted hash too). One JSON file in the per-user
 // configuration folder, mode 0600, rewritten atomically.
 class Installation : public QObject
 {
@@ -55,7 +56,20 @@ public:
     quint16 snmpPort() const { return m_snmpPort; }
     void setSnmpPort(quint16 port) { m_snmpPort = port; }
 
+    // The control protocol: off while the port is 0.
+    quint16 controlPort() const { return m_controlPort; }
+    void setControlPort(quint16 port) { m_controlPort = port; }
+    QString controlBind() const { return m_controlBind; }
+    void setControlBind(const QString &address) { m_controlBind = address; }
+    bool hasControlToken() const { return !m_tokenHash.isEmpty(); }
+    // Refuses an empty token. Tests may ask for fewer hash iterations.
+    bool setControlToken(const QString &token, int iterations = kDefaultIterations);
+    // Constant-time, with the key derivation on a pool thread; false while
+    // no token is set.
+    QCoro::Task<bool> checkControlTokenInBackground(QString entered) const;
+
     static constexpr int kDefaultIterations = 100000;
+    static inline const QString kDefaultControlBind = QStringLiteral("127.0.0.1");
     static inline const QString kDefaultCommunity = QStringLiteral("public");
 
 private:
@@ -73,4 +87,9 @@ private:
     QString m_snmpCommunity = kDefaultCommunity;
     quint16 m_telnetPort = 23;
     quint16 m_snmpPort = 161;
+    quint16 m_controlPort = 0;
+    QString m_controlBind = kDefaultControlBind;
+    QByteArray m_tokenSalt;
+    QByteArray m_tokenHash;
+    int m_tokenIterations = 0;
 };

@@ -1,7 +1,10 @@
 #include "my_app.h"
 
 #include "catalog_models.h"
+#include "control_server.h"
+#include "diagnostics.h"
 #include "installation.h"
+#include "route_tracker.h"
 #include "settings_store.h"
 #include "site_rules.h"
 #include "snmp_model.h"
@@ -20,7 +23,24 @@ MyApp::MyApp(const QString &settingsFile, const QString &installationFile, QObje
     , m_switching(std::make_unique<SwitchingModel>(m_store.get()))
     , m_routes(std::make_unique<RouteRequests>(m_store.get(), m_switching.get(), m_displays.get(), m_installation.get()))
     , m_siteRules(std::make_unique<SiteRules>(m_store.get()))
+    , m_control(std::make_unique<ControlServer>(m_store.get(), m_installation.get(), m_snmp.get(), m_routes.get()))
 {
+    // Routes are confirmed by the polls and logged beside the settings.
+    m_routes->tracker()->watchPolls(m_snmp.get());
+    m_routes->tracker()->setLog(std::make_unique<RouteLog>(RouteLog::pathBeside(settingsFile)));
+}
+
+void MyApp::startControlServer()
+{
+    QString error;
+    if (!m_control->start(&error))
+        diag::err(error);
+    else if (m_control->isListening())
+        diag::err(QStringLiteral("control protocol on %1:%2%3")
+                      .arg(m_control->serverAddress().toString())
+                      .arg(m_control->serverPort())
+                      .arg(m_installation->hasControlToken() ? QStringLiteral(", AUTH required")
+                                                             : QStringLiteral(", no token: clients on this machine are trusted")));
 }
 
 MyApp::~MyApp() = default;

@@ -17,6 +17,7 @@ class SourceNamesModel;
 class SwitchingModel;
 class RouteRequests;
 class SiteRules;
+class ControlServer;
 
 class MyApp : public QObject
 {
@@ -39,6 +40,13 @@ public:
     RouteRequests *routeRequests() const { return m_routes.get(); }
     SiteRules *siteRules() const { return m_siteRules.get(); }
 
+    ControlServer *controlServer() const { return m_control.get(); }
+
+    // Starts the control protocol when the installation sets a control port
+    // (load the installation first). A server that cannot start says why on
+    // standard error; the window works on without it.
+    void startControlServer();
+
     template<typename T> T *get() const;
 
 private:
@@ -53,6 +61,8 @@ private:
     std::unique_ptr<SwitchingModel> m_switching;
     std::unique_ptr<RouteRequests> m_routes;
     std::unique_ptr<SiteRules> m_siteRules;
+    // Last: it goes first, before the models its clients use.
+    std::unique_ptr<ControlServer> m_control;
 };
 
 template<> inline UserInterfaceModel *MyApp::get<UserInterfaceModel>() const { return userInterfaceModel(); }

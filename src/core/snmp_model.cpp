@@ -219,6 +219,7 @@ void SnmpModel::pollFailed(const QString &why)
     m_switchModel = failureText;
     settle(Status::NoSwitch, why);
     emit changed();
+    emit pollFinished(false, {}, {}, {});
 }
 
 QCoro::Task<> SnmpModel::pollVlanMembership()
@@ -319,6 +320,7 @@ QCoro::Task<> SnmpModel::pollVlanMembership()
     settle(outcome, outcome == Status::NoSwitch ? QStringLiteral("The last synchronisation found no supported switch")
                                                 : QString());
     emit changed();
+    emit pollFinished(true, m_portVlans, m_portLinkStates, m_portPresent);
 }
 
 // The port's VLAN from the object this switch is known to answer. An

@@ -123,6 +123,10 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // Every poll's end, after changed(): a complete poll with its per-port
+    // lists (entry port - 1 for switch port `port`), a failed one with none.
+    void pollFinished(bool complete, const QStringList &vlans, const QList<int> &linkStates,
+                      const QList<bool> &present);
 
 private:
     // The address form's rule (site::parseSwitchAddress).

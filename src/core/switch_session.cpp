@@ -3,6 +3,7 @@
 #include "catalog_models.h"
 #include "diagnostics.h"
 #include "installation.h"
+#include "route_tracker.h"
 #include "settings_store.h"
 #include "site_rules.h"
 #include "state_models.h"
@@ -50,8 +51,10 @@ QCoro::Task<> pause(std::chrono::milliseconds duration)
 // Opens the connection, writes every line with its pause, closes. Takes
 // everything by value: the CiscoSmbSwitch that started it may be gone
 // before it ends.
-QCoro::Task<> transmit(QString host, quint16 port, QList<CliLine> lines)
+QCoro::Task<SessionOutcome> transmit(QString host, quint16 port, QList<CliLine> lines,
+                                     std::function<void()> onConnected)
 {
+    SessionOutcome outcome;
     const QString where = QStringLiteral("switch session %1:%2")
                               .arg(host.isEmpty() ? QStringLiteral("(no address)") : host)
                               .arg(port);
@@ -61,6 +64,7 @@ QCoro::Task<> transmit(QString host, quint16 port, QList<CliLine> lines)
         if (lost)
             return;
         lost = true;
+        outcome.error = QStringLiteral("connection lost: %1").arg(reason);
         diag::err(QStringLiteral("%1: connection lost: %2; the remaining lines are not sent").arg(where, reason));
     };
 
@@ -80,14 +84,18 @@ QCoro::Task<> transmit(QString host, quint16 port, QList<CliLine> lines)
     }
     if (socket.state() != QAbstractSocket::ConnectedState) {
         if (socket.state() == QAbstractSocket::UnconnectedState)
-            diag::err(QStringLiteral("%1: cannot connect: %2").arg(where, socket.errorString()));
+            outcome.error = socket.errorString();
         else
-            diag::err(QStringLiteral("%1: cannot connect: no answer within %2 s")
-                         .arg(where)
-                         .arg(std::chrono::duration_cast<std::chrono::seconds>(CiscoSmbSwitch::connectTimeout).count()));
+            outcome.error = QStringLiteral("no answer within %1 s")
+                                .arg(std::chrono::duration_cast<std::chrono::seconds>(CiscoSmbSwitch::connectTimeout)
+                                         .count());
+        diag::err(QStringLiteral("%1: cannot connect: %2").arg(where, outcome.error));
         socket.abort();
-        co_return;
+        co_return outcome;
     }
+    outcome.connected = true;
+    if (onConnected)
+        onConnected();
 
     // The switch's echo, prompts and option requests are never looked at,
     // but they are read away so that no buffer grows.
@@ -122,6 +130,7 @@ QCoro::Task<> transmit(QString host, quint16 port, QList<CliLine> lines)
         if (!closed)
             socket.abort();
     }
+    co_return outcome;
 }
 
 } // namespace
@@ -173,24 +182,26 @@ QList<CliLine> CiscoSmbSwitch::zoneLines(const QList<int> &rxIDs, int txCount, i
     return lines;
 }
 
-QCoro::Task<> CiscoSmbSwitch::connect(PortRequest request)
+QCoro::Task<SessionOutcome> CiscoSmbSwitch::connect(PortRequest request)
 {
-    co_await runSession(requestLines(request));
+    const SessionOutcome outcome = co_await runSession(requestLines(request));
+    co_return outcome;
 }
 
-QCoro::Task<> CiscoSmbSwitch::connectSwitchAllInZone(QList<int> rxIDs, int txCount, int vlan)
+QCoro::Task<SessionOutcome> CiscoSmbSwitch::connectSwitchAllInZone(QList<int> rxIDs, int txCount, int vlan)
 {
-    co_await runSession(zoneLines(rxIDs, txCount, vlan));
+    const SessionOutcome outcome = co_await runSession(zoneLines(rxIDs, txCount, vlan));
+    co_return outcome;
 }
 
-QCoro::Task<> CiscoSmbSwitch::runSession(QList<CliLine> requestLines)
+QCoro::Task<SessionOutcome> CiscoSmbSwitch::runSession(QList<CliLine> requestLines)
 {
     // A line break in the login would turn into extra CLI commands.
     if (hasLineBreak(m_user) || hasLineBreak(m_password)) {
         diag::err(QStringLiteral("switch session %1:%2: the switch login contains a line break; session not started")
                      .arg(m_host)
                      .arg(m_port));
-        co_return;
+        co_return SessionOutcome{false, QStringLiteral("the switch login contains a line break")};
     }
     // The login lines carry the password: never echoed.
     QList<CliLine> lines{
@@ -200,10 +211,11 @@ QCoro::Task<> CiscoSmbSwitch::runSession(QList<CliLine> requestLines)
     };
     lines.append(requestLines);
     // Nothing of this object is touched after this point.
-    co_await transmit(m_host, m_port, std::move(lines));
+    const SessionOutcome outcome = co_await transmit(m_host, m_port, std::move(lines), m_onConnected);
+    co_return outcome;
 }
 
-// One press, from the moment it joins the queue. Its session is set once
+// One request, from the moment it joins the queue. Its session is set once
 // the switch address and the stored counts have been read; a request that
 // cannot be made stays without one and is dropped in its turn.
 struct RouteJob
@@ -214,6 +226,8 @@ struct RouteJob
     QList<int> rxIDs;
     int txCount = 0;
     int vlan = 0;
+    int number = 0;
+    QPointer<RouteTracker> tracker;
 };
 
 struct RouteRequests::Queue
@@ -232,10 +246,19 @@ QCoro::Task<> drain(std::shared_ptr<RouteRequests::Queue> queue)
     while (!queue->jobs.empty() && queue->jobs.front()->ready) {
         const std::shared_ptr<RouteJob> job = queue->jobs.front();
         if (job->cisco) {
+            const QPointer<RouteTracker> tracker = job->tracker;
+            const int number = job->number;
+            job->cisco->setOnConnected([tracker, number] {
+                if (tracker)
+                    tracker->sent(number);
+            });
+            SessionOutcome outcome;
             if (job->port)
-                co_await job->cisco->connect(*job->port);
+                outcome = co_await job->cisco->connect(*job->port);
             else
-                co_await job->cisco->connectSwitchAllInZone(job->rxIDs, job->txCount, job->vlan);
+                outcome = co_await job->cisco->connectSwitchAllInZone(job->rxIDs, job->txCount, job->vlan);
+            if (tracker)
+                tracker->sessionEnded(number, outcome.connected, outcome.error);
         }
         queue->jobs.pop_front();
     }
@@ -248,6 +271,54 @@ void pump(const std::shared_ptr<RouteRequests::Queue> &queue)
         drain(queue); // runs on by itself
 }
 
+// The displays and ports a route sets, for its confirmation.
+struct Targets
+{
+    QList<int> rxIDs;
+    QList<int> ports;
+};
+
+Targets portTargets(int first, int last, const site::StoredCounts &counts)
+{
+    Targets targets;
+    for (int port = first; port <= last && port - first < 1000; ++port) {
+        targets.ports.append(port);
+        if (counts.txCount && port > *counts.txCount)
+            targets.rxIDs.append(port - int(*counts.txCount));
+    }
+    return targets;
+}
+
+// "12" or "9-16", as a port request's gi.
+Targets portTextTargets(const QString &text, const site::StoredCounts &counts)
+{
+    const QStringList parts = text.split(QLatin1Char('-'));
+    bool firstOk = false;
+    bool lastOk = false;
+    const int first = parts.value(0).toInt(&firstOk);
+    const int last = parts.size() == 2 ? parts.value(1).toInt(&lastOk) : first;
+    if (!firstOk || (parts.size() == 2 && !lastOk) || parts.size() > 2)
+        return {};
+    return portTargets(first, last, counts);
+}
+
+Targets zoneTargets(const QList<int> &rxIDs, int txCount)
+{
+    Targets targets;
+    for (int rxID : rxIDs) {
+        targets.rxIDs.append(rxID);
+        targets.ports.append(rxID + txCount);
+    }
+    return targets;
+}
+
+const QString kNoTxForZone = QStringLiteral("no transmitter count is stored, so the receiver ports are unknown "
+                                            "(synchronise the switch and Save)");
+const QString kNoTxForDisplay = QStringLiteral("no transmitter count is stored, so the display's port is unknown "
+                                               "(synchronise the switch and Save)");
+const QString kNoRange = QStringLiteral("the stored port counts give no receiver range "
+                                        "(synchronise the switch and Save)");
+
 } // namespace
 
 RouteRequests::RouteRequests(SettingsStore *store, SwitchingModel *switching, DisplayInfoModel *displays,
@@ -257,8 +328,10 @@ RouteRequests::RouteRequests(SettingsStore *store, SwitchingModel *switching, Di
     , m_switching(switching)
     , m_displays(displays)
     , m_installation(installation)
+    , m_tracker(std::make_unique<RouteTracker>())
     , m_queue(std::make_shared<Queue>())
 {
+    QObject::connect(m_tracker.get(), &RouteTracker::displayRoutesChanged, this, &RouteRequests::routeMarksChanged);
 }
 
 RouteRequests::~RouteRequests() = default;
@@ -278,10 +351,19 @@ QCoro::Task<> RouteRequests::routeRequest(int vlan)
     // The press takes its place in the queue before anything is awaited.
     const std::shared_ptr<Queue> queue = m_queue;
     const auto job = std::make_shared<RouteJob>();
+    job->tracker = m_tracker.get();
+    job->number = m_tracker->open(QStringLiteral("panel"), vlan);
     queue->jobs.push_back(job);
     const auto finish = [queue, job] {
         job->ready = true;
         pump(queue);
+    };
+    const auto refuse = [job, finish](const QString &why, const Targets &targets = {}) {
+        if (job->tracker) {
+            job->tracker->setTargets(job->number, targets.rxIDs, targets.ports);
+            job->tracker->fail(job->number, QStringLiteral("not sent: %1").arg(why));
+        }
+        finish();
     };
 
     const QPointer<SwitchingModel> switching = m_switching;
@@ -292,51 +374,57 @@ QCoro::Task<> RouteRequests::routeRequest(int vlan)
     switching->selectInput(vlan);
     const QString host = co_await switching->getIPAddressMDFSwitch();
     if (!switching || !displays || !installation || !store) {
-        finish(); // shut down while the address was being read
+        refuse(QStringLiteral("the program is ending")); // shut down while the address was being read
         co_return;
     }
     const site::StoredCounts counts = site::StoredCounts::read(*store);
 
+    Targets targets;
     const int zone = switching->selectedZone();
     if (zone != 0) {
         diag::out(QByteArrayLiteral("switch all in ZONE\n"));
+        const QList<int> rxIDs = site::zoneRxIDs(displays->displays(), zone);
         if (!site::displayPort(counts, 1)) {
-            diag::err(QStringLiteral("route to zone %1 not sent: no transmitter count is stored, so the receiver ports "
-                                    "are unknown (synchronise the switch and Save)")
-                         .arg(zone));
-            finish();
+            diag::err(QStringLiteral("route to zone %1 not sent: %2").arg(zone).arg(kNoTxForZone));
+            refuse(kNoTxForZone, Targets{rxIDs, {}});
             co_return;
         }
-        job->rxIDs = site::zoneRxIDs(displays->displays(), zone);
+        job->rxIDs = rxIDs;
         job->txCount = int(*counts.txCount);
+        targets = zoneTargets(job->rxIDs, job->txCount);
     } else {
         diag::out(QByteArrayLiteral("switch normal\n"));
         std::optional<QString> port;
         QString why;
         switch (switching->selection()) {
         case SwitchingModel::Selection::Display:
-            if (const auto number = site::displayPort(counts, switching->selectedRxID()))
+            if (const auto number = site::displayPort(counts, switching->selectedRxID())) {
                 port = QString::number(*number);
-            else
-                why = QStringLiteral("no transmitter count is stored, so the display's port is unknown "
-                                     "(synchronise the switch and Save)");
+                targets = Targets{{switching->selectedRxID()}, {*number}};
+            } else {
+                why = kNoTxForDisplay;
+                targets.rxIDs = {switching->selectedRxID()};
+            }
             break;
         case SwitchingModel::Selection::AllDisplays:
             port = site::allDisplaysRange(counts);
-            if (!port)
-                why = QStringLiteral("the stored port counts give no receiver range "
-                                     "(synchronise the switch and Save)");
+            if (port)
+                targets = portTextTargets(*port, counts);
+            else
+                why = kNoRange;
             break;
         case SwitchingModel::Selection::Port:
-            if (!switching->selectedPort().isEmpty())
+            if (!switching->selectedPort().isEmpty()) {
                 port = switching->selectedPort();
-            else
+                targets = portTextTargets(*port, counts);
+            } else {
                 why = QStringLiteral("no display is selected");
+            }
             break;
         }
         if (!port) {
             diag::err(QStringLiteral("route not sent: %1").arg(why));
-            finish();
+            refuse(why, targets);
             co_return;
         }
         PortRequest request;
@@ -349,5 +437,102 @@ QCoro::Task<> RouteRequests::routeRequest(int vlan)
     job->vlan = vlan;
     job->cisco = std::make_unique<CiscoSmbSwitch>(host, installation->telnetPort(), installation->switchUser(),
                                                   installation->switchPassword());
+    if (job->tracker)
+        job->tracker->setTargets(job->number, targets.rxIDs, targets.ports);
     finish();
+}
+
+std::optional<int> RouteRequests::order(const Order &order, QString *why)
+{
+    const site::StoredCounts counts = site::StoredCounts::read(*m_store);
+    const auto job = std::make_shared<RouteJob>();
+    Targets targets;
+    switch (order.kind) {
+    case Order::Kind::Display: {
+        const auto port = site::displayPort(counts, order.rxID);
+        if (!port) {
+            *why = kNoTxForDisplay;
+            return std::nullopt;
+        }
+        job->port = PortRequest{QStringLiteral("interface"), QString::number(*port)};
+        targets = Targets{{order.rxID}, {*port}};
+        break;
+    }
+    case Order::Kind::AllDisplays: {
+        const auto range = site::allDisplaysRange(counts);
+        if (!range) {
+            *why = kNoRange;
+            return std::nullopt;
+        }
+        job->port = PortRequest{QStringLiteral("interface range"), *range};
+        targets = portTextTargets(*range, counts);
+        break;
+    }
+    case Order::Kind::Zone:
+        if (!site::displayPort(counts, 1)) {
+            *why = kNoTxForZone;
+            return std::nullopt;
+        }
+        job->rxIDs = order.zoneRxIDs;
+        job->txCount = int(*counts.txCount);
+        targets = zoneTargets(job->rxIDs, job->txCount);
+        break;
+    }
+    diag::out(order.kind == Order::Kind::Zone ? QByteArrayLiteral("switch all in ZONE\n")
+                                              : QByteArrayLiteral("switch normal\n"));
+    if (job->port)
+        job->port->vlan = order.vlan;
+    job->vlan = order.vlan;
+    const QString host = m_store->readText(QStringLiteral("ip_mdf")).value_or(QString());
+    job->cisco = std::make_unique<CiscoSmbSwitch>(host, m_installation->telnetPort(), m_installation->switchUser(),
+                                                  m_installation->switchPassword());
+    job->tracker = m_tracker.get();
+    job->number = m_tracker->open(order.origin, order.vlan);
+    m_tracker->setTargets(job->number, targets.rxIDs, targets.ports);
+    job->ready = true;
+    m_queue->jobs.push_back(job);
+    pump(m_queue);
+    return job->number;
+}
+
+RouteRequests::RouteMark RouteRequests::routeMarkOf(int rxID) const
+{
+    const auto route = m_tracker->latestRouteTo(rxID);
+    if (!route)
+        return RouteMark::None;
+    switch (route->state) {
+    case RouteState::Queued:
+    case RouteState::Sent:
+        return RouteMark::Routing;
+    case RouteState::Failed:
+        return RouteMark::Failed;
+    case RouteState::Confirmed:
+    case RouteState::Superseded:
+        break;
+    }
+    return RouteMark::None;
+}
+
+QString RouteRequests::routeMarkText(RouteMark mark)
+{
+    switch (mark) {
+    case RouteMark::Routing:
+        return QStringLiteral("Routing");
+    case RouteMark::Failed:
+        return QStringLiteral("Route failed");
+    case RouteMark::None:
+        break;
+    }
+    return {};
+}
+
+QVariantMap RouteRequests::routeMarks() const
+{
+    QVariantMap marks;
+    for (auto it = m_tracker->displayRoutes().cbegin(); it != m_tracker->displayRoutes().cend(); ++it) {
+        const RouteMark mark = routeMarkOf(it.key());
+        if (mark != RouteMark::None)
+            marks.insert(QString::number(it.key()), int(mark));
+    }
+    return marks;
 }

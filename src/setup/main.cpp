@@ -3,13 +3,17 @@
 // the command line, where every user of the machine could see them.
 
 #include "installation.h"
+#include "route_log.h"
 #include "secret_input.h"
 #include "settings_store.h"
 #include "switch_check.h"
 
 #include <QCoreApplication>
+#include <QHostAddress>
 #include <QStringDecoder>
 #include <QStringList>
+
+#include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <optional>
@@ -48,7 +52,13 @@ QString usage()
                "                             read from standard input when TEXT is left out\n"
                "  set telnet-port N          the switch's Telnet port, 1-65535 (default 23)\n"
                "  set snmp-port N            the switch's SNMP port, 1-65535 (default 161)\n"
+               "  set control-port N         serve the control protocol on TCP port N, 1-65535;\n"
+               "                             0 turns it off (the default)\n"
+               "  set control-bind ADDRESS   the address it listens on (default 127.0.0.1);\n"
+               "                             any other than loopback needs a control token\n"
+               "  set control-token          read the control protocol's token from standard input\n"
                "  show                       print the settings, secrets masked\n"
+               "  show-routes [N]            print the last N routes of the route log (default 20)\n"
                "  check-switch [ADDRESS]     check that the controller can monitor and control\n"
                "                             the switch (default: the stored switch address);\n"
                "                             changes nothing; exit code 0 when it can\n"
@@ -56,7 +66,8 @@ QString usage()
                "Options:\n"
                "  --file PATH   use this installation file instead of\n"
                "                %1\n"
-               "  --json        check-switch: print the facts as one JSON object\n"
+               "  --json        check-switch: print the facts as one JSON object;\n"
+               "                show-routes: print the log's JSON lines as they are\n"
                "  --timeout-ms N  check-switch: wait N ms for each SNMP answer (one resend)\n"
                "                and each step of the Telnet login (default 5000)\n"
                "  -h, --help    print this help\n"
@@ -81,12 +92,24 @@ std::optional<quint16> parsePort(const QString &text)
     return quint16(value);
 }
 
-enum class Key { AdminPassword, SwitchPassword, SwitchUser, SnmpCommunity, TelnetPort, SnmpPort };
+enum class Key {
+    AdminPassword,
+    SwitchPassword,
+    SwitchUser,
+    SnmpCommunity,
+    TelnetPort,
+    SnmpPort,
+    ControlPort,
+    ControlBind,
+    ControlToken
+};
 
 struct Command
 {
     bool show = false;
     bool check = false;
+    bool showRoutes = false;
+    int routeCount = 20;
     Key key = Key::AdminPassword;
     std::optional<QString> value; // given on the command line
     quint16 port = 0;
@@ -156,8 +179,30 @@ Parsed parseArguments(const QStringList &args)
     }
     Command c;
     const QString verb = words.takeFirst();
-    if ((p.json || p.timeoutMs) && verb != QLatin1String("check-switch")) {
-        p.error = QStringLiteral("--json and --timeout-ms go with check-switch only");
+    if (p.timeoutMs && verb != QLatin1String("check-switch")) {
+        p.error = QStringLiteral("--timeout-ms goes with check-switch only");
+        return p;
+    }
+    if (p.json && verb != QLatin1String("check-switch") && verb != QLatin1String("show-routes")) {
+        p.error = QStringLiteral("--json goes with check-switch and show-routes only");
+        return p;
+    }
+    if (verb == QLatin1String("show-routes")) {
+        if (words.size() > 1) {
+            p.error = QStringLiteral("show-routes takes at most one number");
+            return p;
+        }
+        if (!words.isEmpty()) {
+            bool ok = false;
+            c.routeCount = words.first().toInt(&ok);
+            if (!ok || c.routeCount < 1 || c.routeCount > 100000 || words.first().startsWith(QLatin1Char('+'))) {
+                p.error = QStringLiteral("show-routes needs a number of routes from 1 to 100000, not \"%1\"")
+                              .arg(words.first());
+                return p;
+            }
+        }
+        c.showRoutes = true;
+        p.command = c;
         return p;
     }
     if (verb == QLatin1String("check-switch")) {
@@ -199,6 +244,8 @@ Parsed parseArguments(const QStringList &args)
         {"admin-password", Key::AdminPassword, 0, 0}, {"switch-password", Key::SwitchPassword, 0, 0},
         {"switch-user", Key::SwitchUser, 1, 1},       {"snmp-community", Key::SnmpCommunity, 0, 1},
         {"telnet-port", Key::TelnetPort, 1, 1},       {"snmp-port", Key::SnmpPort, 1, 1},
+        {"control-port", Key::ControlPort, 1, 1},     {"control-bind", Key::ControlBind, 1, 1},
+        {"control-token", Key::ControlToken, 0, 0},
     };
     const KeyInfo *info = nullptr;
     for (const KeyInfo &k : keys) {
@@ -224,6 +271,10 @@ Parsed parseArguments(const QStringList &args)
         c.value = words.first();
 
     switch (c.key) {
+    case Key::ControlPort:
+        if (*c.value == QLatin1String("0"))
+            break; // off
+        [[fallthrough]];
     case Key::TelnetPort:
     case Key::SnmpPort: {
         const auto port = parsePort(*c.value);
@@ -243,6 +294,12 @@ Parsed parseArguments(const QStringList &args)
         }
         if (c.value && !Installation::isSingleLine(*c.value)) {
             p.error = QStringLiteral("%1 must be one line of text").arg(key);
+            return p;
+        }
+        break;
+    case Key::ControlBind:
+        if (QHostAddress address; !address.setAddress(*c.value) || c.value->contains(QLatin1Char('%'))) {
+            p.error = QStringLiteral("control-bind must be an IP address such as 127.0.0.1, not \"%1\"").arg(*c.value);
             return p;
         }
         break;
@@ -306,6 +363,54 @@ void show(const Installation &inst)
                  inst.snmpCommunity() == Installation::kDefaultCommunity ? QStringLiteral(" (the default)") : QString()));
     out(QStringLiteral("telnet port:     %1").arg(inst.telnetPort()));
     out(QStringLiteral("snmp port:       %1").arg(inst.snmpPort()));
+    out(QStringLiteral("control port:    %1").arg(inst.controlPort() == 0 ? QStringLiteral("off")
+                                                                            : QString::number(inst.controlPort())));
+    out(QStringLiteral("control bind:    %1").arg(inst.controlBind()));
+    out(QStringLiteral("control token:   %1").arg(inst.hasControlToken() ? QStringLiteral("set") : QStringLiteral("not set")));
+}
+
+// One route of the log as a line for people; the JSON line when it is not
+// one the log writes.
+QString routeLine(const QByteArray &jsonLine)
+{
+    const auto json = nlohmann::json::parse(jsonLine.constBegin(), jsonLine.constEnd(), nullptr, false);
+    const auto text = [&json](const char *key) {
+        const auto it = json.find(key);
+        return it != json.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+    };
+    const auto number = [&json](const char *key) {
+        const auto it = json.find(key);
+        return it != json.end() && it->is_number_integer() ? QString::number(it->get<qint64>()) : QStringLiteral("?");
+    };
+    if (!json.is_object() || !json.contains("route"))
+        return QString::fromUtf8(jsonLine);
+    QStringList displays;
+    if (const auto it = json.find("displays"); it != json.end() && it->is_array()) {
+        for (const auto &d : *it)
+            displays.append(d.is_number_integer() ? QString::number(d.get<qint64>()) : QStringLiteral("?"));
+    }
+    QString line = QStringLiteral("%1  route %2  %3  displays %4  source %5  %6")
+                       .arg(text("time"), number("route"), text("origin"),
+                            displays.isEmpty() ? QStringLiteral("none") : displays.join(QLatin1Char(',')),
+                            number("source"), text("state"));
+    if (const QString reason = text("reason"); !reason.isEmpty())
+        line += QStringLiteral(": ") + reason;
+    if (const QString by = number("supersededBy"); by != QLatin1String("?"))
+        line += QStringLiteral(" by route ") + by;
+    return line;
+}
+
+int showRoutes(int count, bool json)
+{
+    const QString path = RouteLog::pathBeside(SettingsStore::defaultFilePath());
+    const QList<QByteArray> lines = RouteLog::lastLines(path, count);
+    if (lines.isEmpty()) {
+        std::fprintf(stderr, "lumeno-avmesh-setup: no route logged yet in %s\n", qPrintable(path));
+        return 0;
+    }
+    for (const QByteArray &line : lines)
+        out(json ? QString::fromUtf8(line) : routeLine(line));
+    return 0;
 }
 
 int run(const QStringList &args)
@@ -320,6 +425,8 @@ int run(const QStringList &args)
         return kExitUsage;
     }
     const Command &cmd = *parsed.command;
+    if (cmd.showRoutes)
+        return showRoutes(cmd.routeCount, parsed.json);
 
     Installation inst(parsed.filePath.isEmpty() ? Installation::defaultFilePath() : parsed.filePath);
     QString error;
@@ -390,12 +497,41 @@ int run(const QStringList &args)
         inst.setSnmpPort(cmd.port);
         done = QStringLiteral("snmp port set to %1").arg(cmd.port);
         break;
+    case Key::ControlPort:
+        inst.setControlPort(cmd.port);
+        done = cmd.port == 0 ? QStringLiteral("control protocol turned off")
+                             : QStringLiteral("control port set to %1").arg(cmd.port);
+        break;
+    case Key::ControlBind:
+        inst.setControlBind(QHostAddress(*cmd.value).toString());
+        done = QStringLiteral("control bind set to %1").arg(inst.controlBind());
+        break;
+    case Key::ControlToken: {
+        const auto token = readSecret(QStringLiteral("control token"));
+        if (!token)
+            return kExitUsage;
+        if (token->trimmed() != *token) {
+            err(QStringLiteral("control token not set: it must not begin or end with a blank"));
+            return kExitUsage;
+        }
+        if (!inst.setControlToken(*token)) {
+            err(QStringLiteral("control token not set: hashing failed"));
+            return kExitFailure;
+        }
+        done = QStringLiteral("control token set");
+        break;
+    }
     }
     if (!inst.save(&error)) {
         err(error);
         return kExitFailure;
     }
     out(QStringLiteral("%1 in %2").arg(done, inst.filePath()));
+    if ((cmd.key == Key::ControlBind || cmd.key == Key::ControlPort) && !inst.hasControlToken()
+        && !QHostAddress(inst.controlBind()).isLoopback() && inst.controlPort() != 0)
+        err(QStringLiteral("note: the controller will not serve the control protocol on %1 until a control token "
+                           "is set (lumeno-avmesh-setup set control-token)")
+                .arg(inst.controlBind()));
     return 0;
 }
 

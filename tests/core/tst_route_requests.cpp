@@ -1,5 +1,6 @@
 #include "catalog_models.h"
 #include "installation.h"
+#include "route_tracker.h"
 #include "settings_store.h"
 #include "state_models.h"
 #include "stdio_capture.h"
@@ -202,6 +203,12 @@ private Q_SLOTS:
         QCOMPARE(out.finish(), printed);
         QCOMPARE(errors.count('\n'), 1);
         QVERIFY2(errors.contains("not sent"), errors.constData());
+        // The route failed at once, and a display it was for says so.
+        const RouteInfo refused = *routes.tracker()->route(1);
+        QCOMPARE(refused.state, RouteState::Failed);
+        QVERIFY2(refused.reason.startsWith(u"not sent: "_s), qPrintable(refused.reason));
+        if (selection.startsWith(u"display"_s))
+            QCOMPARE(routes.routeMarkOf(3), RouteRequests::RouteMark::Failed);
 
         // A later request with the counts stored goes through.
         QVERIFY(site.storeCounts(8, 8));

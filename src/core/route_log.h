@@ -1,0 +1,36 @@
+#pragma once
+
+// The route log: one JSON object per line, one line per route when its
+// outcome is known, in a file beside the settings file. When the file would
+// grow past its bound it becomes FILE.1 (replacing the one before) and a new
+// file is begun, so the log never takes more than about twice the bound.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+class RouteLog
+{
+public:
+    static constexpr qint64 kDefaultMaxBytes = 1024 * 1024;
+
+    explicit RouteLog(QString filePath, qint64 maxBytes = kDefaultMaxBytes);
+
+    // routes.jsonl in the folder of the settings file.
+    static QString pathBeside(const QString &settingsFile);
+
+    QString filePath() const { return m_filePath; }
+
+    // Appends one line (its line feed is added). False when the file could
+    // not be written; the first failure in a row is reported on standard error.
+    bool append(const QByteArray &jsonLine);
+
+    // The last `count` lines of the log, oldest first, the rotated file's
+    // included. Lines are returned as stored.
+    static QList<QByteArray> lastLines(const QString &filePath, int count);
+
+private:
+    QString m_filePath;
+    qint64 m_maxBytes;
+    bool m_failing = false;
+};

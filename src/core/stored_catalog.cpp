@@ -1,0 +1,97 @@
+#include "stored_catalog.h"
+
+#include "settings_store.h"
+
+#include <optional>
+
+namespace {
+
+template<typename Record>
+std::optional<QList<Record>> decode(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    const auto json = nlohmann::ordered_json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    if (json.is_discarded() || !json.is_array())
+        return std::nullopt;
+    QList<Record> list;
+    for (const auto &element : json) {
+        auto record = Record::fromJson(element);
+        if (!record)
+            return std::nullopt;
+        list.append(std::move(*record));
+    }
+    return list;
+}
+
+template<typename Record>
+void readList(const SettingsStore &store, const QString &key, QList<Record> *list, QStringList *unreadable)
+{
+    if (!store.contains(key))
+        return;
+    const std::optional<QString> text = store.readText(key);
+    auto records = text ? decode<Record>(*text) : std::nullopt;
+    if (records)
+        *list = std::move(*records);
+    else
+        unreadable->append(key);
+}
+
+template<typename Record, typename Match>
+const Record *findIn(const QList<Record> &list, Match match, bool *ambiguous = nullptr)
+{
+    const Record *found = nullptr;
+    for (const Record &record : list) {
+        if (!match(record))
+            continue;
+        if (found) {
+            if (ambiguous)
+                *ambiguous = true;
+            return nullptr;
+        }
+        found = &record;
+    }
+    if (ambiguous)
+        *ambiguous = false;
+    return found;
+}
+
+} // namespace
+
+StoredCatalog StoredCatalog::read(const SettingsStore &store)
+{
+    StoredCatalog catalog;
+    readList(store, QStringLiteral("zoneInfo"), &catalog.zones, &catalog.unreadable);
+    readList(store, QStringLiteral("displayInfo"), &catalog.displays, &catalog.unreadable);
+    readList(store, QStringLiteral("sourceInfo"), &catalog.sources, &catalog.unreadable);
+    return catalog;
+}
+
+const ZoneInfo *StoredCatalog::zone(int zoneID) const
+{
+    return findIn(zones, [zoneID](const ZoneInfo &z) { return z.zoneID == zoneID; });
+}
+
+const ZoneInfo *StoredCatalog::zone(const QString &name, bool *ambiguous) const
+{
+    return findIn(zones, [&name](const ZoneInfo &z) { return z.zoneName == name; }, ambiguous);
+}
+
+const DisplayInfo *StoredCatalog::display(int rxID) const
+{
+    return findIn(displays, [rxID](const DisplayInfo &d) { return d.rxID == rxID; });
+}
+
+const DisplayInfo *StoredCatalog::display(const QString &name, bool *ambiguous) const
+{
+    return findIn(displays, [&name](const DisplayInfo &d) { return d.displayName == name; }, ambiguous);
+}
+
+const SourceInfo *StoredCatalog::source(int sourceID) const
+{
+    return findIn(sources, [sourceID](const SourceInfo &s) { return s.sourceID == sourceID; });
+}
+
+const SourceInfo *StoredCatalog::source(const QString &name, bool *ambiguous) const
+{
+    return findIn(sources, [&name](const SourceInfo &s) { return s.sourceName == name; }, ambiguous);
+}

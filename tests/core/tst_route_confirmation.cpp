@@ -1,0 +1,141 @@
+// A panel route's number and state, judged by the polls of the simulated
+// switch, and the display marks the screens bind to.
+
+#include "control_site.h"
+#include "installation.h"
+#include "route_log.h"
+#include "route_tracker.h"
+#include "settings_store.h"
+#include "state_models.h"
+#include "stdio_capture.h"
+#include "switch_session.h"
+#include "tcp_recorder.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kSim = QStringLiteral(LUMENO_SWITCH_SIM);
+
+QList<QByteArray> logLines(const ControlSite &site)
+{
+    return RouteLog::lastLines(RouteLog::pathBeside(site.app->settingsStore()->filePath()), 10);
+}
+
+} // namespace
+
+class TestRouteConfirmation : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    // The display shows "Routing" from the press until a poll reads its port
+    // in the source's VLAN, then nothing; QML bindings follow the mark.
+    void panelRouteIsConfirmedByThePoll()
+    {
+        ControlSite site(kSim);
+        QVERIFY2(site.start(), qPrintable(site.problem));
+        RouteRequests &routes = *site.app->routeRequests();
+
+        qmlRegisterSingletonInstance("Lumeno.Test", 1, 0, "RouteRequests", &routes);
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData(R"(
+            import QtQml
+            import Lumeno.Test
+            QtObject {
+                readonly property int mark: RouteRequests.routeMarks[3] ?? RouteRequests.None
+                readonly property string name: RouteRequests.routeMarkText(mark)
+            }
+        )", QUrl::fromLocalFile(u"marks.qml"_s));
+        std::unique_ptr<QObject> button(component.create());
+        QVERIFY2(button, qPrintable(component.errorString()));
+        QCOMPARE(button->property("name").toString(), QString());
+
+        QSignalSpy marks(&routes, &RouteRequests::routeMarksChanged);
+        StdioCapture out(1);
+        site.app->switchingModel()->selectDisplay(3);
+        routes.routeSource(2);
+        QTRY_COMPARE(routes.routeMarkOf(3), RouteRequests::RouteMark::Routing);
+        QCOMPARE(routes.routeMarks(), (QVariantMap{{u"3"_s, int(RouteRequests::RouteMark::Routing)}}));
+        QCOMPARE(button->property("name").toString(), u"Routing"_s);
+        QCOMPARE(routes.routeMarkOf(4), RouteRequests::RouteMark::None);
+
+        const RouteTracker &tracker = *routes.tracker();
+        QTRY_COMPARE_WITH_TIMEOUT(tracker.route(1)->state, RouteState::Confirmed, 20000);
+        out.finish();
+        QCOMPARE(routes.routeMarkOf(3), RouteRequests::RouteMark::None);
+        QCOMPARE(routes.routeMarks(), QVariantMap());
+        QCOMPARE(button->property("name").toString(), QString());
+        QVERIFY(marks.size() >= 2);
+        QCOMPARE(tracker.route(1)->ports, QList<int>{7});
+        QCOMPARE(site.sim.changeLines(), QStringList{u"port 7 -> vlan 3"_s});
+
+        const QList<QByteArray> logged = logLines(site);
+        QCOMPARE(logged.size(), 1);
+        const auto json = nlohmann::json::parse(logged[0].toStdString());
+        QCOMPARE(json["route"].get<int>(), 1);
+        QCOMPARE(json["origin"].get<std::string>(), std::string("panel"));
+        QVERIFY(json["displays"] == nlohmann::json::array({3}));
+        QCOMPARE(json["source"].get<int>(), 2);
+        QCOMPARE(json["state"].get<std::string>(), std::string("confirmed"));
+    }
+
+    // The session reaches a peer that takes the lines but changes nothing:
+    // three polls later the route has failed, and the display says so.
+    void routeThePollsNeverSeeFails()
+    {
+        ControlSite site(kSim);
+        QVERIFY2(site.start(), qPrintable(site.problem));
+        TcpRecorder cli;
+        site.app->installation()->setTelnetPort(cli.port());
+        RouteRequests &routes = *site.app->routeRequests();
+
+        StdioCapture out(1);
+        site.app->switchingModel()->selectDisplay(1);
+        routes.routeSource(3);
+        QTRY_COMPARE_WITH_TIMEOUT(routes.routeMarkOf(1), RouteRequests::RouteMark::Failed, 20000);
+        out.finish();
+        QCOMPARE(cli.connections().size(), 1);
+        const RouteInfo route = *routes.tracker()->route(1);
+        QCOMPARE(route.state, RouteState::Failed);
+        QCOMPARE(route.reason, u"3 polls after the route, port 5 is not in VLAN 4"_s);
+        QCOMPARE(RouteRequests::routeMarkText(routes.routeMarkOf(1)), u"Route failed"_s);
+        QVERIFY(logLines(site).value(0).contains("\"state\":\"failed\""));
+
+        // A later route to the display that works takes the mark away.
+        site.app->installation()->setTelnetPort(site.sim.cliPort);
+        StdioCapture again(1);
+        routes.routeSource(3);
+        QTRY_COMPARE_WITH_TIMEOUT(routes.tracker()->route(2)->state, RouteState::Confirmed, 20000);
+        again.finish();
+        QCOMPARE(routes.routeMarkOf(1), RouteRequests::RouteMark::None);
+    }
+
+    // A route still under way when the program ends is logged as it stands.
+    void unfinishedRoutesAreLoggedAtTheEnd()
+    {
+        ControlSite site(kSim);
+        QVERIFY2(site.start(), qPrintable(site.problem));
+        StdioCapture out(1);
+        site.app->switchingModel()->selectZone(2);
+        site.app->routeRequests()->routeSource(1);
+        QTRY_VERIFY(!site.app->routeRequests()->tracker()->unfinished().isEmpty());
+        const QString settingsFile = site.app->settingsStore()->filePath();
+        site.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(CiscoSmbSwitch::liveCount(), 0, 10000); // the session runs to its end
+        out.finish();
+        const QList<QByteArray> logged = RouteLog::lastLines(RouteLog::pathBeside(settingsFile), 10);
+        QCOMPARE(logged.size(), 1);
+        QVERIFY2(logged[0].contains("\"state\":\"queued\"") || logged[0].contains("\"state\":\"sent\""),
+                 logged[0].constData());
+        QVERIFY(logged[0].contains("the program ended before the route's outcome was known"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRouteConfirmation)
+#include "tst_route_confirmation.moc"

@@ -9,7 +9,6 @@
 
 #include <QHostAddress>
 #include <QPointer>
-#include <QRegularExpression>
 
 using namespace std::chrono_literals;
 
@@ -30,9 +29,13 @@ QString colorForVlan(const QString &vlan, int port)
 // that fits an int.
 std::optional<int> parseDecimal(const QString &text)
 {
-    static const QRegularExpression decimal(QStringLiteral("^-?[0-9]+$"));
-    if (!decimal.match(text).hasMatch())
+    const qsizetype first = text.startsWith(QLatin1Char('-')) ? 1 : 0;
+    if (text.size() == first)
         return std::nullopt;
+    for (qsizetype i = first; i < text.size(); ++i) {
+        if (text[i] < QLatin1Char('0') || text[i] > QLatin1Char('9'))
+            return std::nullopt;
+    }
     bool ok = false;
     const int value = text.toInt(&ok, 10);
     if (!ok)

@@ -362,16 +362,21 @@ std::unique_ptr<Session> Session::open(const QHostAddress &agent, quint16 agentP
 
 QCoro::Task<GetResult> Session::get(const QString &oid)
 {
-    auto arcs = parseOid(oid);
-    if (!arcs)
-        co_return failure(QStringLiteral("not an OID: ") + oid);
-    co_return co_await get(std::move(*arcs));
+    return request(parseOid(oid), oid);
 }
 
 QCoro::Task<GetResult> Session::get(Oid oid)
 {
+    return request(std::move(oid), {});
+}
+
+QCoro::Task<GetResult> Session::request(std::optional<Oid> oid, QString text)
+{
+    if (!oid)
+        co_return failure(QStringLiteral("not an OID: ") + text);
+
     Waiter waiter;
-    const QString error = d->start(oid, &waiter);
+    const QString error = d->start(*oid, &waiter);
     if (!error.isEmpty())
         co_return failure(error);
 

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace snmp {
 
@@ -62,6 +63,8 @@ protected:
 
 private:
     Session(int socket, quint16 localPort, quint32 agentIPv4, quint16 agentPort, const QByteArray &community);
+    // Both get()s in one coroutine; `text` names a refused OID.
+    QCoro::Task<GetResult> request(std::optional<Oid> oid, QString text);
 
     struct Private;
     std::unique_ptr<Private> d;

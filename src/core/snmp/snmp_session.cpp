@@ -95,6 +95,7 @@ struct Session::Private
         qint64 id = 0;
         QByteArray datagram;
         Waiter *waiter = nullptr;
+        std::chrono::milliseconds timeout; // the session's when it was sent
         Clock::time_point deadline;
         bool resent = false;
     };
@@ -162,7 +163,8 @@ QString Session::Private::start(const Oid &oid, Waiter *waiter)
         return QStringLiteral("send failed: ") + systemError(error);
 
     const Clock::time_point now = Clock::now();
-    request.deadline = now + q->m_timeout;
+    request.timeout = q->m_timeout;
+    request.deadline = now + request.timeout;
     waiting.push_back(std::move(request));
     armTimer(now);
     return {};
@@ -225,7 +227,7 @@ void Session::Private::expire()
             it = waiting.erase(it);
             continue;
         }
-        it->deadline = now + q->m_timeout;
+        it->deadline = now + it->timeout;
         ++it;
     }
     armTimer(now);

@@ -55,7 +55,8 @@ public:
 
     quint16 localPort() const;
 
-    // Tests shorten the time-out; the program always uses 5 s.
+    // Tests shorten the time-out; the program always uses 5 s. A GET keeps
+    // the time-out that was set when it was sent.
     void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
 
 protected:

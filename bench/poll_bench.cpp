@@ -1,7 +1,7 @@
 // poll-bench: times the program's own port poll against a running SNMP agent
-// and the same GETs done with Net-SNMP's library, in rounds that alternate
-// which side goes first, and shows whether many polls leave open files and
-// resident memory where they were.
+// and the same GETs done with Net-SNMP's library, the two taking turns poll
+// by poll, and shows whether many polls leave open files and resident memory
+// where they were.
 //
 //   poll-bench --agent 127.0.0.1:16100 --community public --model CBS350-48P-4G --polls 1000 [--rounds 5]
 //   poll-bench ... --only ours        (one side alone, for a profiler)
@@ -164,7 +164,7 @@ int main(int argc, char **argv)
     const QCommandLineOption pollsOption(QStringLiteral("polls"), QStringLiteral("Number of polls."),
                                          QStringLiteral("N"), QStringLiteral("1000"));
     const QCommandLineOption roundsOption(QStringLiteral("rounds"),
-                                          QStringLiteral("Rounds; each runs N polls of each side, the first side alternating."),
+                                          QStringLiteral("Rounds of N polls of each side, the sides taking turns."),
                                           QStringLiteral("R"), QStringLiteral("1"));
     const QCommandLineOption onlyOption(QStringLiteral("only"), QStringLiteral("Run one side only (for profiling)."),
                                         QStringLiteral("ours|net-snmp"));
@@ -216,57 +216,56 @@ int main(int argc, char **argv)
     if (side != Side::Ours)
         netsnmpInit();
 
-    // One side's N polls, timed poll by poll.
+    // One poll of each side, timed.
     int oursPollsDone = 0;
-    auto runOurs = [&](Figures &f) {
-        for (int i = 0; i < polls; ++i) {
-            const double wall0 = wallMs();
-            const double cpu0 = cpuMs();
-            runPoll(model);
-            const double wall = wallMs() - wall0;
-            f.wallMs += wall;
-            f.cpuMs += cpuMs() - cpu0;
-            f.walls.push_back(wall);
-            if (model.switchModel() == modelText && model.portLinkStates().size() == count)
-                ++f.ok;
-            else if (f.ok == i)
-                std::fprintf(stderr, "poll %d failed: %s\n", i + 1, qPrintable(model.switchModel()));
-            if (++oursPollsDone == 1)
-                printResources("after 1 poll:");
-        }
+    auto pollOurs = [&](Figures &f) {
+        const double wall0 = wallMs();
+        const double cpu0 = cpuMs();
+        runPoll(model);
+        const double wall = wallMs() - wall0;
+        f.wallMs += wall;
+        f.cpuMs += cpuMs() - cpu0;
+        f.walls.push_back(wall);
+        if (model.switchModel() == modelText && model.portLinkStates().size() == count)
+            ++f.ok;
+        else if (f.ok + 1 == qsizetype(f.walls.size()))
+            std::fprintf(stderr, "poll %d failed: %s\n", oursPollsDone + 1, qPrintable(model.switchModel()));
+        if (++oursPollsDone == 1)
+            printResources("after 1 poll:");
     };
-    auto runTheirs = [&](Figures &f) {
-        for (int i = 0; i < polls; ++i) {
-            const double wall0 = wallMs();
-            const double cpu0 = cpuMs();
-            std::string error;
-            const bool ok = netsnmpPoll(hostText, int(agentPort), communityText, count, &error);
-            const double wall = wallMs() - wall0;
-            f.wallMs += wall;
-            f.cpuMs += cpuMs() - cpu0;
-            f.walls.push_back(wall);
-            if (ok)
-                ++f.ok;
-            else if (f.ok == i)
-                std::fprintf(stderr, "net-snmp poll %d failed: %s\n", i + 1, error.c_str());
-        }
+    auto pollTheirs = [&](Figures &f) {
+        const double wall0 = wallMs();
+        const double cpu0 = cpuMs();
+        std::string error;
+        const bool ok = netsnmpPoll(hostText, int(agentPort), communityText, count, &error);
+        const double wall = wallMs() - wall0;
+        f.wallMs += wall;
+        f.cpuMs += cpuMs() - cpu0;
+        f.walls.push_back(wall);
+        if (ok)
+            ++f.ok;
+        else if (f.ok + 1 == qsizetype(f.walls.size()))
+            std::fprintf(stderr, "net-snmp poll failed: %s\n", error.c_str());
     };
 
-    // Rounds alternate which side goes first, so that neither always runs
-    // on a warmer (or busier) machine than the other.
+    // The sides take turns poll by poll, the first of each pair alternating,
+    // so that both meet the same machine: a build starting next to the bench
+    // slows both alike instead of whichever side happens to run.
     std::vector<Figures> oursRounds;
     std::vector<Figures> theirsRounds;
     for (int round = 1; round <= rounds; ++round) {
         Figures o;
         Figures t;
-        const bool oursFirst = round % 2 == 1;
-        if (side != Side::NetSnmp && oursFirst)
-            runOurs(o);
-        if (side != Side::Ours)
-            runTheirs(t);
-        if (side != Side::NetSnmp && !oursFirst)
-            runOurs(o);
-        std::printf("round %d (%s first, load %s)\n", round, oursFirst ? "ours" : "net-snmp", qPrintable(loadAverage()));
+        for (int i = 0; i < polls; ++i) {
+            const bool oursFirst = i % 2 == 0;
+            if (side != Side::NetSnmp && oursFirst)
+                pollOurs(o);
+            if (side != Side::Ours)
+                pollTheirs(t);
+            if (side != Side::NetSnmp && !oursFirst)
+                pollOurs(o);
+        }
+        std::printf("round %d (load %s)\n", round, qPrintable(loadAverage()));
         if (side != Side::Ours)
             printFigures("  net-snmp:", t, polls);
         if (side != Side::NetSnmp)

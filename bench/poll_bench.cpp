@@ -1,8 +1,10 @@
-// poll-bench: times the program's own port poll against a running SNMP agent,
-// then the same GETs done with Net-SNMP's library, and shows whether many
-// polls leave open files and resident memory where they were.
+// poll-bench: times the program's own port poll against a running SNMP agent
+// and the same GETs done with Net-SNMP's library, the two taking turns poll
+// by poll, and shows whether many polls leave open files and resident memory
+// where they were.
 //
-//   poll-bench --agent 127.0.0.1:16100 --community public --model CBS350-48P-4G --polls 1000
+//   poll-bench --agent 127.0.0.1:16100 --community public --model CBS350-48P-4G --polls 1000 [--rounds 5]
+//   poll-bench ... --only ours        (one side alone, for a profiler)
 //
 // The last line is the program's figures: ms_per_poll=<n> cpu_ms_per_poll=<n>
 
@@ -107,9 +109,44 @@ void printFigures(const char *who, const Figures &f, int polls)
     std::sort(sorted.begin(), sorted.end());
     const double median = sorted.empty() ? 0 : sorted[sorted.size() / 2];
     const double p99 = sorted.empty() ? 0 : sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)];
-    std::printf("%-9s polls_ok=%d/%d ms_per_poll=%.3f median_ms=%.3f p99_ms=%.3f cpu_ms_per_poll=%.3f\n",
+    std::printf("%-11s polls_ok=%d/%d ms_per_poll=%.3f median_ms=%.3f p99_ms=%.3f cpu_ms_per_poll=%.3f\n",
                 who, f.ok, polls, f.wallMs / polls, median, p99, f.cpuMs / polls);
 }
+
+Figures merged(const std::vector<Figures> &rounds)
+{
+    Figures all;
+    for (const Figures &f : rounds) {
+        all.ok += f.ok;
+        all.wallMs += f.wallMs;
+        all.cpuMs += f.cpuMs;
+        all.walls.insert(all.walls.end(), f.walls.begin(), f.walls.end());
+    }
+    return all;
+}
+
+double medianOf(const std::vector<Figures> &rounds, double Figures::*member)
+{
+    std::vector<double> values;
+    for (const Figures &f : rounds)
+        values.push_back(f.*member);
+    std::sort(values.begin(), values.end());
+    if (values.empty())
+        return 0;
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    const QList<QByteArray> fields = file.readAll().split(' ');
+    return fields.size() >= 3 ? QString::fromLatin1(fields[0] + ' ' + fields[1] + ' ' + fields[2]) : QStringLiteral("?");
+}
+
+enum class Side { Both, Ours, NetSnmp };
 
 } // namespace
 
@@ -126,7 +163,12 @@ int main(int argc, char **argv)
                                          QStringLiteral("TEXT"), QStringLiteral("CBS350-48P-4G"));
     const QCommandLineOption pollsOption(QStringLiteral("polls"), QStringLiteral("Number of polls."),
                                          QStringLiteral("N"), QStringLiteral("1000"));
-    parser.addOptions({agentOption, communityOption, modelOption, pollsOption});
+    const QCommandLineOption roundsOption(QStringLiteral("rounds"),
+                                          QStringLiteral("Rounds of N polls of each side, the sides taking turns."),
+                                          QStringLiteral("R"), QStringLiteral("1"));
+    const QCommandLineOption onlyOption(QStringLiteral("only"), QStringLiteral("Run one side only (for profiling)."),
+                                        QStringLiteral("ours|net-snmp"));
+    parser.addOptions({agentOption, communityOption, modelOption, pollsOption, roundsOption, onlyOption});
     parser.process(app);
 
     const QString agent = parser.value(agentOption);
@@ -136,8 +178,17 @@ int main(int argc, char **argv)
     const QString host = colon > 0 ? agent.left(colon) : QString();
     bool pollsOk = false;
     const int polls = parser.value(pollsOption).toInt(&pollsOk);
-    if (!portOk || agentPort == 0 || agentPort > 65535 || QHostAddress(host).isNull() || !pollsOk || polls < 1) {
-        std::fprintf(stderr, "usage: poll-bench --agent HOST:PORT --community TEXT --model TEXT --polls N\n");
+    bool roundsOk = false;
+    const int rounds = parser.value(roundsOption).toInt(&roundsOk);
+    const QString only = parser.value(onlyOption);
+    const Side side = only == QLatin1String("ours") ? Side::Ours
+        : only == QLatin1String("net-snmp")         ? Side::NetSnmp
+                                                    : Side::Both;
+    const bool onlyOk = only.isEmpty() || side != Side::Both;
+    if (!portOk || agentPort == 0 || agentPort > 65535 || QHostAddress(host).isNull() || !pollsOk || polls < 1
+        || !roundsOk || rounds < 1 || !onlyOk) {
+        std::fprintf(stderr, "usage: poll-bench --agent HOST:PORT --community TEXT --model TEXT --polls N"
+                             " [--rounds R] [--only ours|net-snmp]\n");
         return 2;
     }
     const QString community = parser.value(communityOption);
@@ -156,52 +207,95 @@ int main(int argc, char **argv)
     }
     SnmpModel model(&store, &installation);
 
-    std::printf("agent %s, model %s: %d ports, %d GETs per poll, %d polls\n", qPrintable(agent),
-                qPrintable(modelText), count, 2 * count, polls);
+    std::printf("agent %s, model %s: %d ports, %d GETs per poll, %d polls per side and round, %d rounds\n",
+                qPrintable(agent), qPrintable(modelText), count, 2 * count, polls, rounds);
     printResources("before:");
 
-    Figures ours;
-    for (int i = 0; i < polls; ++i) {
+    const std::string hostText = host.toStdString();
+    const std::string communityText = community.toStdString();
+    if (side != Side::Ours)
+        netsnmpInit();
+
+    // One poll of each side, timed.
+    int oursPollsDone = 0;
+    auto pollOurs = [&](Figures &f) {
         const double wall0 = wallMs();
         const double cpu0 = cpuMs();
         runPoll(model);
         const double wall = wallMs() - wall0;
-        ours.wallMs += wall;
-        ours.cpuMs += cpuMs() - cpu0;
-        ours.walls.push_back(wall);
+        f.wallMs += wall;
+        f.cpuMs += cpuMs() - cpu0;
+        f.walls.push_back(wall);
         if (model.switchModel() == modelText && model.portLinkStates().size() == count)
-            ++ours.ok;
-        else if (ours.ok == i)
-            std::fprintf(stderr, "poll %d failed: %s\n", i + 1, qPrintable(model.switchModel()));
-        if (i == 0)
+            ++f.ok;
+        else if (f.ok + 1 == qsizetype(f.walls.size()))
+            std::fprintf(stderr, "poll %d failed: %s\n", oursPollsDone + 1, qPrintable(model.switchModel()));
+        if (++oursPollsDone == 1)
             printResources("after 1 poll:");
-    }
-    const QByteArray afterLabel = QByteArray("after ") + QByteArray::number(polls) + " polls:";
-    printResources(afterLabel.constData());
-    std::printf("counts: network=%d rx=%d tx=%d\n", model.networkCount(), model.rxCount(), model.txCount());
-
-    netsnmpInit();
-    Figures theirs;
-    const std::string hostText = host.toStdString();
-    const std::string communityText = community.toStdString();
-    for (int i = 0; i < polls; ++i) {
+    };
+    auto pollTheirs = [&](Figures &f) {
         const double wall0 = wallMs();
         const double cpu0 = cpuMs();
         std::string error;
         const bool ok = netsnmpPoll(hostText, int(agentPort), communityText, count, &error);
         const double wall = wallMs() - wall0;
-        theirs.wallMs += wall;
-        theirs.cpuMs += cpuMs() - cpu0;
-        theirs.walls.push_back(wall);
+        f.wallMs += wall;
+        f.cpuMs += cpuMs() - cpu0;
+        f.walls.push_back(wall);
         if (ok)
-            ++theirs.ok;
-        else if (theirs.ok == i)
-            std::fprintf(stderr, "net-snmp poll %d failed: %s\n", i + 1, error.c_str());
+            ++f.ok;
+        else if (f.ok + 1 == qsizetype(f.walls.size()))
+            std::fprintf(stderr, "net-snmp poll failed: %s\n", error.c_str());
+    };
+
+    // The sides take turns poll by poll, the first of each pair alternating,
+    // so that both meet the same machine: a build starting next to the bench
+    // slows both alike instead of whichever side happens to run.
+    std::vector<Figures> oursRounds;
+    std::vector<Figures> theirsRounds;
+    for (int round = 1; round <= rounds; ++round) {
+        Figures o;
+        Figures t;
+        for (int i = 0; i < polls; ++i) {
+            const bool oursFirst = i % 2 == 0;
+            if (side != Side::NetSnmp && oursFirst)
+                pollOurs(o);
+            if (side != Side::Ours)
+                pollTheirs(t);
+            if (side != Side::NetSnmp && !oursFirst)
+                pollOurs(o);
+        }
+        std::printf("round %d (load %s)\n", round, qPrintable(loadAverage()));
+        if (side != Side::Ours)
+            printFigures("  net-snmp:", t, polls);
+        if (side != Side::NetSnmp)
+            printFigures("  ours:", o, polls);
+        oursRounds.push_back(std::move(o));
+        theirsRounds.push_back(std::move(t));
+    }
+    if (side != Side::NetSnmp) {
+        const QByteArray afterLabel = QByteArray("after ") + QByteArray::number(oursPollsDone) + " polls:";
+        printResources(afterLabel.constData());
+        std::printf("counts: network=%d rx=%d tx=%d\n", model.networkCount(), model.rxCount(), model.txCount());
     }
 
-    printFigures("net-snmp:", theirs, polls);
-    printFigures("ours:", ours, polls);
-    std::printf("ms_per_poll=%.3f cpu_ms_per_poll=%.3f\n", ours.wallMs / polls, ours.cpuMs / polls);
+    const Figures theirs = merged(theirsRounds);
+    const Figures ours = merged(oursRounds);
+    const int total = polls * rounds;
+    std::printf("all rounds (%d polls per side):\n", total);
+    if (side != Side::Ours)
+        printFigures("net-snmp:", theirs, total);
+    if (side != Side::NetSnmp)
+        printFigures("ours:", ours, total);
+    if (side == Side::Both) {
+        std::printf("median of the rounds' ms_per_poll: net-snmp=%.3f ours=%.3f; cpu_ms_per_poll: net-snmp=%.3f ours=%.3f\n",
+                    medianOf(theirsRounds, &Figures::wallMs) / polls, medianOf(oursRounds, &Figures::wallMs) / polls,
+                    medianOf(theirsRounds, &Figures::cpuMs) / polls, medianOf(oursRounds, &Figures::cpuMs) / polls);
+    }
+    if (side != Side::NetSnmp)
+        std::printf("ms_per_poll=%.3f cpu_ms_per_poll=%.3f\n", ours.wallMs / total, ours.cpuMs / total);
     std::fflush(stdout);
-    return ours.ok == polls && theirs.ok == polls ? 0 : 1;
+    const bool oursOk = side == Side::NetSnmp || ours.ok == total;
+    const bool theirsOk = side == Side::Ours || theirs.ok == total;
+    return oursOk && theirsOk ? 0 : 1;
 }

@@ -2,14 +2,16 @@
 # Starts Net-SNMP snmpd on 127.0.0.1 (a free high port) with a 52-port switch
 # layout, runs poll-bench against it and stops snmpd again.
 #
-#   bench/run-poll-bench.sh [BUILD_DIR] [POLLS]
+#   bench/run-poll-bench.sh [BUILD_DIR] [POLLS] [ROUNDS]
 #
-# BUILD_DIR defaults to build (what `make build` makes), POLLS to 1000.
+# BUILD_DIR defaults to build (what `make build` makes), POLLS to 1000 per
+# side and round, ROUNDS to 5 (the side that goes first alternates).
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${1:-$here/../build}"
 polls="${2:-1000}"
+rounds="${3:-5}"
 bench="$build/bench/poll-bench"
 [ -x "$bench" ] || { echo "run-poll-bench: $bench not built (make build)" >&2; exit 2; }
 snmpd="$(command -v snmpd || echo /usr/sbin/snmpd)"
@@ -61,4 +63,6 @@ for attempt in 1 2 3 4 5; do
 done
 [ "$started" -eq 1 ] || { echo "run-poll-bench: snmpd did not start" >&2; cat "$work/snmpd.log" >&2 || true; exit 1; }
 
-"$bench" --agent "127.0.0.1:$port" --community public --model "$model" --polls "$polls"
+echo "machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
+"$bench" --agent "127.0.0.1:$port" --community public --model "$model" --polls "$polls" --rounds "$rounds"
+echo "load at the end: $(cut -d' ' -f1-3 /proc/loadavg)"

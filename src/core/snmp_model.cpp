@@ -11,7 +11,6 @@
 #include <QLoggingCategory>
 #include <QMetaEnum>
 #include <QPointer>
-#include <QRegularExpression>
 
 // Each outcome of a detection or poll, as a debug line on standard error
 // when enabled (QT_LOGGING_RULES="lumeno.switch.debug=true"); off otherwise.
@@ -36,9 +35,13 @@ QString colorForVlan(const QString &vlan, int port)
 // that fits an int.
 std::optional<int> parseDecimal(const QString &text)
 {
-    static const QRegularExpression decimal(QStringLiteral("^-?[0-9]+$"));
-    if (!decimal.match(text).hasMatch())
+    const qsizetype first = text.startsWith(QLatin1Char('-')) ? 1 : 0;
+    if (text.size() == first)
         return std::nullopt;
+    for (qsizetype i = first; i < text.size(); ++i) {
+        if (text[i] < QLatin1Char('0') || text[i] > QLatin1Char('9'))
+            return std::nullopt;
+    }
     bool ok = false;
     const int value = text.toInt(&ok, 10);
     if (!ok)

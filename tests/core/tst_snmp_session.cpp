@@ -63,6 +63,7 @@ private slots:
     void resendsTheSameMessageOnceThenTimesOut();
     void acceptsTheAnswerToTheResend();
     void timesOutOnAClosedPort();
+    void timesOutEachGetOnItsOwnClock();
     void dispatchesConcurrentGetsById();
     void destroyingTheSessionEndsWaitingGets();
     void continuationMayDestroyTheSession();
@@ -257,6 +258,45 @@ void TestSnmpSession::timesOutOnAClosedPort()
     QVERIFY(!first->ok);
     QVERIFY2(first->error.contains(QStringLiteral("time-out")), qPrintable(first->error));
     QVERIFY(clock.elapsed() >= 580);
+}
+
+void TestSnmpSession::timesOutEachGetOnItsOwnClock()
+{
+    // The session has one timer for all its GETs: a later GET with a
+    // shorter time-out must not wait for the earlier one's, and the earlier
+    // one must still time out on its own clock once the later one is gone.
+    UdpPeer agent; // never answers
+    auto session = openTo(agent);
+    QVERIFY(session);
+    QElapsedTimer clock;
+    clock.start();
+    session->setTimeout(1200ms);
+    auto slow = session->get(kLinkOid + QStringLiteral("1"));
+    session->setTimeout(100ms);
+    auto fast = session->get(kLinkOid + QStringLiteral("2"));
+    QVERIFY(agent.waitForDatagrams(2));
+    const qint64 slowId = decodeMessage(agent.received[0].data())->requestId;
+    auto sendsOf = [&](qint64 id) {
+        return std::count_if(agent.received.cbegin(), agent.received.cend(), [id](const QNetworkDatagram &d) {
+            return decodeMessage(d.data())->requestId == id;
+        });
+    };
+
+    const auto fastResult = runTask(std::move(fast), 5000);
+    const qint64 fastElapsed = clock.elapsed();
+    QVERIFY(fastResult);
+    QVERIFY(!fastResult->ok);
+    QVERIFY2(fastResult->error.contains(QStringLiteral("time-out")), qPrintable(fastResult->error));
+    QVERIFY2(fastElapsed >= 190, qPrintable(QString::number(fastElapsed)));
+    QCOMPARE(agent.received.size() - sendsOf(slowId), 2); // the short one: sent and resent
+    QCOMPARE(sendsOf(slowId), 1);                           // the long one still waits for its first resend
+
+    const auto slowResult = runTask(std::move(slow), 10000);
+    QVERIFY(slowResult);
+    QVERIFY(!slowResult->ok);
+    QVERIFY2(slowResult->error.contains(QStringLiteral("time-out")), qPrintable(slowResult->error));
+    QVERIFY2(clock.elapsed() >= 2390, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(sendsOf(slowId), 2);
 }
 
 void TestSnmpSession::dispatchesConcurrentGetsById()

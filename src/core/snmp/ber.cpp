@@ -1,6 +1,8 @@
 #include "ber.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 // Decoding policy, kept strict because everything here comes off the network:
 // - one datagram is exactly one message: bytes after the outer SEQUENCE are refused;
@@ -26,115 +28,145 @@ constexpr qsizetype kMaxDatagram = 65535;
 
 // ---- encoding -------------------------------------------------------------
 
-void appendLength(QByteArray &out, qsizetype length)
+// Writes a message back to front into one buffer, so that each element's
+// length is known (it is what was written since the element began) when its
+// header goes in front of it: one allocation per message, no temporaries.
+class BackwardWriter
 {
-    if (length < 0x80) {
-        out.append(char(length));
-        return;
+public:
+    explicit BackwardWriter(qsizetype capacity)
+        : m_buffer(capacity, Qt::Uninitialized)
+        , m_begin(m_buffer.data())
+        , m_pos(capacity)
+    {
     }
-    std::array<char, 8> digits{};
-    int count = 0;
-    for (quint64 rest = quint64(length); rest != 0; rest >>= 8)
-        digits[count++] = char(rest & 0xFF);
-    out.append(char(0x80 | count));
-    while (count > 0)
-        out.append(digits[--count]);
-}
 
-void appendTlv(QByteArray &out, quint8 tag, const QByteArray &content)
-{
-    out.append(char(tag));
-    appendLength(out, content.size());
-    out.append(content);
-}
+    qsizetype written() const { return m_buffer.size() - m_pos; }
 
-QByteArray signedContent(qint64 value)
-{
-    QByteArray bytes(8, Qt::Uninitialized);
-    for (int i = 0; i < 8; ++i)
-        bytes[7 - i] = char(quint64(value) >> (8 * i) & 0xFF);
-    // Minimal two's complement: drop octets that only repeat the sign.
-    qsizetype skip = 0;
-    while (skip < 7) {
-        const auto first = quint8(bytes[skip]);
-        const auto next = quint8(bytes[skip + 1]);
-        if ((first == 0x00 && !(next & 0x80)) || (first == 0xFF && (next & 0x80)))
-            ++skip;
-        else
-            break;
+    void byte(quint8 value)
+    {
+        room(1);
+        m_begin[--m_pos] = char(value);
     }
-    return bytes.mid(skip);
-}
 
-QByteArray unsignedContent(quint64 value)
-{
-    QByteArray bytes(9, Qt::Uninitialized);
-    bytes[0] = 0;
-    for (int i = 0; i < 8; ++i)
-        bytes[8 - i] = char(value >> (8 * i) & 0xFF);
-    qsizetype skip = 0;
-    while (skip < 8 && bytes[skip] == 0 && !(quint8(bytes[skip + 1]) & 0x80))
-        ++skip;
-    return bytes.mid(skip);
-}
+    void bytes(const char *data, qsizetype size)
+    {
+        room(size);
+        m_pos -= size;
+        if (size > 0)
+            std::memcpy(m_begin + m_pos, data, size_t(size));
+    }
 
-void appendBase128(QByteArray &out, quint64 value)
-{
-    std::array<char, 10> digits{};
-    int count = 0;
-    do {
-        digits[count++] = char(value & 0x7F);
-        value >>= 7;
-    } while (value != 0);
-    while (count > 1)
-        out.append(char(digits[--count] | 0x80));
-    out.append(digits[0]);
-}
+    // Tag and definite length in front of the `contentSize` bytes just written.
+    void header(quint8 tag, qsizetype contentSize)
+    {
+        if (contentSize < 0x80) {
+            byte(quint8(contentSize));
+        } else {
+            int count = 0;
+            for (quint64 rest = quint64(contentSize); rest != 0; rest >>= 8, ++count)
+                byte(quint8(rest & 0xFF));
+            byte(quint8(0x80 | count));
+        }
+        byte(tag);
+    }
 
-QByteArray oidContent(const Oid &oid)
-{
-    // Only meaningful for OIDs that parseOid accepts; anything else still
-    // encodes without harm, just not to the same arcs.
-    QByteArray out;
-    const quint64 first = oid.isEmpty() ? 0 : quint64(oid[0]) * 40 + (oid.size() > 1 ? oid[1] : 0);
-    appendBase128(out, first);
-    for (qsizetype i = 2; i < oid.size(); ++i)
-        appendBase128(out, oid[i]);
-    return out;
-}
+    // Minimal two's complement.
+    void signedContent(qint64 value)
+    {
+        for (;;) {
+            const auto low = quint8(quint64(value) & 0xFF);
+            byte(low);
+            value >>= 8; // arithmetic: the sign is kept
+            if ((value == 0 && !(low & 0x80)) || (value == -1 && (low & 0x80)))
+                return;
+        }
+    }
 
-QByteArray valueTlv(const Value &value)
+    // Minimal unsigned: a leading zero octet only when the high bit is set.
+    void unsignedContent(quint64 value)
+    {
+        quint8 low = 0;
+        do {
+            low = quint8(value & 0xFF);
+            byte(low);
+            value >>= 8;
+        } while (value != 0);
+        if (low & 0x80)
+            byte(0);
+    }
+
+    void base128(quint64 value)
+    {
+        byte(quint8(value & 0x7F));
+        for (value >>= 7; value != 0; value >>= 7)
+            byte(quint8(0x80 | (value & 0x7F)));
+    }
+
+    void oidContent(const Oid &oid)
+    {
+        // Only meaningful for OIDs that parseOid accepts; anything else still
+        // encodes without harm, just not to the same arcs.
+        for (qsizetype i = oid.size() - 1; i >= 2; --i)
+            base128(oid[i]);
+        base128(oid.isEmpty() ? 0 : quint64(oid[0]) * 40 + (oid.size() > 1 ? oid[1] : 0));
+    }
+
+    QByteArray take()
+    {
+        // Dropping the unused front is O(1) for a QByteArray.
+        m_buffer.remove(0, m_pos);
+        return std::move(m_buffer);
+    }
+
+private:
+    void room(qsizetype size)
+    {
+        if (size <= m_pos)
+            return;
+        const qsizetype used = written();
+        QByteArray bigger(std::max(2 * m_buffer.size(), used + size + 64), Qt::Uninitialized);
+        std::memcpy(bigger.data() + bigger.size() - used, m_begin + m_pos, size_t(used));
+        m_pos = bigger.size() - used;
+        m_buffer = std::move(bigger);
+        m_begin = m_buffer.data();
+    }
+
+    QByteArray m_buffer;
+    char *m_begin;
+    qsizetype m_pos;
+};
+
+void writeValue(BackwardWriter &out, const Value &value)
 {
-    QByteArray out;
-    const auto tag = quint8(value.type);
+    const qsizetype end = out.written();
     switch (value.type) {
     case ValueType::Integer:
-        appendTlv(out, tag, signedContent(value.integer));
+        out.signedContent(value.integer);
         break;
     case ValueType::OctetString:
     case ValueType::IpAddress:
     case ValueType::Opaque:
-        appendTlv(out, tag, value.bytes);
+        out.bytes(value.bytes.constData(), value.bytes.size());
         break;
     case ValueType::ObjectIdentifier:
-        appendTlv(out, tag, oidContent(value.oid));
+        out.oidContent(value.oid);
         break;
     case ValueType::Counter32:
     case ValueType::Gauge32:
     case ValueType::TimeTicks:
-        appendTlv(out, tag, unsignedContent(value.unsignedValue & 0xFFFFFFFFu));
+        out.unsignedContent(value.unsignedValue & 0xFFFFFFFFu);
         break;
     case ValueType::Counter64:
-        appendTlv(out, tag, unsignedContent(value.unsignedValue));
+        out.unsignedContent(value.unsignedValue);
         break;
     case ValueType::Null:
     case ValueType::NoSuchObject:
     case ValueType::NoSuchInstance:
     case ValueType::EndOfMibView:
-        appendTlv(out, tag, {});
         break;
     }
-    return out;
+    out.header(quint8(value.type), out.written() - end);
 }
 
 // ---- decoding -------------------------------------------------------------
@@ -233,7 +265,9 @@ std::optional<Oid> decodeOid(const Tlv &tlv)
 {
     if (tlv.size < 1)
         return std::nullopt;
-    Oid oid;
+    // Arcs gathered on the stack, then one allocation for the list.
+    std::array<quint32, kMaxOidArcs + 1> arcs;
+    qsizetype count = 0;
     quint64 sub = 0;
     bool inSub = false;
     for (qsizetype i = 0; i < tlv.size; ++i) {
@@ -246,21 +280,21 @@ std::optional<Oid> decodeOid(const Tlv &tlv)
         inSub = true;
         if (byte & 0x80)
             continue;
-        if (oid.isEmpty()) {
+        if (count == 0) {
             const quint32 x = sub < 40 ? 0 : sub < 80 ? 1 : 2;
-            oid.append(x);
-            oid.append(quint32(sub - 40 * x));
+            arcs[count++] = x;
+            arcs[count++] = quint32(sub - 40 * x);
         } else {
-            oid.append(quint32(sub));
+            arcs[count++] = quint32(sub);
         }
-        if (oid.size() > kMaxOidArcs)
+        if (count > kMaxOidArcs)
             return std::nullopt;
         sub = 0;
         inSub = false;
     }
     if (inSub)
         return std::nullopt; // last sub-identifier cut off
-    return oid;
+    return Oid(arcs.begin(), arcs.begin() + count);
 }
 
 std::optional<Value> decodeValue(const Tlv &tlv)
@@ -339,28 +373,41 @@ bool isPduTag(quint8 tag)
 
 QByteArray encodeMessage(const Message &message)
 {
-    QByteArray bindings;
-    for (const VarBind &binding : message.bindings) {
-        QByteArray pair;
-        appendTlv(pair, kObjectIdentifier, oidContent(binding.oid));
-        pair.append(valueTlv(binding.value));
-        appendTlv(bindings, kSequence, pair);
+    // Enough for the message in one go unless it carries big values.
+    qsizetype estimate = 64 + message.community.size();
+    for (const VarBind &binding : message.bindings)
+        estimate += 24 + 5 * binding.oid.size() + binding.value.bytes.size() + 5 * binding.value.oid.size();
+    BackwardWriter out(estimate);
+
+    const qsizetype bindingsEnd = out.written();
+    for (qsizetype i = message.bindings.size() - 1; i >= 0; --i) {
+        const VarBind &binding = message.bindings[i];
+        const qsizetype pairEnd = out.written();
+        writeValue(out, binding.value);
+        const qsizetype oidEnd = out.written();
+        out.oidContent(binding.oid);
+        out.header(kObjectIdentifier, out.written() - oidEnd);
+        out.header(kSequence, out.written() - pairEnd);
     }
+    out.header(kSequence, out.written() - bindingsEnd);
 
-    QByteArray pdu;
-    appendTlv(pdu, kInteger, signedContent(message.requestId));
-    appendTlv(pdu, kInteger, signedContent(message.errorStatus));
-    appendTlv(pdu, kInteger, signedContent(message.errorIndex));
-    appendTlv(pdu, kSequence, bindings);
+    const qsizetype pduEnd = bindingsEnd;
+    for (const qint64 field : {message.errorIndex, message.errorStatus, message.requestId}) {
+        const qsizetype fieldEnd = out.written();
+        out.signedContent(field);
+        out.header(kInteger, out.written() - fieldEnd);
+    }
+    out.header(quint8(message.pdu), out.written() - pduEnd);
 
-    QByteArray body;
-    appendTlv(body, kInteger, signedContent(message.version));
-    appendTlv(body, kOctetString, message.community);
-    appendTlv(body, quint8(message.pdu), pdu);
+    const qsizetype communityEnd = out.written();
+    out.bytes(message.community.constData(), message.community.size());
+    out.header(kOctetString, out.written() - communityEnd);
+    const qsizetype versionEnd = out.written();
+    out.signedContent(message.version);
+    out.header(kInteger, out.written() - versionEnd);
 
-    QByteArray out;
-    appendTlv(out, kSequence, body);
-    return out;
+    out.header(kSequence, out.written());
+    return out.take();
 }
 
 std::optional<Message> decodeMessage(const QByteArray &datagram)

@@ -1,18 +1,28 @@
 #include "snmp_session.h"
 
-#include <QHash>
-#include <QNetworkDatagram>
 #include <QRandomGenerator>
+#include <QSocketNotifier>
 #include <QTimer>
-#include <QUdpSocket>
+#include <QTimerEvent>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <coroutine>
+#include <cstring>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace snmp {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 constexpr quint16 kFirstLocalPort = 49152;
 constexpr quint32 kLocalPortSpan = 16383;
@@ -20,11 +30,16 @@ constexpr int kBindAttempts = 50;
 constexpr quint32 kRequestIdLimit = 100000000;
 constexpr int kRequestIdAttempts = 1000;
 constexpr int kDatagramsPerWake = 256;
-constexpr qint64 kMaxDatagramSize = 65507; // the largest UDP payload over IPv4
+constexpr size_t kReceiveBufferSize = 65536; // above the largest UDP payload over IPv4 (65507)
 
 GetResult failure(const QString &why)
 {
     return GetResult{false, {}, why};
+}
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 // One waiting GET. It lives in the frame of the get() coroutine, so it stays
@@ -43,15 +58,19 @@ struct WaitForResult
     void await_resume() const noexcept {}
 };
 
-// The waiting coroutine is resumed from the event loop, never from inside a
-// Session member: whatever the caller does next (including destroying the
-// session) then runs outside our stack frames.
+void resumeNow(Waiter *waiter)
+{
+    if (auto handle = std::exchange(waiter->handle, {}))
+        handle.resume();
+}
+
+// Time-outs and the end of the session resume their GETs from the event
+// loop, never from inside a Session member that goes on afterwards: whatever
+// the caller does next (including destroying the session) then runs outside
+// our stack frames.
 void resumeLater(Waiter *waiter)
 {
-    QTimer::singleShot(0, [waiter] {
-        if (auto handle = std::exchange(waiter->handle, {}))
-            handle.resume();
-    });
+    QTimer::singleShot(0, [waiter] { resumeNow(waiter); });
 }
 
 QString errorStatusName(qint64 status)
@@ -73,33 +92,54 @@ struct Session::Private
 {
     struct Request
     {
+        qint64 id = 0;
         QByteArray datagram;
         Waiter *waiter = nullptr;
-        QTimer *timer = nullptr;
+        std::chrono::milliseconds timeout; // the session's when it was sent
+        Clock::time_point deadline;
         bool resent = false;
     };
 
     Session *q = nullptr;
-    std::unique_ptr<QUdpSocket> socket;
-    QHostAddress agent;
-    quint16 agentPort = 0;
+    int fd = -1;
+    quint16 localPort = 0;
+    std::unique_ptr<QSocketNotifier> notifier;
+    sockaddr_in agent{};
     QByteArray community;
-    QHash<qint64, Request> waiting; // by request-id
+    std::vector<Request> waiting; // a poll has one at a time
+    std::unique_ptr<char[]> buffer;
+    // One timer for the whole session, due at (or before) the earliest
+    // deadline; it is moved only when a request needs it sooner.
+    int timerId = 0;
+    Clock::time_point timerDue;
 
+    QString agentText() const;
+    std::vector<Request>::iterator find(qint64 requestId);
     QString start(const Oid &oid, Waiter *waiter);
-    bool send(const QByteArray &datagram);
-    void expire(qint64 requestId);
+    bool send(const QByteArray &datagram, int *error);
+    void armTimer(Clock::time_point now);
+    void expire();
     void readDatagrams();
-    void take(const QNetworkDatagram &datagram);
-    void finish(qint64 requestId, GetResult result);
+    Waiter *take(const sockaddr_in &from, const char *data, qsizetype size);
+    void finishLater(std::vector<Request>::iterator it, GetResult result);
 };
+
+QString Session::Private::agentText() const
+{
+    return QStringLiteral("%1:%2").arg(QHostAddress(ntohl(agent.sin_addr.s_addr)).toString()).arg(ntohs(agent.sin_port));
+}
+
+std::vector<Session::Private::Request>::iterator Session::Private::find(qint64 requestId)
+{
+    return std::find_if(waiting.begin(), waiting.end(), [requestId](const Request &r) { return r.id == requestId; });
+}
 
 QString Session::Private::start(const Oid &oid, Waiter *waiter)
 {
     qint64 requestId = -1;
     for (int i = 0; i < kRequestIdAttempts; ++i) {
         const qint64 candidate = QRandomGenerator::global()->bounded(kRequestIdLimit);
-        if (!waiting.contains(candidate)) {
+        if (find(candidate) == waiting.end()) {
             requestId = candidate;
             break;
         }
@@ -115,122 +155,174 @@ QString Session::Private::start(const Oid &oid, Waiter *waiter)
     message.bindings.append(VarBind{oid, Value::null()});
 
     Request request;
+    request.id = requestId;
     request.datagram = encodeMessage(message);
     request.waiter = waiter;
-    if (!send(request.datagram))
-        return QStringLiteral("send failed: ") + socket->errorString();
+    int error = 0;
+    if (!send(request.datagram, &error))
+        return QStringLiteral("send failed: ") + systemError(error);
 
-    request.timer = new QTimer(q);
-    request.timer->setSingleShot(true);
-    request.timer->setTimerType(Qt::PreciseTimer); // a coarse timer may fire 5 % early
-    QObject::connect(request.timer, &QTimer::timeout, q, [this, requestId] { expire(requestId); });
-    request.timer->start(q->m_timeout);
-    waiting.insert(requestId, request);
+    const Clock::time_point now = Clock::now();
+    request.timeout = q->m_timeout;
+    request.deadline = now + request.timeout;
+    waiting.push_back(std::move(request));
+    armTimer(now);
     return {};
 }
 
-bool Session::Private::send(const QByteArray &datagram)
+bool Session::Private::send(const QByteArray &datagram, int *error)
 {
-    return socket->writeDatagram(datagram, agent, agentPort) == datagram.size();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const ssize_t sent = ::sendto(fd, datagram.constData(), size_t(datagram.size()), 0,
+                                      reinterpret_cast<const sockaddr *>(&agent), sizeof agent);
+        if (sent == datagram.size())
+            return true;
+        *error = sent < 0 ? errno : EMSGSIZE;
+        if (*error != EINTR)
+            return false;
+    }
+    return false;
 }
 
-void Session::Private::expire(qint64 requestId)
+void Session::Private::armTimer(Clock::time_point now)
 {
-    const auto it = waiting.find(requestId);
-    if (it == waiting.end())
-        return;
-    if (it->resent) {
-        finish(requestId, failure(QStringLiteral("time-out: no answer from %1:%2")
-                                      .arg(agent.toString()).arg(agentPort)));
-        return;
+    if (waiting.empty())
+        return; // a running timer finds nothing to do and stops
+    Clock::time_point earliest = waiting.front().deadline;
+    for (const Request &r : waiting)
+        earliest = std::min(earliest, r.deadline);
+    if (timerId != 0 && timerDue <= earliest)
+        return; // it fires in time and looks again
+    if (timerId != 0)
+        q->killTimer(timerId);
+    // Rounded up: the timer never fires before the deadline (a precise
+    // timer does not fire early; a coarse one may by 5 %).
+    const auto wait = std::max(std::chrono::ceil<std::chrono::milliseconds>(earliest - now),
+                               std::chrono::milliseconds(0));
+    timerId = q->startTimer(wait, Qt::PreciseTimer);
+    timerDue = now + wait;
+}
+
+void Session::Private::expire()
+{
+    if (timerId != 0)
+        q->killTimer(timerId);
+    timerId = 0;
+    const Clock::time_point now = Clock::now();
+    for (auto it = waiting.begin(); it != waiting.end();) {
+        if (it->deadline > now) {
+            ++it;
+            continue;
+        }
+        if (it->resent) {
+            finishLater(it, failure(QStringLiteral("time-out: no answer from %1").arg(agentText())));
+            it = waiting.erase(it);
+            continue;
+        }
+        // One resend, byte for byte the same message, same request-id.
+        it->resent = true;
+        int error = 0;
+        if (!send(it->datagram, &error)) {
+            finishLater(it, failure(QStringLiteral("send failed: ") + systemError(error)));
+            it = waiting.erase(it);
+            continue;
+        }
+        it->deadline = now + it->timeout;
+        ++it;
     }
-    // One resend, byte for byte the same message, same request-id.
-    it->resent = true;
-    if (!send(it->datagram)) {
-        finish(requestId, failure(QStringLiteral("send failed: ") + socket->errorString()));
-        return;
-    }
-    it->timer->start(q->m_timeout);
+    armTimer(now);
 }
 
 void Session::Private::readDatagrams()
 {
-    // QUdpSocket signals readyRead again only after a read: a wake-up that
-    // finds nothing queued (it happens on a busy machine) would leave the
-    // session deaf for good. So such a call still reads once; that read
-    // fails harmlessly (errorOccurred, which nothing here listens to), or
-    // takes a datagram that has just arrived.
-    if (!socket->hasPendingDatagrams()) {
-        const QNetworkDatagram late = socket->receiveDatagram(kMaxDatagramSize);
-        if (late.isValid())
-            take(late);
+    // The notifier is level-triggered and stays enabled: whatever is left
+    // in the queue wakes us again on the next turn of the event loop, so no
+    // wake-up can leave the session deaf, and a flood is read in slices
+    // between timers and other work. A wake-up that finds the queue empty
+    // costs one failed read.
+    for (int i = 0; i < kDatagramsPerWake; ++i) {
+        sockaddr_in from{};
+        socklen_t fromSize = sizeof from;
+        const ssize_t size = ::recvfrom(fd, buffer.get(), kReceiveBufferSize, 0,
+                                        reinterpret_cast<sockaddr *>(&from), &fromSize);
+        if (size < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                return;
+            continue; // EINTR, or an error the stack queued (reading clears it)
+        }
+        if (Waiter *answered = take(from, buffer.get(), size)) {
+            // The last thing done here: the caller may send its next GET, or
+            // destroy the session, before this returns. A deletion inside
+            // the notifier's signal is safe (QSocketNotifier guards it).
+            resumeNow(answered);
+            return;
+        }
     }
-    for (int i = 0; i < kDatagramsPerWake && socket->hasPendingDatagrams(); ++i)
-        take(socket->receiveDatagram());
-    // A flood is read in slices so that timers and other work still run.
-    if (socket->hasPendingDatagrams())
-        QTimer::singleShot(0, q, [this] { readDatagrams(); });
 }
 
-void Session::Private::take(const QNetworkDatagram &datagram)
+Waiter *Session::Private::take(const sockaddr_in &from, const char *data, qsizetype size)
 {
     // Only the agent's own address and port may answer.
-    if (datagram.senderPort() != int(agentPort)
-        || !datagram.senderAddress().isEqual(agent, QHostAddress::ConvertV4MappedToIPv4))
-        return;
-    const auto message = decodeMessage(datagram.data());
-    if (!message || message->pdu != PduType::Response || !waiting.contains(message->requestId))
-        return;
+    if (from.sin_family != AF_INET || from.sin_port != agent.sin_port || from.sin_addr.s_addr != agent.sin_addr.s_addr)
+        return nullptr;
+    const auto message = decodeMessage(QByteArray::fromRawData(data, size));
+    if (!message || message->pdu != PduType::Response)
+        return nullptr;
+    const auto it = find(message->requestId);
+    if (it == waiting.end())
+        return nullptr;
 
+    GetResult result;
     if (message->errorStatus != 0) {
-        GetResult result = failure(QStringLiteral("error-status %1 (%2), index %3")
-                                       .arg(message->errorStatus)
-                                       .arg(errorStatusName(message->errorStatus))
-                                       .arg(message->errorIndex));
+        result = failure(QStringLiteral("error-status %1 (%2), index %3")
+                             .arg(message->errorStatus)
+                             .arg(errorStatusName(message->errorStatus))
+                             .arg(message->errorIndex));
         result.answered = true;
-        finish(message->requestId, result);
     } else if (message->bindings.isEmpty()) {
-        GetResult result = failure(QStringLiteral("answer without variable bindings"));
+        result = failure(QStringLiteral("answer without variable bindings"));
         result.answered = true;
-        finish(message->requestId, result);
     } else {
         const Value &value = message->bindings.first().value;
-        finish(message->requestId, GetResult{true, valueText(value), {}, isException(value.type), true});
+        result = GetResult{true, valueText(value), {}, isException(value.type), true};
     }
-}
-
-void Session::Private::finish(qint64 requestId, GetResult result)
-{
-    const auto it = waiting.find(requestId);
-    if (it == waiting.end())
-        return;
-    const Request request = *it;
+    Waiter *waiter = it->waiter;
     waiting.erase(it);
-    request.timer->stop();
-    request.timer->deleteLater(); // we may be inside its timeout signal
-    request.waiter->result = std::move(result);
-    resumeLater(request.waiter);
+    waiter->result = std::move(result);
+    return waiter;
 }
 
-Session::Session(QUdpSocket *socket, const QHostAddress &agent, quint16 agentPort, const QByteArray &community)
+void Session::Private::finishLater(std::vector<Request>::iterator it, GetResult result)
+{
+    it->waiter->result = std::move(result);
+    resumeLater(it->waiter);
+}
+
+Session::Session(int socket, quint16 localPort, quint32 agentIPv4, quint16 agentPort, const QByteArray &community)
     : d(std::make_unique<Private>())
 {
     d->q = this;
-    d->socket.reset(socket);
-    d->agent = agent;
-    d->agentPort = agentPort;
+    d->fd = socket;
+    d->localPort = localPort;
+    d->agent.sin_family = AF_INET;
+    d->agent.sin_port = htons(agentPort);
+    d->agent.sin_addr.s_addr = htonl(agentIPv4);
     d->community = community;
-    connect(socket, &QUdpSocket::readyRead, this, [this] { d->readDatagrams(); });
+    d->buffer.reset(new char[kReceiveBufferSize]);
+    d->notifier = std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Read);
+    connect(d->notifier.get(), &QSocketNotifier::activated, this, [this] { d->readDatagrams(); });
 }
 
 Session::~Session()
 {
     // Waiting GETs end with a failure; their coroutines resume from the
     // event loop after this object is gone and never touch it again.
-    const auto ids = d->waiting.keys();
-    for (const qint64 id : ids)
-        d->finish(id, failure(QStringLiteral("session closed")));
-    d->socket.reset();
+    for (auto it = d->waiting.begin(); it != d->waiting.end(); ++it)
+        d->finishLater(it, failure(QStringLiteral("session closed")));
+    d->waiting.clear();
+    d->notifier->setEnabled(false);
+    d->notifier.reset();
+    ::close(d->fd);
 }
 
 std::unique_ptr<Session> Session::open(const QHostAddress &agent, quint16 agentPort,
@@ -244,28 +336,49 @@ std::unique_ptr<Session> Session::open(const QHostAddress &agent, quint16 agentP
         return nullptr;
     }
 
-    QString lastError;
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        if (error)
+            *error = QStringLiteral("cannot open a UDP socket: ") + systemError(errno);
+        return nullptr;
+    }
+    // No SO_REUSEADDR: a port that another socket holds counts as taken.
+    int lastError = 0;
     for (int attempt = 0; attempt < kBindAttempts; ++attempt) {
         const auto port = quint16(kFirstLocalPort + QRandomGenerator::global()->bounded(kLocalPortSpan));
-        auto socket = std::make_unique<QUdpSocket>();
-        // DontShareAddress: a port that another socket holds must count as taken.
-        if (socket->bind(QHostAddress::AnyIPv4, port, QAbstractSocket::DontShareAddress))
-            return std::unique_ptr<Session>(new Session(socket.release(), QHostAddress(agentIPv4), agentPort, community));
-        lastError = socket->errorString();
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_port = htons(port);
+        local.sin_addr.s_addr = htonl(INADDR_ANY);
+        if (::bind(fd, reinterpret_cast<const sockaddr *>(&local), sizeof local) == 0)
+            return std::unique_ptr<Session>(new Session(fd, port, agentIPv4, agentPort, community));
+        lastError = errno;
+        if (lastError != EADDRINUSE && lastError != EACCES)
+            break;
     }
+    ::close(fd);
     if (error)
-        *error = QStringLiteral("cannot bind a local UDP port: ") + lastError;
+        *error = QStringLiteral("cannot bind a local UDP port: ") + systemError(lastError);
     return nullptr;
 }
 
 QCoro::Task<GetResult> Session::get(const QString &oid)
 {
-    const auto arcs = parseOid(oid);
-    if (!arcs)
-        co_return failure(QStringLiteral("not an OID: ") + oid);
+    return request(parseOid(oid), oid);
+}
+
+QCoro::Task<GetResult> Session::get(Oid oid)
+{
+    return request(std::move(oid), {});
+}
+
+QCoro::Task<GetResult> Session::request(std::optional<Oid> oid, QString text)
+{
+    if (!oid)
+        co_return failure(QStringLiteral("not an OID: ") + text);
 
     Waiter waiter;
-    const QString error = d->start(*arcs, &waiter);
+    const QString error = d->start(*oid, &waiter);
     if (!error.isEmpty())
         co_return failure(error);
 
@@ -275,9 +388,17 @@ QCoro::Task<GetResult> Session::get(const QString &oid)
     co_return std::move(*waiter.result);
 }
 
+void Session::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() == d->timerId)
+        d->expire();
+    else
+        QObject::timerEvent(event);
+}
+
 quint16 Session::localPort() const
 {
-    return d->socket ? d->socket->localPort() : 0;
+    return d->localPort;
 }
 
 } // namespace snmp

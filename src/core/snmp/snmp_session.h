@@ -1,6 +1,9 @@
 #pragma once
 
 // An SNMPv2c GET session over one UDP socket, serving one detection or one poll.
+// The socket is a plain non-blocking datagram socket watched by a
+// QSocketNotifier: an answer costs one wake-up and one read, and resumes its
+// GET right there.
 
 #include "ber.h"
 
@@ -10,8 +13,7 @@
 
 #include <chrono>
 #include <memory>
-
-class QUdpSocket;
+#include <optional>
 
 namespace snmp {
 
@@ -43,18 +45,27 @@ public:
     // GET of one OID: 5 s time-out, one resend of the same message (same
     // request-id), failure one time-out after the resend. Several GETs may
     // wait at once; answers are matched by request-id and must come from the
-    // agent's address and port. Answers resume the caller from the event
-    // loop, so it may destroy the session right away. Destroying the session
-    // ends every waiting GET with a failure. Never throws.
+    // agent's address and port. An answer resumes the caller directly from
+    // the socket's wake-up, a time-out or the end of the session from the
+    // event loop; either way the caller may destroy the session right away.
+    // Destroying the session ends every waiting GET with a failure. Never
+    // throws.
     QCoro::Task<GetResult> get(const QString &oid);
+    QCoro::Task<GetResult> get(Oid oid);
 
     quint16 localPort() const;
 
-    // Tests shorten the time-out; the program always uses 5 s.
+    // Tests shorten the time-out; the program always uses 5 s. A GET keeps
+    // the time-out that was set when it was sent.
     void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
 
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
 private:
-    Session(QUdpSocket *socket, const QHostAddress &agent, quint16 agentPort, const QByteArray &community);
+    Session(int socket, quint16 localPort, quint32 agentIPv4, quint16 agentPort, const QByteArray &community);
+    // Both get()s in one coroutine; `text` names a refused OID.
+    QCoro::Task<GetResult> request(std::optional<Oid> oid, QString text);
 
     struct Private;
     std::unique_ptr<Private> d;

@@ -1,5 +1,7 @@
 #include "ber.h"
 
+#include <array>
+
 // Value constructors and the text forms of OIDs and values.
 
 namespace snmp {
@@ -81,34 +83,35 @@ Value Value::fromIpAddress(quint32 ipv4)
 
 std::optional<Oid> parseOid(QStringView dotted)
 {
-    Oid oid;
-    qsizetype start = 0;
-    while (start <= dotted.size()) {
-        qsizetype end = dotted.indexOf(QLatin1Char('.'), start);
-        if (end < 0)
-            end = dotted.size();
-        if (end == start)
-            return std::nullopt; // empty arc
-        quint64 arc = 0;
-        for (qsizetype i = start; i < end; ++i) {
-            const QChar c = dotted[i];
-            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-                return std::nullopt;
-            arc = arc * 10 + (c.unicode() - '0');
-            if (arc > 0xFFFFFFFFu)
-                return std::nullopt;
+    // One pass over the text; arcs gathered on the stack, then one
+    // allocation for the list.
+    std::array<quint32, kMaxOidArcs> arcs;
+    qsizetype count = 0;
+    quint64 arc = 0;
+    bool inArc = false;
+    for (qsizetype i = 0; i <= dotted.size(); ++i) {
+        if (i == dotted.size() || dotted[i] == QLatin1Char('.')) {
+            if (!inArc || count == kMaxOidArcs)
+                return std::nullopt; // empty arc, or too many
+            arcs[count++] = quint32(arc);
+            arc = 0;
+            inArc = false;
+            continue;
         }
-        oid.append(quint32(arc));
-        if (oid.size() > kMaxOidArcs)
+        const char16_t c = dotted[i].unicode();
+        if (c < u'0' || c > u'9')
             return std::nullopt;
-        start = end + 1;
+        arc = arc * 10 + (c - u'0');
+        if (arc > 0xFFFFFFFFu)
+            return std::nullopt;
+        inArc = true;
     }
-    if (oid.size() < 2)
+    if (count < 2)
         return std::nullopt;
     // The first two arcs share one sub-identifier on the wire (40 * x + y).
-    if (oid[0] > 2 || (oid[0] < 2 && oid[1] >= 40) || (oid[0] == 2 && oid[1] > 0xFFFFFFFFu - 80))
+    if (arcs[0] > 2 || (arcs[0] < 2 && arcs[1] >= 40) || (arcs[0] == 2 && arcs[1] > 0xFFFFFFFFu - 80))
         return std::nullopt;
-    return oid;
+    return Oid(arcs.begin(), arcs.begin() + count);
 }
 
 QString oidToString(const Oid &oid)

@@ -12,6 +12,7 @@
 #include "my_app.h"
 #include "sim_process.h"
 #include "snmp_model.h"
+#include "switch_session.h"
 #include "window_driver.h"
 
 #include <QElapsedTimer>
@@ -315,11 +316,19 @@ void Journey::routeToOneDisplay()
     for (const QString &source : {u"Apple TV"_s, u"Cable Box"_s, u"Camera"_s, u"Signage"_s})
         STEP(m_person->waitForButton(source), u"picker button "_s + source);
     STEP(m_person->click(u"Camera"_s), u"source Camera"_s);
+    // Lobby Left is display 1: its route waits for the switch and a poll.
+    const RouteRequests *routes = m_controller->app->routeRequests();
+    QCOMPARE(routes->routeMarkOf(1), RouteRequests::RouteMark::Routing);
     QVERIFY2(m_sim.waitForStdout(u"port 5 -> vlan 4\n"_s), qPrintable(m_sim.stdoutText()));
     STEP(m_person->clickOutside(), u"picker"_s);
     STEP(m_person->waitForNoPopup(), u"the picker is still open"_s);
 
     STEP(waitForSourceUnder(u"Lobby Left"_s, u"Camera"_s), u"new source under Lobby Left"_s);
+    // A poll that reads port 5 in VLAN 4 confirms the route: the mark goes.
+    STEP(m_person->waitUntil([&] { return m_person->marksInside(m_person->button(u"Lobby Left"_s)).isEmpty(); },
+                             10000),
+         u"route mark still on Lobby Left: "_s + m_person->marksInside(m_person->button(u"Lobby Left"_s)).join(u", "_s));
+    QCOMPARE(routes->routeMarkOf(1), RouteRequests::RouteMark::None);
     STEP(sourceUnder(u"Lobby Right"_s) == u"Apple TV"_s, u"Lobby Right changed too"_s);
     QCOMPARE(m_sim.changeLines(), QStringList{u"port 5 -> vlan 4"_s});
 }

@@ -1,5 +1,7 @@
 #include "window_driver.h"
 
+#include <QAccessible>
+
 #include <QElapsedTimer>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -305,6 +307,21 @@ QStringList WindowDriver::textsInside(QQuickItem *item) const
             texts.append(*shown);
     }
     return texts;
+}
+
+QStringList WindowDriver::marksInside(QQuickItem *item) const
+{
+    const QRectF area = sceneRect(item).adjusted(-0.5, -0.5, 0.5, 0.5);
+    QStringList names;
+    for (QQuickItem *candidate : reachableItems()) {
+        const QObject *accessible = accessibleOf(candidate);
+        if (!accessible || accessible->property("role").toInt() != QAccessible::Indicator)
+            continue;
+        const QString name = accessibleName(candidate);
+        if (!name.isEmpty() && area.contains(sceneRect(candidate)))
+            names.append(name);
+    }
+    return names;
 }
 
 QString WindowDriver::screenText() const

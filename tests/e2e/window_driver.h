@@ -55,6 +55,9 @@ public:
     QString textBelow(QQuickItem *item) const;
     // The texts shown inside `item`'s area, its own label included.
     QStringList textsInside(QQuickItem *item) const;
+    // The accessible names of the visible marks drawn inside `item`'s area
+    // (indicators such as a display's route mark).
+    QStringList marksInside(QQuickItem *item) const;
 
     // Every text a person can see now, for failure messages.
     QString screenText() const;

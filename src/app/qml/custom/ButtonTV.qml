@@ -62,6 +62,34 @@ Column {
             font.pixelSize: 10
         }
 
+        // A route to this display waits for the switch or for a poll to show
+        // it (blue), or was not seen on the switch (orange "!"); nothing once a
+        // poll has confirmed it.
+        Rectangle {
+            id: routeMark
+            readonly property int mark: RouteRequests.routeMarks[display.rxID] ?? RouteRequests.None
+            visible: mark !== RouteRequests.None
+            anchors.top: parent.top
+            anchors.topMargin: 6
+            anchors.left: parent.left
+            anchors.leftMargin: 6
+            width: 14
+            height: 14
+            radius: 7
+            color: mark === RouteRequests.Failed ? "#E67E22" : "#3498DB"
+            Accessible.role: Accessible.Indicator
+            Accessible.name: RouteRequests.routeMarkText(mark)
+
+            Label {
+                anchors.centerIn: parent
+                visible: routeMark.mark === RouteRequests.Failed
+                text: "!"
+                color: "white"
+                font.pixelSize: 11
+                font.bold: true
+            }
+        }
+
         onClicked: {
             SwitchingModel.selectDisplay(display.rxID)
             Navigation.openVideoInputPicker()

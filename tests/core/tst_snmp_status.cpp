@@ -26,8 +26,8 @@ namespace {
 
 // A busy period long enough for a detection that waits out two short
 // time-outs, short enough for a test.
-constexpr auto kBusyPeriod = 1500ms;
-constexpr auto kAnswerTimeout = 200ms;
+constexpr auto kBusyPeriod = 1000ms;
+constexpr auto kAnswerTimeout = 150ms;
 
 // One SnmpModel on a temporary profile whose installation points at `port`.
 struct Rig
@@ -82,19 +82,44 @@ SnmpAgent::Objects switchObjects(int ports, const QByteArray &model = {}, bool t
 
 } // namespace
 
+// The agents the tests talk to, started once: a supported 10-port switch,
+// a switch of another family, and a switch whose link states are texts.
+enum Peer { Supported, OtherFamily, TextLinkStates, Silent };
+Q_DECLARE_METATYPE(Peer)
+
 class TestSnmpStatus : public QObject
 {
     Q_OBJECT
+    SnmpdAgent m_supported;
+    SnmpdAgent m_otherFamily;
+    SnmpdAgent m_textLinks;
+    UdpPeer m_silent;
+
+    quint16 portOf(Peer peer) const
+    {
+        switch (peer) {
+        case Supported: return m_supported.port();
+        case OtherFamily: return m_otherFamily.port();
+        case TextLinkStates: return m_textLinks.port();
+        case Silent: return m_silent.port();
+        }
+        return 0;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
         if (!SnmpdAgent().isAvailable())
             QSKIP("snmpd is not installed (scripts/install-deps)");
+        QVERIFY2(m_supported.start(switchObjects(10, "CBS350-8FP-E-2G")), qPrintable(m_supported.errorString()));
+        QVERIFY2(m_otherFamily.start(switchObjects(1, "SG350-28P")), qPrintable(m_otherFamily.errorString()));
+        QVERIFY2(m_textLinks.start(switchObjects(10, {}, true)), qPrintable(m_textLinks.errorString()));
+        QVERIFY(m_silent.isBound());
     }
 
     void nothingEndedYet()
     {
-        Rig rig(SnmpAgent::freeUdpPort());
+        Rig rig(portOf(Silent));
         QCOMPARE(rig.model->status(), Status::Idle);
         QCOMPARE(rig.model->errorString(), QString());
     }
@@ -103,29 +128,24 @@ private Q_SLOTS:
     // however soon the detection itself ends; then its outcome.
     void detection_data()
     {
-        QTest::addColumn<QByteArray>("served"); // model text; empty: a silent peer
+        QTest::addColumn<Peer>("peer");
         QTest::addColumn<QString>("address");
         QTest::addColumn<Status>("outcome");
         QTest::addColumn<QString>("error");
-        QTest::newRow("supported") << QByteArray("CBS350-24P-4G") << "127.0.0.1" << Status::Found << "";
-        QTest::newRow("other family") << QByteArray("SG350-28P") << "127.0.0.1" << Status::Unsupported << "";
-        QTest::newRow("silent") << QByteArray() << "127.0.0.1" << Status::NoSwitch
-                                << "No answer from the switch at 127.0.0.1";
-        QTest::newRow("not an address") << QByteArray() << "switch" << Status::NoSwitch
+        QTest::newRow("supported") << Supported << "127.0.0.1" << Status::Found << "";
+        QTest::newRow("other family") << OtherFamily << "127.0.0.1" << Status::Unsupported << "";
+        QTest::newRow("silent") << Silent << "127.0.0.1" << Status::NoSwitch << "No answer from the switch at 127.0.0.1";
+        QTest::newRow("not an address") << Supported << "switch" << Status::NoSwitch
                                         << "\u201Cswitch\u201D is not a switch address";
-        QTest::newRow("no address") << QByteArray() << "" << Status::NoSwitch << "No switch address was given";
+        QTest::newRow("no address") << Supported << "" << Status::NoSwitch << "No switch address was given";
     }
     void detection()
     {
-        QFETCH(QByteArray, served);
+        QFETCH(Peer, peer);
         QFETCH(QString, address);
         QFETCH(Status, outcome);
         QFETCH(QString, error);
-        SnmpdAgent agent;
-        UdpPeer silent;
-        if (!served.isEmpty())
-            QVERIFY2(agent.start(switchObjects(1, served)), qPrintable(agent.errorString()));
-        Rig rig(served.isEmpty() ? silent.port() : agent.port());
+        Rig rig(portOf(peer));
 
         std::optional<QString> result;
         {
@@ -152,36 +172,31 @@ private Q_SLOTS:
     // A poll announces once, when it ends, with its outcome.
     void poll_data()
     {
-        // The agent's ports (negative: link states that are not numbers);
-        // 0: a silent peer.
-        QTest::addColumn<int>("ports");
+        QTest::addColumn<Peer>("peer");
         QTest::addColumn<QString>("address"); // null: none stored
         QTest::addColumn<QString>("stored");  // the stored model
         QTest::addColumn<Status>("outcome");
         QTest::addColumn<QString>("error");
-        QTest::newRow("complete") << 10 << "127.0.0.1" << "CBS350-8FP-E-2G" << Status::Found << "";
-        QTest::newRow("unsupported model stored") << 1 << "127.0.0.1" << "SG350-28P" << Status::Unsupported << "";
-        QTest::newRow("failure text stored") << 1 << "127.0.0.1" << SnmpModel::failureText << Status::NoSwitch
+        QTest::newRow("complete") << Supported << "127.0.0.1" << "CBS350-8FP-E-2G" << Status::Found << "";
+        QTest::newRow("unsupported model stored") << Supported << "127.0.0.1" << "SG350-28P" << Status::Unsupported << "";
+        QTest::newRow("failure text stored") << Supported << "127.0.0.1" << SnmpModel::failureText << Status::NoSwitch
                                              << "The last synchronisation found no supported switch";
-        QTest::newRow("silent switch") << 0 << "127.0.0.1" << "CBS350-8FP-E-2G" << Status::NoSwitch
+        QTest::newRow("silent switch") << Silent << "127.0.0.1" << "CBS350-8FP-E-2G" << Status::NoSwitch
                                        << "No answer from the switch at 127.0.0.1";
-        QTest::newRow("no address stored") << 0 << QString() << "CBS350-8FP-E-2G" << Status::NoSwitch
+        QTest::newRow("no address stored") << Supported << QString() << "CBS350-8FP-E-2G" << Status::NoSwitch
                                            << "No switch address is stored";
-        QTest::newRow("link state not a number") << -10 << "127.0.0.1" << "CBS350-8FP-E-2G" << Status::NoSwitch
+        QTest::newRow("link state not a number") << TextLinkStates << "127.0.0.1" << "CBS350-8FP-E-2G"
+                                                 << Status::NoSwitch
                                                  << "The switch at 127.0.0.1 gave a port state that is not a number";
     }
     void poll()
     {
-        QFETCH(int, ports);
+        QFETCH(Peer, peer);
         QFETCH(QString, address);
         QFETCH(QString, stored);
         QFETCH(Status, outcome);
         QFETCH(QString, error);
-        SnmpdAgent agent;
-        UdpPeer silent;
-        if (ports != 0)
-            QVERIFY2(agent.start(switchObjects(qAbs(ports), {}, ports < 0)), qPrintable(agent.errorString()));
-        Rig rig(ports != 0 ? agent.port() : silent.port());
+        Rig rig(portOf(peer));
         QVERIFY(rig.store2(address, stored));
 
         QVERIFY(runTask(rig.model->pollVlanMembership(), 10000));
@@ -197,9 +212,7 @@ private Q_SLOTS:
     // afterwards shows what ended last; a later success clears the error.
     void busyPeriodShowsTheLastOutcomeAfterwards()
     {
-        SnmpdAgent agent;
-        QVERIFY2(agent.start(switchObjects(10, "CBS350-8FP-E-2G")), qPrintable(agent.errorString()));
-        Rig rig(agent.port());
+        Rig rig(portOf(Supported));
         {
             StdioCapture capture(1);
             QVERIFY(runTask(rig.model->getModel(QStringLiteral("127.0.0.1")), 5000));

@@ -68,6 +68,14 @@ private:
     std::unique_ptr<SetupActions> m_setupActions;
 };
 
+// The catalog lists' shared base, known to QML only through its three lists.
+struct CatalogListModelForeign
+{
+    Q_GADGET
+    QML_FOREIGN(CatalogListModel)
+    QML_ANONYMOUS
+};
+
 struct UserInterfaceModelSingleton
 {
     Q_GADGET

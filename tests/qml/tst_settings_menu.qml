@@ -36,7 +36,7 @@ TestCase {
         TestProfile.removeSetting("model")
         TestProfile.removeSetting("zoneInfo")
         ZoneNamesModel.getZoneInfo()
-        tryCompare(ZoneNamesModel.zones, "length", 0)
+        tryCompare(ZoneNamesModel, "count", 0)
         UserInterfaceModel.showIP()
     }
 

@@ -63,11 +63,15 @@ ColumnLayout {
         function onChanged() { entry.clear() }
     }
     Connections {
-        target: ZoneNamesModel
+        // The linter of Qt 6.4 loses the QObject base of a list model declared
+        // from another library.
+        target: ZoneNamesModel // qmllint disable type
         function onChanged() { entry.clear() }
     }
     Connections {
-        target: DisplayInfoModel
+        // The linter of Qt 6.4 loses the QObject base of a list model declared
+        // from another library.
+        target: DisplayInfoModel // qmllint disable type
         function onChanged() { entry.clear() }
     }
 

@@ -42,7 +42,9 @@ ColumnLayout {
         function onChanged() { entry.clear() }
     }
     Connections {
-        target: SourceNamesModel
+        // The linter of Qt 6.4 loses the QObject base of a list model declared
+        // from another library.
+        target: SourceNamesModel // qmllint disable type
         function onChanged() { entry.clear() }
     }
 

@@ -46,7 +46,9 @@ ColumnLayout {
     // Every announced change of the zone list (a rename, a delete, the end
     // of a load) empties the entry field; the entered name stays.
     Connections {
-        target: ZoneNamesModel
+        // The linter of Qt 6.4 loses the QObject base of a list model declared
+        // from another library.
+        target: ZoneNamesModel // qmllint disable type
         function onChanged() { entry.clear() }
     }
 
@@ -94,7 +96,9 @@ ColumnLayout {
     CatalogSave {
         Layout.alignment: Qt.AlignHCenter
         saveTask: () => CatalogSaves.saveZones()
-        readError: [ZoneNamesModel.readError, DisplayInfoModel.readError].filter(t => t !== "").join("\n")
+        readError: ZoneNamesModel.readError !== "" && DisplayInfoModel.readError !== ""
+                   ? ZoneNamesModel.readError + "\n" + DisplayInfoModel.readError
+                   : ZoneNamesModel.readError + DisplayInfoModel.readError
         onSaved: editor.saved = true
     }
 }

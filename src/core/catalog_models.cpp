@@ -36,25 +36,6 @@ QString encodeList(const QList<Record> &list)
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-// All or nothing: one bad element and nothing of the stored list is used.
-template<typename Record>
-std::optional<QList<Record>> decodeList(const QString &text)
-{
-    const QByteArray bytes = text.toUtf8();
-    const Json json = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-    if (json.is_discarded() || !json.is_array())
-        return std::nullopt;
-    QList<Record> list;
-    list.reserve(qsizetype(json.size()));
-    for (const Json &element : json) {
-        auto record = Record::fromJson(element);
-        if (!record)
-            return std::nullopt;
-        list.append(std::move(*record));
-    }
-    return list;
-}
-
 template<typename Record>
 struct StoredList
 {
@@ -76,7 +57,7 @@ QCoro::Task<StoredList<Record>> readStoredList(SettingsStore *store, QString key
     if (!store->contains(key))
         co_return Stored{Stored::Absent, {}};
     const std::optional<QString> text = store->readText(key);
-    auto records = text ? decodeList<Record>(*text) : std::nullopt;
+    auto records = text ? decodeRecordList<Record>(*text) : std::nullopt;
     if (!records)
         co_return Stored{Stored::Unreadable, {}};
     co_return Stored{Stored::Read, std::move(*records)};

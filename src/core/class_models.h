@@ -2,6 +2,7 @@
 
 // The records of the site catalog and their stored JSON form.
 
+#include <QList>
 #include <QMetaType>
 #include <QString>
 
@@ -58,3 +59,22 @@ public:
     static std::optional<SourceInfo> fromJson(const nlohmann::ordered_json &json);
     bool operator==(const SourceInfo &) const = default;
 };
+
+// A stored list, all or nothing: one bad element and nothing of it is used.
+template<typename Record>
+std::optional<QList<Record>> decodeRecordList(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    const auto json = nlohmann::ordered_json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    if (json.is_discarded() || !json.is_array())
+        return std::nullopt;
+    QList<Record> list;
+    list.reserve(qsizetype(json.size()));
+    for (const auto &element : json) {
+        auto record = Record::fromJson(element);
+        if (!record)
+            return std::nullopt;
+        list.append(std::move(*record));
+    }
+    return list;
+}

@@ -7,29 +7,12 @@
 namespace {
 
 template<typename Record>
-std::optional<QList<Record>> decode(const QString &text)
-{
-    const QByteArray bytes = text.toUtf8();
-    const auto json = nlohmann::ordered_json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-    if (json.is_discarded() || !json.is_array())
-        return std::nullopt;
-    QList<Record> list;
-    for (const auto &element : json) {
-        auto record = Record::fromJson(element);
-        if (!record)
-            return std::nullopt;
-        list.append(std::move(*record));
-    }
-    return list;
-}
-
-template<typename Record>
 void readList(const SettingsStore &store, const QString &key, QList<Record> *list, QStringList *unreadable)
 {
     if (!store.contains(key))
         return;
     const std::optional<QString> text = store.readText(key);
-    auto records = text ? decode<Record>(*text) : std::nullopt;
+    auto records = text ? decodeRecordList<Record>(*text) : std::nullopt;
     if (records)
         *list = std::move(*records);
     else

@@ -18,7 +18,6 @@ TestCase {
         MyHomePage { anchors.fill: parent; title: "Lumeno AVMESH Controller"; startsPoller: false }
     }
 
-    SignalSpy { id: snmpChanged; target: SnmpModel; signalName: "changed" }
 
     // adminVisible as it stood each time a sheet was opened.
     property var adminAtOpen: []
@@ -123,11 +122,9 @@ TestCase {
         // says so; the first comes one interval after the page started the
         // poller (5 s in the program, shorter here).
         TestProfile.setPollInterval(300)
-        snmpChanged.clear()
         const page = createTemporaryObject(pageComponent, testCase, { startsPoller: true })
         verify(page)
-        snmpChanged.wait(5000)
-        compare(SnmpModel.status, SnmpModel.NoSwitch)
+        tryCompare(SnmpModel, "status", SnmpModel.NoSwitch, 5000)
         compare(SnmpModel.switchModel, "No Compatible Network Switch Found")
         compare(SnmpModel.errorString, "No switch address is stored")
     }

@@ -8,14 +8,11 @@
 #include "snmp/ber.h"
 #include "snmp_model.h"
 #include "sim_layout.h"
+#include "sim_process.h"
 #include "test_support.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFileInfo>
-#include <QProcess>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QTest>
 
 #include <arpa/inet.h>
@@ -31,63 +28,6 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
-
-// The simulator built next to this test (<build>/src/sim).
-QString simProgram()
-{
-    return QCoreApplication::applicationDirPath() + u"/../../src/sim/lumeno-switch-sim"_s;
-}
-
-// lumeno-switch-sim as a child process.
-class Sim
-{
-public:
-    ~Sim() { kill(); }
-
-    // Ports 0 let the simulator pick; given ports are taken again after a
-    // restart. Waits (bounded) for the lines that name both ports.
-    bool start(const QStringList &layout, quint16 wantCli = 0, quint16 wantSnmp = 0)
-    {
-        m_stdout.clear();
-        QObject::disconnect(&m_process, nullptr, nullptr, nullptr);
-        QObject::connect(&m_process, &QProcess::readyReadStandardOutput,
-                         [this] { m_stdout += QString::fromUtf8(m_process.readAllStandardOutput()); });
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(simProgram(), layout + QStringList{u"--cli-port"_s, QString::number(wantCli),
-                                                           u"--snmp-port"_s, QString::number(wantSnmp)});
-        static const QRegularExpression cli(u"CLI \\(telnet\\) on 127\\.0\\.0\\.1:(\\d+)"_s);
-        static const QRegularExpression snmp(u"SNMP v2c on 127\\.0\\.0\\.1:(\\d+)"_s);
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 15000 && m_process.state() != QProcess::NotRunning) {
-            const auto c = cli.match(m_stdout);
-            const auto s = snmp.match(m_stdout);
-            if (c.hasMatch() && s.hasMatch()) {
-                cliPort = quint16(c.captured(1).toUInt());
-                snmpPort = quint16(s.captured(1).toUInt());
-                return true;
-            }
-            QTest::qWait(20);
-        }
-        return false;
-    }
-
-    // SIGKILL: the switch is gone at once, mid-answer or not.
-    void kill()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-
-    quint16 cliPort = 0;
-    quint16 snmpPort = 0;
-
-private:
-    QProcess m_process;
-    QString m_stdout;
-};
 
 QStringList layoutArgs(const QString &model, int tx, int rx)
 {
@@ -151,24 +91,27 @@ struct RawUdp
 };
 
 // Stands between the poller and the simulator on a thread of its own, so
-// the flood does not depend on the test's event loop. Every request goes on
-// to the simulator; around each true answer the poller's socket gets a burst
+// it does not depend on the test's event loop, and counts the answers it
+// passes on. Every request goes on to the simulator. When flooding, around
+// each true answer the poller's socket gets a burst
 // of garbage, half of it from the agent's own address and port (so it passes
 // the sender check and reaches the decoder), half from a stranger, plus a
 // well-formed answer with the right request-id but a wrong value from the
 // stranger.
-class FloodingProxy
+class SnmpProxy
 {
 public:
     static constexpr int kBurst = 50;
     static constexpr int kBurstBefore = 20;
+    enum Mode { Relay, Flood };
 
-    explicit FloodingProxy(quint16 simPort)
+    SnmpProxy(quint16 simPort, Mode mode)
         : m_simPort(simPort)
+        , m_mode(mode)
     {
         m_thread = std::thread([this] { run(); });
     }
-    ~FloodingProxy()
+    ~SnmpProxy()
     {
         m_stop = true;
         m_thread.join();
@@ -235,7 +178,7 @@ private:
                 // Part of the burst ahead of the answer (which must be found
                 // behind it), the rest after it, while the poller sends its
                 // next request.
-                const bool flood = decoded && !decoded->bindings.isEmpty();
+                const bool flood = m_mode == Flood && decoded && !decoded->bindings.isEmpty();
                 if (flood) {
                     for (int i = 0; i < kBurstBefore; ++i)
                         (i % 2 ? m_stranger : m_front).sendTo(garbage(answer, *decoded), client);
@@ -255,6 +198,7 @@ private:
     }
 
     quint16 m_simPort;
+    Mode m_mode;
     RawUdp m_front;    // the address the poller takes for the agent
     RawUdp m_back;     // towards the simulator
     RawUdp m_stranger; // another program on the same machine
@@ -271,21 +215,17 @@ class TestRobustnessPoll : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY2(QFileInfo(simProgram()).isExecutable(), qPrintable(simProgram() + u" is not built"_s));
-    }
-
     // The real five-second poller runs throughout; nobody restarts anything
     // on the controller's side.
     void switchVanishesMidPollAndComesBack()
     {
         const QString model = u"CBS350-24P-4G"_s;
-        Sim sim;
+        SimProcess sim(QStringLiteral(LUMENO_SWITCH_SIM));
         // Slow answers: a 28-port poll takes over a second, so the switch can
         // be pulled while one runs.
         QVERIFY(sim.start(layoutArgs(model, 4, 8) + QStringList{u"--delay-ms"_s, u"15"_s}));
-        Controller c(model, sim.snmpPort);
+        SnmpProxy proxy(sim.snmpPort, SnmpProxy::Relay);
+        Controller c(model, proxy.port());
         c.snmp.setSessionTimeoutForTesting(500ms);
 
         QList<PollOutcome> outcomes;
@@ -299,8 +239,9 @@ private Q_SLOTS:
         QCOMPARE(outcomes[0].vlans, baseLayout(28, 4, 8));
 
         // The next tick's poll: let some answers in, then pull the switch.
+        const int answered = proxy.answersForwarded();
         QTRY_VERIFY_WITH_TIMEOUT(c.snmp.isPolling(), 10000);
-        QTest::qWait(300);
+        QTRY_VERIFY_WITH_TIMEOUT(proxy.answersForwarded() >= answered + 5, 10000);
         QVERIFY(c.snmp.isPolling());
         sim.kill();
 
@@ -314,13 +255,9 @@ private Q_SLOTS:
 
         // The switch is back at the same address and ports, re-wired: the
         // lists the next poll shows cannot be left-overs.
-        bool restarted = false;
-        for (int attempt = 0; attempt < 10 && !restarted; ++attempt) {
-            restarted = sim.start(layoutArgs(model, 3, 10), sim.cliPort, sim.snmpPort);
-            if (!restarted)
-                QTest::qWait(200);
-        }
-        QVERIFY(restarted);
+        const quint16 cliPort = sim.cliPort;
+        const quint16 snmpPort = sim.snmpPort;
+        QVERIFY(QTest::qWaitFor([&] { return sim.startOn(cliPort, snmpPort, layoutArgs(model, 3, 10)); }, 10000));
         const qsizetype failedSoFar = outcomes.size();
         QTRY_VERIFY_WITH_TIMEOUT(outcomes.size() > failedSoFar && outcomes.constLast().ok, 20000);
         QCOMPARE(outcomes.constLast().vlans, baseLayout(28, 3, 10));
@@ -333,7 +270,7 @@ private Q_SLOTS:
     void garbageFloodDoesNotStallThePoll()
     {
         const QString model = u"CBS350-48P-4G"_s;
-        Sim sim;
+        SimProcess sim(QStringLiteral(LUMENO_SWITCH_SIM));
         QVERIFY(sim.start(layoutArgs(model, 4, 16)));
         Controller c(model, sim.snmpPort);
         c.snmp.setSessionTimeoutForTesting(2000ms);
@@ -345,7 +282,7 @@ private Q_SLOTS:
         const QList<int> links = c.snmp.portLinkStates();
         QCOMPARE(vlans, baseLayout(52, 4, 16));
 
-        FloodingProxy proxy(sim.snmpPort);
+        SnmpProxy proxy(sim.snmpPort, SnmpProxy::Flood);
         QVERIFY(proxy.port() != 0);
         c.installation.setSnmpPort(proxy.port());
 
@@ -374,7 +311,7 @@ private Q_SLOTS:
         QCOMPARE(c.snmp.switchModel(), model);
         QCOMPARE(c.snmp.portVlans(), vlans);
         QCOMPARE(c.snmp.portLinkStates(), links);
-        QVERIFY(proxy.garbageSent() >= 104 * FloodingProxy::kBurst);
+        QVERIFY(proxy.garbageSent() >= 104 * SnmpProxy::kBurst);
         QVERIFY(ticks > 0);
         // Far above any real pause: this only catches a loop held for good.
         QVERIFY2(largestGap < 2000, qPrintable(u"largest gap %1 ms"_s.arg(largestGap)));

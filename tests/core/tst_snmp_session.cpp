@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QtTest>
+#include <QUdpSocket>
 
 using namespace snmp;
 using namespace std::chrono_literals;
@@ -349,10 +350,13 @@ void TestSnmpSession::destroyingTheSessionEndsWaitingGets()
     QVERIFY(r1 && r2);
     QVERIFY(!r1->ok);
     QVERIFY(!r2->ok);
-    // A late answer to the closed port harms nobody.
+    // The session gave its port back: a socket of ours binds it and takes
+    // the late answer, which no freed session object ever sees.
+    QUdpSocket late;
+    QVERIFY(late.bind(QHostAddress::LocalHost, port));
     agent.send(UdpPeer::response(*decodeMessage(agent.received[0].data()), {Value::fromInteger(1)}),
                QHostAddress(QHostAddress::LocalHost), port);
-    QTest::qWait(50);
+    QTRY_VERIFY_WITH_TIMEOUT(late.hasPendingDatagrams(), 5000);
 }
 
 void TestSnmpSession::continuationMayDestroyTheSession()

@@ -3,6 +3,7 @@
 #include "tcp_recorder.h"
 #include "test_support.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTcpSocket>
@@ -10,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -220,8 +222,20 @@ private Q_SLOTS:
         const QByteArray errors = err.finish();
         const QByteArray printed = out.finish();
 
-        QTest::qWait(100); // give a stray connection time to show up
-        QCOMPARE(recorder.connections().size(), 0);
+        // A stray connection would be accepted ahead of a probe made now:
+        // once the probe's byte is in, every earlier connection is counted.
+        if (!refuse) {
+            QCoreApplication::processEvents();
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, port);
+            probe.write("probe");
+            QTRY_VERIFY_WITH_TIMEOUT(std::ranges::any_of(recorder.connections(),
+                                                         [](const auto &c) { return c.bytes() == "probe"; }),
+                                     5000);
+            QCOMPARE(recorder.connections().size(), 1);
+        } else {
+            QCOMPARE(recorder.connections().size(), 0);
+        }
         QCOMPARE(printed, QByteArray());
         QCOMPARE(errors.count('\n'), 1);
         QVERIFY2(errors.contains(message.toUtf8()), errors.constData());

@@ -10,12 +10,12 @@
 #include "snmp_model.h"
 #include "switch_session.h"
 #include "sim_layout.h"
+#include "sim_process.h"
 #include "test_support.h"
 
 #include <QElapsedTimer>
 #include <QNetworkDatagram>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -37,93 +37,6 @@ const QString kPassword = u"Vlan-Key-042"_s;
 const QString kModelOid = switch_objects::kModelOid;
 const QString kVlanOid = switch_objects::kLldpVlanOid;
 const QString kLinkOid = switch_objects::kLinkStateOid;
-
-// The simulator as a child process on free ports it picks itself.
-class SimProcess
-{
-public:
-    ~SimProcess()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-
-    // Starts with the test login and waits (bounded) for the two port lines.
-    bool start(const QStringList &extra = {})
-    {
-        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] {
-            m_stdout += QString::fromUtf8(m_process.readAllStandardOutput());
-        });
-        QObject::connect(&m_process, &QProcess::readyReadStandardError, [this] {
-            m_stderr += QString::fromUtf8(m_process.readAllStandardError());
-        });
-        m_process.start(QStringLiteral(LUMENO_SWITCH_SIM),
-                        QStringList{u"--cli-port"_s, u"0"_s, u"--snmp-port"_s, u"0"_s, u"--user"_s, kUser,
-                                    u"--password"_s, kPassword}
-                            + extra);
-        static const QRegularExpression cli(u"CLI \\(telnet\\) on 127\\.0\\.0\\.1:(\\d+)"_s);
-        static const QRegularExpression snmp(u"SNMP v2c on 127\\.0\\.0\\.1:(\\d+)"_s);
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 15000 && m_process.state() != QProcess::NotRunning) {
-            const auto c = cli.match(m_stdout);
-            const auto s = snmp.match(m_stdout);
-            if (c.hasMatch() && s.hasMatch()) {
-                cliPort = quint16(c.captured(1).toUInt());
-                snmpPort = quint16(s.captured(1).toUInt());
-                return true;
-            }
-            QTest::qWait(20);
-        }
-        return false;
-    }
-
-    bool waitForStdout(const QString &text, int timeoutMs = 10000)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!m_stdout.contains(text) && timer.elapsed() < timeoutMs)
-            QTest::qWait(20);
-        return m_stdout.contains(text);
-    }
-
-    // The "port N -> vlan V" lines printed so far.
-    QStringList changeLines() const
-    {
-        QStringList lines;
-        for (const QString &line : m_stdout.split(QLatin1Char('\n'))) {
-            if (line.startsWith(u"port "_s))
-                lines.append(line);
-        }
-        return lines;
-    }
-
-    // SIGTERM; a clean shutdown exits with 0 (and passes the leak check of
-    // a sanitizer build).
-    int stop()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(10000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-            return -1;
-        }
-        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
-    }
-
-    QString stdoutText() const { return m_stdout; }
-    QString stderrText() const { return m_stderr; }
-
-    quint16 cliPort = 0;
-    quint16 snmpPort = 0;
-
-private:
-    QProcess m_process;
-    QString m_stdout;
-    QString m_stderr;
-};
 
 // The controller's side: a profile of its own pointing at the simulator.
 struct Controller
@@ -249,7 +162,7 @@ void TestSwitchSim::startsInTheBaseLayout()
     QFETCH(int, tx);
     QFETCH(int, rx);
 
-    SimProcess sim;
+    SimProcess sim(QStringLiteral(LUMENO_SWITCH_SIM));
     QVERIFY2(sim.start(args), qPrintable(sim.stderrText()));
     Controller controller(sim, model);
 
@@ -292,7 +205,7 @@ void TestSwitchSim::routesShowInTheNextPoll()
     QFETCH(QList<int>, ports);
     QFETCH(int, vlan);
 
-    SimProcess sim;
+    SimProcess sim(QStringLiteral(LUMENO_SWITCH_SIM));
     QVERIFY2(sim.start(), qPrintable(sim.stderrText()));
     Controller controller(sim);
     QStringList expected = baseLayout(28, 4, 16);
@@ -324,7 +237,7 @@ void TestSwitchSim::routesShowInTheNextPoll()
 
 void TestSwitchSim::wrongLoginChangesNothing()
 {
-    SimProcess sim;
+    SimProcess sim(QStringLiteral(LUMENO_SWITCH_SIM));
     QVERIFY2(sim.start(), qPrintable(sim.stderrText()));
     Controller controller(sim);
 
@@ -343,11 +256,7 @@ void TestSwitchSim::wrongLoginChangesNothing()
     auto zone = controller.session(kUser, u"wrong"_s);
     QVERIFY(runTask(zone->connectSwitchAllInZone({1, 2, 3}, 4, 7)));
 
-    QElapsedTimer timer;
-    timer.start();
-    while (sim.stderrText().count(u"CLI login refused"_s) < 5 && timer.elapsed() < 10000)
-        QTest::qWait(20);
-    QCOMPARE(sim.stderrText().count(u"CLI login refused"_s), 5);
+    QTRY_COMPARE_WITH_TIMEOUT(sim.stderrText().count(u"CLI login refused"_s), 5, 10000);
     QCOMPARE(controller.poll(), baseLayout(28, 4, 16));
     QCOMPARE(sim.changeLines(), QStringList{});
 
@@ -362,7 +271,7 @@ void TestSwitchSim::wrongLoginChangesNothing()
 // after a right one, and the connection closed after three wrong ones.
 void TestSwitchSim::wrongLoginIsAskedAgainThenClosed()
 {
-    SimProcess sim;
+    SimProcess sim(QStringLiteral(LUMENO_SWITCH_SIM));
     QVERIFY2(sim.start(), qPrintable(sim.stderrText()));
 
     RawSession retry;
@@ -388,7 +297,7 @@ void TestSwitchSim::wrongLoginIsAskedAgainThenClosed()
 
 void TestSwitchSim::survivesJunkAndKeepsSessionsApart()
 {
-    SimProcess sim;
+    SimProcess sim(QStringLiteral(LUMENO_SWITCH_SIM));
     QVERIFY2(sim.start(), qPrintable(sim.stderrText()));
 
     RawSession a;
@@ -397,13 +306,14 @@ void TestSwitchSim::survivesJunkAndKeepsSessionsApart()
     QVERIFY(b.open(sim.cliPort));
     QVERIFY(a.waitFor("User Name:"));
 
-    // Telnet negotiation, CR LF, a login split over two writes.
+    // Telnet negotiation, CR LF, a login split over two writes. The
+    // simulator reads its sockets in turn, so once it has let b in it has
+    // also read the first half a sent before: the halves arrive apart.
     a.send(QByteArrayLiteral("\xff\xfb\x18\xff\xfa\x18\x00xterm\xff\xf0lum"));
-    QTest::qWait(50);
-    a.send("eno\r\nVlan-Key-042\r\n");
     b.send(kUser.toUtf8() + "\n" + kPassword.toUtf8() + "\n");
-    QVERIFY2(a.waitFor("switch#"), a.received.constData());
     QVERIFY2(b.waitFor("switch#"), b.received.constData());
+    a.send("eno\r\nVlan-Key-042\r\n");
+    QVERIFY2(a.waitFor("switch#"), a.received.constData());
 
     a.send("configure terminal\r");
     // Junk that must be answered and survived, none of it applied.
@@ -450,7 +360,7 @@ void TestSwitchSim::survivesJunkAndKeepsSessionsApart()
 
 void TestSwitchSim::snmpAnswers()
 {
-    SimProcess sim;
+    SimProcess sim(QStringLiteral(LUMENO_SWITCH_SIM));
     QVERIFY2(sim.start({u"--community"_s, u"s3cret"_s}), qPrintable(sim.stderrText()));
     QVERIFY(sim.stdoutText().contains(u"community as given"_s));
     QVERIFY(!sim.stdoutText().contains(u"s3cret"_s));
@@ -522,9 +432,9 @@ void TestSwitchSim::snmpAnswers()
 
 void TestSwitchSim::snmpDelayAndLoss()
 {
-    SimProcess slow;
+    SimProcess slow(QStringLiteral(LUMENO_SWITCH_SIM));
     QVERIFY2(slow.start({u"--delay-ms"_s, u"400"_s}), qPrintable(slow.stderrText()));
-    SimProcess lossy;
+    SimProcess lossy(QStringLiteral(LUMENO_SWITCH_SIM));
     QVERIFY2(lossy.start({u"--loss"_s, u"100"_s}), qPrintable(lossy.stderrText()));
 
     // Answers come late but come; the wait is timed to see the delay at all.
@@ -552,7 +462,7 @@ void TestSwitchSim::snmpgetAgrees()
     const QString snmpget = QStandardPaths::findExecutable(u"snmpget"_s);
     QVERIFY2(!snmpget.isEmpty(), "snmpget is not installed (scripts/install-deps)");
 
-    SimProcess sim;
+    SimProcess sim(QStringLiteral(LUMENO_SWITCH_SIM));
     QVERIFY2(sim.start({u"--model"_s, u"CBS250-16T-2G"_s}), qPrintable(sim.stderrText()));
     const QStringList oids{kModelOid, kVlanOid + u"3"_s, kVlanOid + u"18"_s, kLinkOid + u"14"_s,
                            kLinkOid + u"15"_s, kLinkOid + u"19"_s, switch_objects::kSysDescrOid,

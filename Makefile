@@ -4,6 +4,9 @@
 BUILD      ?= build
 TEST_BUILD ?= build-test
 JOBS       ?= $(shell nproc)
+# Most tests wait on sockets, timers and child processes, so ctest runs
+# twice as many at once as there are cores.
+TEST_JOBS  ?= $(shell echo $$(( $$(nproc) * 2 )))
 
 .PHONY: all deps build test run package clean
 
@@ -19,7 +22,7 @@ build: deps
 test: deps
 	cmake -S . -B $(TEST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMENO_SANITIZE=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS)
-	cd $(TEST_BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	cd $(TEST_BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(TEST_JOBS)
 
 run: build
 	scripts/run-demo $(BUILD)

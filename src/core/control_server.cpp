@@ -14,6 +14,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 namespace {
@@ -25,6 +27,15 @@ constexpr qint64 kReadAhead = 16 * 1024;
 // The kernel's send buffer per client: with it, a client that stops reading
 // is noticed after a few hundred kilobytes instead of megabytes.
 constexpr int kSendBuffer = 64 * 1024;
+
+void enableKeepAlive(QTcpSocket &socket, const ControlServer::KeepAlive &keepAlive)
+{
+    socket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    const int fd = int(socket.socketDescriptor());
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &keepAlive.idleSeconds, sizeof keepAlive.idleSeconds);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &keepAlive.intervalSeconds, sizeof keepAlive.intervalSeconds);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &keepAlive.probes, sizeof keepAlive.probes);
+}
 
 QByteArray line(const QString &text)
 {
@@ -145,6 +156,7 @@ void ControlServer::accept()
         client->address = endpoint(socket->peerAddress(), socket->peerPort());
         socket->setReadBufferSize(kReadAhead);
         socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kSendBuffer);
+        enableKeepAlive(*socket, m_keepAlive);
         m_clients.push_back(client);
         if (clientCount() > kMaxClients) {
             diag::err(QStringLiteral("control: %1 refused: already %2 clients").arg(client->address).arg(kMaxClients));

@@ -46,6 +46,16 @@ public:
     // session takes a second, and a flood would hold the panel's presses
     // back for as long. The panel itself is never refused.
     static constexpr int kDefaultMaxQueuedRoutes = 64;
+    // TCP keep-alive on every client: a control processor that loses power
+    // or its cable leaves no FIN behind, and without probes its slot would
+    // be taken for good. A live client may stay silent as long as it likes;
+    // a dead one is found within idle + interval × probes seconds.
+    struct KeepAlive
+    {
+        int idleSeconds = 60;
+        int intervalSeconds = 10;
+        int probes = 6;
+    };
 
     ControlServer(SettingsStore *store, Installation *installation, SnmpModel *snmp, RouteRequests *routes,
                   QObject *parent = nullptr);
@@ -67,6 +77,8 @@ public:
     // Tests: a smaller bound on a client's unsent output, on the queue.
     void setMaxPendingOutputForTesting(qint64 bytes) { m_maxPendingOutput = bytes; }
     void setMaxQueuedRoutesForTesting(int routes) { m_maxQueuedRoutes = routes; }
+    // Tests: faster keep-alive probes, for clients accepted from now on.
+    void setKeepAliveForTesting(KeepAlive keepAlive) { m_keepAlive = keepAlive; }
 
 private:
     struct Client;
@@ -100,6 +112,7 @@ private:
     bool m_trusted = false; // no token: every client counts as authenticated
     qint64 m_maxPendingOutput = kDefaultMaxPendingOutput;
     int m_maxQueuedRoutes = kDefaultMaxQueuedRoutes;
+    KeepAlive m_keepAlive;
     std::list<std::shared_ptr<Client>> m_clients;
     bool m_reapQueued = false;
 

@@ -14,9 +14,14 @@
 #include "test_support.h"
 
 #include <QElapsedTimer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <memory>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 using namespace Qt::StringLiterals;
 
@@ -392,6 +397,28 @@ private Q_SLOTS:
         QCOMPARE(later.command("LIST SOURCES").last(), QByteArray("OK LIST SOURCES 4"));
     }
 
+    // A client whose machine vanishes sends neither FIN nor RST (here its
+    // socket is dropped in repair mode); keep-alive probes find it gone and
+    // its slot is free again.
+    void vanishedClientFreesItsSlot()
+    {
+        // With a token and no AUTH, no event goes to the client: nothing
+        // but the probes can find out that it is gone.
+        ControlSite site(kSim);
+        QVERIFY2(site.start(u"Token-1"_s, false), qPrintable(site.problem));
+        ControlServer *server = site.app->controlServer();
+        server->setKeepAliveForTesting({1, 1, 2});
+        QTcpSocket gone;
+        gone.connectToHost(QHostAddress::LocalHost, site.controlPort());
+        QVERIFY(gone.waitForConnected(5000));
+        QTRY_COMPARE(server->clientCount(), 1);
+        const int on = 1;
+        if (::setsockopt(int(gone.socketDescriptor()), IPPROTO_TCP, TCP_REPAIR, &on, sizeof on) != 0)
+            QSKIP("dropping a connection without a word needs CAP_NET_ADMIN");
+        gone.abort();
+        QTRY_COMPARE_WITH_TIMEOUT(server->clientCount(), 0, 15000);
+    }
+
     // A client that sends commands but never reads the replies is closed
     // once its unsent output passes the bound; the others are served all the
     // while, and a timer keeps ticking.
@@ -423,7 +450,7 @@ private Q_SLOTS:
         while (server.clientCount() == 2 && batches < 500) {
             silent.write(batch);
             ++batches;
-            QTest::qWaitFor([&] { return silent.bytesToWrite() == 0 || server.clientCount() < 2; }, 10000);
+            (void)QTest::qWaitFor([&] { return silent.bytesToWrite() == 0 || server.clientCount() < 2; }, 10000);
         }
         QCOMPARE(server.clientCount(), 1);
         const QByteArray said = err.finish();

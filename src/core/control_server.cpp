@@ -423,7 +423,7 @@ QList<QByteArray> ControlServer::statusReply() const
         QString route = QStringLiteral("ROUTE NONE");
         if (m_routes) {
             if (const auto latest = m_routes->tracker()->latestRouteTo(display.rxID);
-                latest && latest->state != RouteState::Confirmed && latest->state != RouteState::Superseded)
+                latest && (latest->isPending() || latest->hasFailed()))
                 route = QStringLiteral("ROUTE %1 %2").arg(latest->number).arg(stateWord(latest->state));
         }
         lines.append(line(QStringLiteral("DISPLAY %1 %2 %3").arg(display.rxID).arg(displayState(display.rxID, catalog, counts), route)));

@@ -250,6 +250,29 @@ void RouteTracker::onPollFinished(bool complete, const QStringList &vlans, const
         if (Entry *entry = find(number))
             setState(*entry, RouteState::Failed, reason);
     }
+    if (complete && markFailedRoutesShown(vlans, present))
+        emit displayRoutesChanged();
+}
+
+bool RouteTracker::markFailedRoutesShown(const QStringList &vlans, const QList<bool> &present)
+{
+    bool marks = false;
+    for (auto it = m_latestByDisplay.begin(); it != m_latestByDisplay.end(); ++it) {
+        if (!it->hasFailed())
+            continue;
+        const Entry *entry = find(it->number);
+        if (!entry || entry->info.ports.isEmpty())
+            continue;
+        const QString vlan = QString::number(entry->info.vlan);
+        const bool shown = std::all_of(entry->info.ports.cbegin(), entry->info.ports.cend(), [&](int port) {
+            return vlans.value(port - 1) == vlan && present.value(port - 1, false);
+        });
+        if (shown) {
+            it->shownLate = true;
+            marks = true;
+        }
+    }
+    return marks;
 }
 
 void RouteTracker::prune()

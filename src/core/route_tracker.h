@@ -11,6 +11,10 @@
 //   superseded  every one of its ports was set again by a later route before
 //               a poll could show it: that later route has the last word
 //
+// A failed route stays failed in the log, but when a later poll shows every
+// one of its ports in its VLAN after all (its lines reached a slow switch
+// late), its displays no longer count it as failed: they show what was asked.
+//
 // The poll in progress when a session ends may confirm the route but does not
 // count as a miss: it may have read the ports before the switch changed them.
 // A failed poll counts as a miss. Each outcome is logged (route_log.h).
@@ -91,6 +95,11 @@ public:
     {
         int number = 0;
         RouteState state = RouteState::Queued;
+        bool shownLate = false; // failed, then a poll showed it all the same
+
+        // Still waiting, or failed and not shown since.
+        bool isPending() const { return !isFinal(state); }
+        bool hasFailed() const { return state == RouteState::Failed && !shownLate; }
     };
     std::optional<DisplayRoute> latestRouteTo(int rxID) const;
     const QHash<int, DisplayRoute> &displayRoutes() const { return m_latestByDisplay; }
@@ -115,6 +124,9 @@ private:
     const Entry *find(int number) const;
     void setState(Entry &entry, RouteState state, const QString &reason = {});
     void onPollFinished(bool complete, const QStringList &vlans, const QList<bool> &present);
+    // Failed routes a complete poll shows after all; true when a display's
+    // mark changed.
+    bool markFailedRoutesShown(const QStringList &vlans, const QList<bool> &present);
     void prune();
 
     QPointer<SnmpModel> m_snmp;

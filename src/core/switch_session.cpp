@@ -500,16 +500,10 @@ RouteRequests::RouteMark RouteRequests::routeMarkOf(int rxID) const
     const auto route = m_tracker->latestRouteTo(rxID);
     if (!route)
         return RouteMark::None;
-    switch (route->state) {
-    case RouteState::Queued:
-    case RouteState::Sent:
+    if (route->isPending())
         return RouteMark::Routing;
-    case RouteState::Failed:
+    if (route->hasFailed())
         return RouteMark::Failed;
-    case RouteState::Confirmed:
-    case RouteState::Superseded:
-        break;
-    }
     return RouteMark::None;
 }
 

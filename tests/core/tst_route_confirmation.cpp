@@ -116,6 +116,34 @@ private Q_SLOTS:
         QCOMPARE(routes.routeMarkOf(1), RouteRequests::RouteMark::None);
     }
 
+    // A failed route whose port changes after all (another session here, as
+    // lines that reach a slow switch late would): once a poll shows the
+    // source on the display, the mark goes; the route stays failed.
+    void failedRouteShownLaterLosesItsMark()
+    {
+        ControlSite site(kSim);
+        QVERIFY2(site.start(), qPrintable(site.problem));
+        TcpRecorder cli;
+        site.app->installation()->setTelnetPort(cli.port());
+        RouteRequests &routes = *site.app->routeRequests();
+        StdioCapture out(1);
+        site.app->switchingModel()->selectDisplay(1);
+        routes.routeSource(3);
+        QTRY_COMPARE_WITH_TIMEOUT(routes.routeMarkOf(1), RouteRequests::RouteMark::Failed, 20000);
+
+        CiscoSmbSwitch other(u"127.0.0.1"_s, site.sim.cliPort, SimProcess::user(), SimProcess::password());
+        PortRequest request;
+        request.interfaceType = u"interface"_s;
+        request.gi = u"5"_s;
+        request.vlan = 4;
+        QVERIFY(runTask(other.connect(request), 15000));
+        QTRY_COMPARE_WITH_TIMEOUT(routes.routeMarkOf(1), RouteRequests::RouteMark::None, 20000);
+        out.finish();
+        QCOMPARE(routes.tracker()->route(1)->state, RouteState::Failed);
+        QCOMPARE(routes.routeMarks(), QVariantMap());
+        QCOMPARE(logLines(site).size(), 1);
+    }
+
     // A route still under way when the program ends is logged as it stands.
     void unfinishedRoutesAreLoggedAtTheEnd()
     {

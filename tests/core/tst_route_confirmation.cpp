@@ -41,18 +41,18 @@ private Q_SLOTS:
         QVERIFY2(site.start(), qPrintable(site.problem));
         RouteRequests &routes = *site.app->routeRequests();
 
-        qmlRegisterSingletonInstance("Lumeno.Test", 1, 0, "RouteRequests", &routes);
         QQmlEngine engine;
         QQmlComponent component(&engine);
         component.setData(R"(
             import QtQml
-            import Lumeno.Test
             QtObject {
-                readonly property int mark: RouteRequests.routeMarks[3] ?? RouteRequests.None
-                readonly property string name: RouteRequests.routeMarkText(mark)
+                required property QtObject routes
+                readonly property int mark: routes.routeMarks[3] ?? 0
+                readonly property string name: routes.routeMarkText(mark)
             }
         )", QUrl::fromLocalFile(u"marks.qml"_s));
-        std::unique_ptr<QObject> button(component.create());
+        std::unique_ptr<QObject> button(
+            component.createWithInitialProperties({{u"routes"_s, QVariant::fromValue<QObject *>(&routes)}}));
         QVERIFY2(button, qPrintable(component.errorString()));
         QCOMPARE(button->property("name").toString(), QString());
 

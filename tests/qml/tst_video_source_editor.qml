@@ -113,6 +113,9 @@ TestCase {
         for (const name of ["PC", "Cam", "TV", "Sign"])
             add(name)
         compare(Find.cardTitles(shown()), ["Video In 1", "Video In 2", "Video In 3", "Video In 4"])
+        // Read in full at 1280 px, not cut to "Video I…".
+        for (let i = 0; i < 4; ++i)
+            verify(!Find.byName(Find.card(shown(), i), "cardTitle").truncated, "title " + (i + 1) + " cut")
         add("More")
         dismissAlert("Max Number of VideoInputs is 4")
         compare(SourceNamesModel.count, 4)

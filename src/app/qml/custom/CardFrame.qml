@@ -52,6 +52,10 @@ Rectangle {
                 text: card.title
                 color: "#757575"
                 font.pixelSize: 15
+                // Five cards a row leave a narrow title at 1280 px: it
+                // shrinks to fit before it is cut.
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 10
                 elide: Text.ElideRight
             }
             ToolButton {

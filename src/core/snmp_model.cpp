@@ -254,10 +254,18 @@ QCoro::Task<> SnmpModel::pollVlanMembership()
         co_return;
     }
 
-    m_portVlans = QStringList();
-    m_portColors = QStringList();
-    m_portLinkStates = QList<int>();
-    m_portPresent = QList<bool>();
+    // The lists fill up here and replace the shown ones when the poll ends:
+    // a screen drawn in the middle of a poll shows the last one whole.
+    QStringList vlans;
+    QStringList colors;
+    QList<int> links;
+    QList<bool> present;
+    const auto publish = [&] {
+        m_portVlans = std::move(vlans);
+        m_portColors = std::move(colors);
+        m_portLinkStates = std::move(links);
+        m_portPresent = std::move(present);
+    };
     const QString model = m_switchModel;
     const QList<int> indexes = switch_objects::interfaceIndexes(model);
     const int count = int(indexes.size());
@@ -273,12 +281,13 @@ QCoro::Task<> SnmpModel::pollVlanMembership()
         if (!self)
             co_return;
         if (!answer.ok) {
+            publish();
             pollFailed(failedRequest(m_switchAddress, answer.answered, answer.error));
             co_return;
         }
         gave.append(object);
-        m_portVlans.append(answer.value);
-        m_portColors.append(colorForVlan(answer.value, port));
+        vlans.append(answer.value);
+        colors.append(colorForVlan(answer.value, port));
     }
 
     for (int port = 1; port <= count; ++port) {
@@ -291,33 +300,35 @@ QCoro::Task<> SnmpModel::pollVlanMembership()
             : answer.exception        ? std::optional<int>(switch_objects::kNotPresent)
                                       : parseDecimal(answer.value);
         if (!state) {
+            publish();
             pollFailed(answer.ok ? QStringLiteral("The switch at %1 gave a port state that is not a number: %2")
                                        .arg(m_switchAddress, answer.value)
                                  : failedRequest(m_switchAddress, answer.answered, answer.error));
             co_return;
         }
-        m_portLinkStates.append(*state);
-        m_portPresent.append(*state != switch_objects::kNotPresent);
+        links.append(*state);
+        present.append(*state != switch_objects::kNotPresent);
     }
+    publish();
     if (!m_portPresent.contains(true)) {
         pollFailed(QStringLiteral("The switch at %1 has none of the ports of a %2").arg(m_switchAddress, model));
         co_return;
     }
     rememberVlanObject(gave);
 
-    int present = 0;
+    int presentCount = 0;
     int network = 0;
     int vlan2 = 0;
     for (qsizetype i = 0; i < m_portVlans.size(); ++i) {
         if (!m_portPresent.at(i))
             continue;
-        ++present;
+        ++presentCount;
         network += m_portVlans.at(i) == QLatin1String("1");
         vlan2 += m_portVlans.at(i) == QLatin1String("2");
     }
     m_networkCount = network;
     m_rxCount = vlan2 - 1;
-    m_txCount = present - network - vlan2 + 1;
+    m_txCount = presentCount - network - vlan2 + 1;
     m_lastCompletePoll = site::PollResult{m_switchModel, m_portVlans, m_rxCount, m_txCount, m_portPresent};
     const Status outcome = outcomeForModel(m_switchModel);
     settle(outcome, outcome == Status::NoSwitch ? QStringLiteral("The last synchronisation found no supported switch")

@@ -243,6 +243,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(c.snmp.isPolling(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(proxy.answersForwarded() >= answered + 5, 10000);
         QVERIFY(c.snmp.isPolling());
+        // Meanwhile the screens see the last poll whole, not this one's first answers.
+        QCOMPARE(c.snmp.portVlans(), baseLayout(28, 4, 8));
+        QCOMPARE(c.snmp.portLinkStates().size(), 28);
         sim.kill();
 
         QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), 2, 10000);

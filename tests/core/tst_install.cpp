@@ -3,11 +3,12 @@
 // the entry passes desktop-file-validate and the installed programs run.
 // Then the Debian package of the same build: its files and dependencies.
 
+#include "test_support.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -19,32 +20,9 @@ namespace {
 
 const QString kAppId = u"com.lumeno.AvmeshController"_s;
 
-struct Run
+ProgramRun run(const QString &program, const QStringList &args, int timeoutMs = 120000)
 {
-    int exitCode = -1;
-    bool finished = false;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run run(const QString &program, const QStringList &args, int timeoutMs = 120000)
-{
-    QProcess process;
-    process.start(program, args);
-    Run r;
-    if (!process.waitForStarted(30000))
-        return r;
-    process.closeWriteChannel();
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished(5000);
-        return r;
-    }
-    r.finished = process.exitStatus() == QProcess::NormalExit;
-    r.exitCode = process.exitCode();
-    r.out = process.readAllStandardOutput();
-    r.err = process.readAllStandardError();
-    return r;
+    return runProgram(program, args, {}, QProcessEnvironment::systemEnvironment(), timeoutMs);
 }
 
 // The test program sits in <build>/tests/core.
@@ -110,7 +88,7 @@ private Q_SLOTS:
         QVERIFY(m_prefix.isValid());
         const QString cmake = cacheEntry(u"CMAKE_COMMAND"_s);
         QVERIFY2(!cmake.isEmpty(), "not started from a CMake build folder");
-        const Run install = run(cmake, {u"--install"_s, buildDir(), u"--prefix"_s, m_prefix.path()});
+        const ProgramRun install = run(cmake, {u"--install"_s, buildDir(), u"--prefix"_s, m_prefix.path()});
         QVERIFY2(install.finished && install.exitCode == 0, install.err.constData());
     }
 
@@ -132,13 +110,13 @@ private Q_SLOTS:
     // Both tools run from the prefix, away from the build tree.
     void installedToolsRun()
     {
-        const Run sim = run(m_prefix.filePath(u"bin/lumeno-switch-sim"_s), {u"--version"_s});
+        const ProgramRun sim = run(m_prefix.filePath(u"bin/lumeno-switch-sim"_s), {u"--version"_s});
         QVERIFY2(sim.finished && sim.exitCode == 0, sim.err.constData());
         QVERIFY2(sim.out.startsWith("lumeno-switch-sim "), sim.out.constData());
 
         QTemporaryDir config;
         const QString file = config.filePath(u"installation.json"_s);
-        const Run setup = run(m_prefix.filePath(u"bin/lumeno-avmesh-setup"_s), {u"--file"_s, file, u"show"_s});
+        const ProgramRun setup = run(m_prefix.filePath(u"bin/lumeno-avmesh-setup"_s), {u"--file"_s, file, u"show"_s});
         QVERIFY2(setup.finished && setup.exitCode == 0, setup.err.constData());
         QVERIFY2(setup.out.contains("telnet port:"), setup.out.constData());
         QVERIFY(!QFile::exists(file)); // show writes nothing
@@ -178,7 +156,7 @@ private Q_SLOTS:
         if (validator.isEmpty())
             QSKIP("desktop-file-validate is not installed (scripts/install-deps)");
         const QString path = m_prefix.filePath(u"share/applications/"_s + kAppId + u".desktop"_s);
-        const Run check = run(validator, {path});
+        const ProgramRun check = run(validator, {path});
         QVERIFY(check.finished);
         // Errors fail it; hints and warnings are printed too, and are faults here.
         QCOMPARE(check.exitCode, 0);
@@ -194,7 +172,7 @@ private Q_SLOTS:
         if (!m_packageSkip.isEmpty())
             QSKIP(qPrintable(m_packageSkip));
         QVERIFY2(!deb.isEmpty(), qPrintable(m_packageFailure));
-        const Run contents = run(u"dpkg-deb"_s, {u"-c"_s, deb});
+        const ProgramRun contents = run(u"dpkg-deb"_s, {u"-c"_s, deb});
         QVERIFY2(contents.finished && contents.exitCode == 0, contents.err.constData());
         QStringList files;
         for (const QByteArray &line : contents.out.split('\n')) {
@@ -223,7 +201,7 @@ private Q_SLOTS:
         if (!m_packageSkip.isEmpty())
             QSKIP(qPrintable(m_packageSkip));
         QVERIFY2(!deb.isEmpty(), qPrintable(m_packageFailure));
-        const Run info = run(u"dpkg-deb"_s, {u"-I"_s, deb});
+        const ProgramRun info = run(u"dpkg-deb"_s, {u"-I"_s, deb});
         QVERIFY2(info.finished && info.exitCode == 0, info.err.constData());
         const QString control = QString::fromUtf8(info.out);
         auto field = [&](const QString &name) {
@@ -233,7 +211,7 @@ private Q_SLOTS:
         };
         QCOMPARE(field(u"Package"_s), u"lumeno-avmesh"_s);
         QCOMPARE(field(u"Version"_s), cacheEntry(u"CMAKE_PROJECT_VERSION"_s));
-        const Run arch = run(u"dpkg"_s, {u"--print-architecture"_s});
+        const ProgramRun arch = run(u"dpkg"_s, {u"--print-architecture"_s});
         QCOMPARE(field(u"Architecture"_s), QString::fromUtf8(arch.out).trimmed());
 
         QStringList depends;
@@ -271,7 +249,7 @@ private:
             m_packageFailure = u"no cpack or CPackConfig.cmake in the build folder"_s;
             return {};
         }
-        const Run package = run(cpack, {u"-G"_s, u"DEB"_s, u"--config"_s, config, u"-B"_s, m_packageDir.path()},
+        const ProgramRun package = run(cpack, {u"-G"_s, u"DEB"_s, u"--config"_s, config, u"-B"_s, m_packageDir.path()},
                                 600000);
         if (!package.finished || package.exitCode != 0) {
             m_packageFailure = QString::fromUtf8(package.out + package.err);

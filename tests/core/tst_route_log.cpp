@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,36 +15,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct Result
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
 // The built setup tool with its data and configuration folders in `home`.
-Result runTool(const QString &home, const QStringList &args, const QByteArray &input = {})
+ProgramRun runTool(const QString &home, const QStringList &args, const QByteArray &input = {})
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"XDG_DATA_HOME"_s, home + u"/data"_s);
     env.insert(u"XDG_CONFIG_HOME"_s, home + u"/config"_s);
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(LUMENO_SETUP_TOOL), args);
-    Result r;
-    if (!process.waitForStarted(30000))
-        return r;
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished(5000);
-        return r;
-    }
-    r.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    r.out = process.readAllStandardOutput();
-    r.err = process.readAllStandardError();
-    return r;
+    return runProgram(QStringLiteral(LUMENO_SETUP_TOOL), args, input, env);
 }
 
 QByteArray entry(int route, const char *state, const char *extra = "")
@@ -103,7 +79,7 @@ private Q_SLOTS:
     void showRoutesPrintsTheLastOnes()
     {
         QTemporaryDir home;
-        const Result empty = runTool(home.path(), {u"show-routes"_s});
+        const ProgramRun empty = runTool(home.path(), {u"show-routes"_s});
         QCOMPARE(empty.exitCode, 0);
         QVERIFY2(empty.err.contains("no route logged yet"), empty.err.constData());
 
@@ -112,13 +88,13 @@ private Q_SLOTS:
         QVERIFY(log.append(entry(2, "failed", R"(,"reason":"the switch could not be reached: Connection refused")")));
         QVERIFY(log.append(entry(3, "superseded", R"(,"supersededBy":4)")));
 
-        const Result two = runTool(home.path(), {u"show-routes"_s, u"2"_s});
+        const ProgramRun two = runTool(home.path(), {u"show-routes"_s, u"2"_s});
         QCOMPARE(two.exitCode, 0);
         QCOMPARE(two.out,
                  QByteArray("2025-03-01T10:00:02.000Z  route 2  panel  displays 3,4  source 2  failed: the switch "
                             "could not be reached: Connection refused\n"
                             "2025-03-01T10:00:03.000Z  route 3  panel  displays 3,4  source 2  superseded by route 4\n"));
-        const Result raw = runTool(home.path(), {u"--json"_s, u"show-routes"_s, u"1"_s});
+        const ProgramRun raw = runTool(home.path(), {u"--json"_s, u"show-routes"_s, u"1"_s});
         QCOMPARE(raw.exitCode, 0);
         QCOMPARE(raw.out, entry(3, "superseded", R"(,"supersededBy":4)") + "\n");
         QCOMPARE(runTool(home.path(), {u"show-routes"_s}).out.count('\n'), 3);
@@ -137,7 +113,7 @@ private Q_SLOTS:
         };
 
         QCOMPARE(tool({u"set"_s, u"control-port"_s, u"4999"_s}).exitCode, 0);
-        const Result open = tool({u"set"_s, u"control-bind"_s, u"0.0.0.0"_s});
+        const ProgramRun open = tool({u"set"_s, u"control-bind"_s, u"0.0.0.0"_s});
         QCOMPARE(open.exitCode, 0);
         QVERIFY2(open.err.contains("until a control token is set"), open.err.constData());
         QCOMPARE(tool({u"set"_s, u"control-token"_s}, "tok en\n").exitCode, 0);
@@ -159,7 +135,7 @@ private Q_SLOTS:
         QCOMPARE(runTask(installation.checkControlTokenInBackground(u"tok en"_s)), std::optional<bool>(true));
         QCOMPARE(runTask(installation.checkControlTokenInBackground(u"tok"_s)), std::optional<bool>(false));
 
-        const Result shown = tool({u"show"_s});
+        const ProgramRun shown = tool({u"show"_s});
         QVERIFY2(shown.out.contains("control port:    4999\n") && shown.out.contains("control bind:    0.0.0.0\n")
                      && shown.out.contains("control token:   set\n"),
                  shown.out.constData());

@@ -4,43 +4,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTest>
 
 #include <sys/stat.h>
 
 namespace {
 
-struct Result
-{
-    int exitCode = -1;
-    bool crashed = false;
-    QByteArray out;
-    QByteArray err;
-};
+using Result = ProgramRun;
 
 // Runs the built tool; `input` is all of its standard input.
 Result runTool(const QStringList &args, const QByteArray &input = {},
                const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
 {
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(LUMENO_SETUP_TOOL), args);
-    Result r;
-    if (!process.waitForStarted(30000))
-        return r;
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished(5000);
-        return r;
-    }
-    r.crashed = process.exitStatus() != QProcess::NormalExit;
-    r.exitCode = process.exitCode();
-    r.out = process.readAllStandardOutput();
-    r.err = process.readAllStandardError();
-    return r;
+    return runProgram(QStringLiteral(LUMENO_SETUP_TOOL), args, input, env);
 }
 
 QByteArray readAll(const QString &path)

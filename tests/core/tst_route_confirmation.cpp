@@ -27,6 +27,21 @@ QList<QByteArray> logLines(const ControlSite &site)
     return RouteLog::lastLines(RouteLog::pathBeside(site.app->settingsStore()->filePath()), 10);
 }
 
+// Routes display 1 to source 3 through `cli`, a peer that takes the lines
+// but changes nothing; true once three polls have failed the route.
+bool failRouteToDisplay1(ControlSite &site, const TcpRecorder &cli)
+{
+    site.app->installation()->setTelnetPort(cli.port());
+    RouteRequests &routes = *site.app->routeRequests();
+    StdioCapture out(1);
+    site.app->switchingModel()->selectDisplay(1);
+    routes.routeSource(3);
+    const bool failed = QTest::qWaitFor(
+        [&] { return routes.routeMarkOf(1) == RouteRequests::RouteMark::Failed; }, 20000);
+    out.finish();
+    return failed;
+}
+
 } // namespace
 
 class TestRouteConfirmation : public QObject
@@ -92,14 +107,8 @@ private Q_SLOTS:
         ControlSite site(kSim);
         QVERIFY2(site.start(), qPrintable(site.problem));
         TcpRecorder cli;
-        site.app->installation()->setTelnetPort(cli.port());
+        QVERIFY(failRouteToDisplay1(site, cli));
         RouteRequests &routes = *site.app->routeRequests();
-
-        StdioCapture out(1);
-        site.app->switchingModel()->selectDisplay(1);
-        routes.routeSource(3);
-        QTRY_COMPARE_WITH_TIMEOUT(routes.routeMarkOf(1), RouteRequests::RouteMark::Failed, 20000);
-        out.finish();
         QCOMPARE(cli.connections().size(), 1);
         const RouteInfo route = *routes.tracker()->route(1);
         QCOMPARE(route.state, RouteState::Failed);
@@ -124,13 +133,10 @@ private Q_SLOTS:
         ControlSite site(kSim);
         QVERIFY2(site.start(), qPrintable(site.problem));
         TcpRecorder cli;
-        site.app->installation()->setTelnetPort(cli.port());
+        QVERIFY(failRouteToDisplay1(site, cli));
         RouteRequests &routes = *site.app->routeRequests();
-        StdioCapture out(1);
-        site.app->switchingModel()->selectDisplay(1);
-        routes.routeSource(3);
-        QTRY_COMPARE_WITH_TIMEOUT(routes.routeMarkOf(1), RouteRequests::RouteMark::Failed, 20000);
 
+        StdioCapture out(1);
         CiscoSmbSwitch other(u"127.0.0.1"_s, site.sim.cliPort, SimProcess::user(), SimProcess::password());
         PortRequest request;
         request.interfaceType = u"interface"_s;

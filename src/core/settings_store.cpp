@@ -45,22 +45,26 @@ bool SettingsStore::loadNow()
     if (!file.exists()) {
         m_values = nlohmann::ordered_json::object();
         m_unreadable = false;
+        m_loadError.clear();
         return true;
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        diag::err(QStringLiteral("settings: cannot read %1: %2").arg(m_filePath, file.errorString()));
+        m_loadError = QStringLiteral("cannot read %1: %2").arg(m_filePath, file.errorString());
+        diag::err(QStringLiteral("settings: ") + m_loadError);
         return false;
     }
     const QByteArray bytes = file.readAll();
     auto parsed = nlohmann::ordered_json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object()) {
         m_unreadable = true;
+        m_loadError = QStringLiteral("%1 is not a valid settings file").arg(m_filePath);
         diag::err(QStringLiteral("settings: %1 is not a valid settings file; it is left as it is and "
                             "nothing will be saved until it is repaired or removed")
                  .arg(m_filePath));
         return false;
     }
     m_unreadable = false;
+    m_loadError.clear();
     m_values = std::move(parsed);
     return true;
 }

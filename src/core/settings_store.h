@@ -34,6 +34,9 @@ public:
 
     // True once the file has been loaded (or found absent).
     bool isReady() const { return m_ready; }
+    // Why the last load failed (the file could not be opened, or is not a
+    // settings file); empty while the store is ready or was never loaded.
+    QString loadError() const { return m_loadError; }
 
     // Loads on first use; true when the store is ready. A failure is
     // written to standard error and the next call tries again.
@@ -63,4 +66,5 @@ private:
     nlohmann::ordered_json m_values = nlohmann::ordered_json::object();
     bool m_ready = false;
     bool m_unreadable = false; // the file exists but could not be parsed
+    QString m_loadError;
 };

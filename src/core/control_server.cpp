@@ -272,16 +272,21 @@ QList<QByteArray> ControlServer::reply(const Client &client, const control::Comm
     using Verb = control::Command::Verb;
     const StoredCatalog catalog = StoredCatalog::read(*m_store);
     const site::StoredCounts counts = site::StoredCounts::read(*m_store);
-    const auto unreadable = [&catalog](const QString &key, const QString &what) -> std::optional<QByteArray> {
-        if (catalog.unreadable.contains(key))
-            return line(QStringLiteral("ERR the stored %1 list cannot be read").arg(what));
-        return std::nullopt;
+    // A list that cannot be read is never answered as an empty one.
+    const auto unreadable = [&catalog](std::initializer_list<QString> keys) -> std::optional<QByteArray> {
+        const QString what = catalog.unreadableOf(keys);
+        if (what.isEmpty())
+            return std::nullopt;
+        return line(QStringLiteral("ERR %1 cannot be read").arg(what));
     };
+    const QString zones = QStringLiteral("zoneInfo");
+    const QString displays = QStringLiteral("displayInfo");
+    const QString sources = QStringLiteral("sourceInfo");
 
     QList<QByteArray> lines;
     switch (command.verb) {
     case Verb::ListZones: {
-        if (const auto error = unreadable(QStringLiteral("zoneInfo"), QStringLiteral("zone")))
+        if (const auto error = unreadable({zones, displays}))
             return {*error};
         for (const ZoneInfo &zone : catalog.zones) {
             lines.append(line(QStringLiteral("ZONE %1 %2 DISPLAYS %3")
@@ -293,7 +298,7 @@ QList<QByteArray> ControlServer::reply(const Client &client, const control::Comm
         return lines;
     }
     case Verb::ListDisplays: {
-        if (const auto error = unreadable(QStringLiteral("displayInfo"), QStringLiteral("display")))
+        if (const auto error = unreadable({displays}))
             return {*error};
         for (const DisplayInfo &display : catalog.displays) {
             const auto port = site::displayPort(counts, display.rxID);
@@ -307,7 +312,7 @@ QList<QByteArray> ControlServer::reply(const Client &client, const control::Comm
         return lines;
     }
     case Verb::ListSources: {
-        if (const auto error = unreadable(QStringLiteral("sourceInfo"), QStringLiteral("video source")))
+        if (const auto error = unreadable({sources}))
             return {*error};
         for (const SourceInfo &source : catalog.sources) {
             lines.append(line(QStringLiteral("SOURCE %1 %2 VLAN %3")
@@ -319,10 +324,20 @@ QList<QByteArray> ControlServer::reply(const Client &client, const control::Comm
         return lines;
     }
     case Verb::Status:
+        if (const auto error = unreadable({displays, sources}))
+            return {*error};
         return statusReply();
     case Verb::RouteDisplay:
+        if (const auto error = unreadable({displays, sources}))
+            return {*error};
+        return routeReply(client, command);
     case Verb::RouteZone:
+        if (const auto error = unreadable({zones, displays, sources}))
+            return {*error};
+        return routeReply(client, command);
     case Verb::RouteAll:
+        if (const auto error = unreadable({sources}))
+            return {*error};
         return routeReply(client, command);
     case Verb::Auth:
     case Verb::Quit:

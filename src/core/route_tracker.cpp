@@ -1,20 +1,13 @@
 #include "route_tracker.h"
 
 #include "snmp_model.h"
+#include "wording.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 
 namespace {
-
-QString portList(const QList<int> &ports)
-{
-    QStringList texts;
-    for (int port : ports)
-        texts.append(QString::number(port));
-    return texts.join(QStringLiteral(", "));
-}
 
 std::string utc(const QDateTime &time)
 {
@@ -119,13 +112,14 @@ int RouteTracker::open(const QString &origin, int vlan)
     return m_lastNumber;
 }
 
-void RouteTracker::setTargets(int number, QList<int> rxIDs, QList<int> ports)
+void RouteTracker::setTargets(int number, QList<int> rxIDs, QList<int> ports, QHash<int, int> portOfDisplay)
 {
     Entry *entry = find(number);
     if (!entry || isFinal(entry->info.state))
         return;
     entry->info.rxIDs = std::move(rxIDs);
     entry->info.ports = std::move(ports);
+    entry->portOfDisplay = std::move(portOfDisplay);
     entry->waitingPorts = entry->info.ports;
     bool marks = false;
     for (int rxID : entry->info.rxIDs) {
@@ -172,6 +166,17 @@ void RouteTracker::sessionEnded(int number, bool connected, const QString &error
         return;
     if (!connected) {
         setState(*entry, RouteState::Failed, QStringLiteral("the switch could not be reached: %1").arg(error));
+        return;
+    }
+    // Lines that never reached the switch: no poll is needed to know.
+    if (!error.isEmpty()) {
+        setState(*entry, RouteState::Failed, QStringLiteral("not every line reached the switch: %1").arg(error));
+        return;
+    }
+    // A route without ports (a zone without displays) changed nothing on
+    // the switch: no poll can show it, so it must not pass for done.
+    if (entry->info.ports.isEmpty()) {
+        setState(*entry, RouteState::Failed, QStringLiteral("it has no port to set"));
         return;
     }
     entry->sessionOver = true;
@@ -235,11 +240,11 @@ void RouteTracker::onPollFinished(bool complete, const QStringList &vlans, const
         if (++entry.misses < kMissesToFail)
             continue;
         failed.append({entry.info.number,
-                       complete ? QStringLiteral("%1 polls after the route, port %2 %3 not in VLAN %4")
+                       complete ? QStringLiteral("%1 polls after the route, %2 %3 not in VLAN %4")
                                       .arg(kMissesToFail)
-                                      .arg(portList(missing), missing.size() == 1 ? QStringLiteral("is")
-                                                                                  : QStringLiteral("are"),
-                                           vlan)
+                                      .arg(missing.size() == 1 ? QStringLiteral("port ") + wording::andList(missing)
+                                                               : QStringLiteral("ports ") + wording::andList(missing),
+                                           missing.size() == 1 ? QStringLiteral("is") : QStringLiteral("are"), vlan)
                                 : QStringLiteral("the switch did not answer the polls after the route")});
     }
     for (int number : confirmed) {
@@ -257,16 +262,17 @@ void RouteTracker::onPollFinished(bool complete, const QStringList &vlans, const
 bool RouteTracker::markFailedRoutesShown(const QStringList &vlans, const QList<bool> &present)
 {
     bool marks = false;
+    // Each display on its own: another of the route's ports may have been
+    // set again by a later route, which says nothing about this display.
     for (auto it = m_latestByDisplay.begin(); it != m_latestByDisplay.end(); ++it) {
         if (!it->hasFailed())
             continue;
         const Entry *entry = find(it->number);
-        if (!entry || entry->info.ports.isEmpty())
+        const int port = entry ? entry->portOfDisplay.value(it.key(), 0) : 0;
+        if (port < 1)
             continue;
         const QString vlan = QString::number(entry->info.vlan);
-        const bool shown = std::all_of(entry->info.ports.cbegin(), entry->info.ports.cend(), [&](int port) {
-            return vlans.value(port - 1) == vlan && present.value(port - 1, false);
-        });
+        const bool shown = vlans.value(port - 1) == vlan && present.value(port - 1, false);
         if (shown) {
             it->shownLate = true;
             marks = true;

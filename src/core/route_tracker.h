@@ -80,7 +80,9 @@ public:
 
     // A new route, queued; yields its number.
     int open(const QString &origin, int vlan);
-    void setTargets(int number, QList<int> rxIDs, QList<int> ports);
+    // The displays and ports it sets; portOfDisplay gives each display's
+    // port (a display without one is judged by no port).
+    void setTargets(int number, QList<int> rxIDs, QList<int> ports, QHash<int, int> portOfDisplay = {});
     // Its session connected. Earlier unfinished routes give up these ports.
     void sent(int number);
     // Its session ended; error is empty when every line went out.
@@ -115,6 +117,7 @@ private:
     {
         RouteInfo info;
         QList<int> waitingPorts;   // not yet seen in the VLAN, not taken over
+        QHash<int, int> portOfDisplay; // rxID -> its port
         bool sessionOver = false;
         bool pollInFlight = false; // the poll running at the session's end
         int misses = 0;

@@ -2,6 +2,7 @@
 
 #include "class_models.h"
 #include "settings_store.h"
+#include "wording.h"
 
 #include <QPointer>
 #include <QRegularExpression>
@@ -137,9 +138,9 @@ QString countsProblem(const QString &detectedModel, const std::optional<PollResu
     if (poll->txCount < 1)
         return QStringLiteral("No transmitter was found on the switch.");
     if (poll->txCount + poll->rxCount > portCountForModel(detectedModel))
-        return QStringLiteral("The counted ports (%1 transmitters, %2 receivers) are more than the switch has.")
-            .arg(poll->txCount)
-            .arg(poll->rxCount);
+        return QStringLiteral("The counted ports (%1, %2) are more than the switch has.")
+            .arg(wording::count(poll->txCount, QStringLiteral("transmitter"), QStringLiteral("transmitters")),
+                 wording::count(poll->rxCount, QStringLiteral("receiver"), QStringLiteral("receivers")));
     return {};
 }
 

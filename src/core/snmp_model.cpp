@@ -232,6 +232,7 @@ QCoro::Task<> SnmpModel::pollVlanMembership()
     if (m_polling)
         co_return;
     m_polling = true;
+    m_lastVlanObject.clear();
     QPointer<SnmpModel> self(this);
     const PollingFlag running{self, &m_polling};
 
@@ -274,6 +275,14 @@ QCoro::Task<> SnmpModel::pollVlanMembership()
         m_vlanMemory = VlanMemory{switchKey, std::nullopt, {}};
 
     QList<std::optional<VlanObject>> gave;
+    // Which object gave the VLANs read so far, for a report that must not
+    // blame the VLAN object for a later read that failed.
+    const auto noteVlanObject = [&] {
+        const auto lldp = gave.count(VlanObject::Lldp);
+        const auto qbridge = gave.count(VlanObject::QBridge);
+        m_lastVlanObject = lldp == 0 && qbridge == 0 ? QString()
+            : switch_objects::vlanObjectName(lldp >= qbridge ? VlanObject::Lldp : VlanObject::QBridge);
+    };
     for (int port = 1; port <= count; ++port) {
         std::optional<VlanObject> object;
         const snmp::GetResult answer
@@ -281,6 +290,7 @@ QCoro::Task<> SnmpModel::pollVlanMembership()
         if (!self)
             co_return;
         if (!answer.ok) {
+            noteVlanObject();
             publish();
             pollFailed(failedRequest(m_switchAddress, answer.answered, answer.error));
             co_return;
@@ -289,6 +299,7 @@ QCoro::Task<> SnmpModel::pollVlanMembership()
         vlans.append(answer.value);
         colors.append(colorForVlan(answer.value, port));
     }
+    noteVlanObject();
 
     for (int port = 1; port <= count; ++port) {
         const snmp::GetResult answer

@@ -96,6 +96,9 @@ public:
     // The object that gave the VLANs of the last complete poll of this
     // switch ("lldpXdot1LocPortVlanId" or "dot1qPvid"), empty before one.
     QString vlanObjectName() const;
+    // The VLAN object that gave the most of the last poll's VLAN reads,
+    // also when the poll failed after them; empty when none gave a value.
+    QString lastVlanObjectName() const { return m_lastVlanObject; }
     // Save of the synchronisation screen: stores rxCount, then txCount, of
     // the last complete poll, each write awaited, but only when they describe
     // a site (site::countsProblem). Yields "" once both are stored, else one
@@ -171,4 +174,5 @@ private:
     std::chrono::milliseconds m_busyPeriod = defaultBusyPeriod;
     std::chrono::milliseconds m_pollInterval = defaultPollInterval;
     VlanMemory m_vlanMemory;
+    QString m_lastVlanObject;
 };

@@ -43,10 +43,33 @@ const Record *findIn(const QList<Record> &list, Match match, bool *ambiguous = n
 StoredCatalog StoredCatalog::read(const SettingsStore &store)
 {
     StoredCatalog catalog;
+    if (!store.isReady()) {
+        catalog.fileUnreadable = true;
+        catalog.unreadable = {QStringLiteral("zoneInfo"), QStringLiteral("displayInfo"), QStringLiteral("sourceInfo")};
+        return catalog;
+    }
     readList(store, QStringLiteral("zoneInfo"), &catalog.zones, &catalog.unreadable);
     readList(store, QStringLiteral("displayInfo"), &catalog.displays, &catalog.unreadable);
     readList(store, QStringLiteral("sourceInfo"), &catalog.sources, &catalog.unreadable);
     return catalog;
+}
+
+QString StoredCatalog::unreadableOf(std::initializer_list<QString> keys) const
+{
+    for (const QString &key : keys) {
+        if (!unreadable.contains(key))
+            continue;
+        if (fileUnreadable)
+            return QStringLiteral("the settings file");
+        if (key == QLatin1String("zoneInfo"))
+            return QStringLiteral("the stored zone list");
+        if (key == QLatin1String("displayInfo"))
+            return QStringLiteral("the stored display list");
+        if (key == QLatin1String("sourceInfo"))
+            return QStringLiteral("the stored video source list");
+        return QStringLiteral("the stored %1").arg(key);
+    }
+    return {};
 }
 
 const ZoneInfo *StoredCatalog::zone(int zoneID) const

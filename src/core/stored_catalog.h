@@ -17,10 +17,18 @@ struct StoredCatalog
     QList<ZoneInfo> zones;
     QList<DisplayInfo> displays;
     QList<SourceInfo> sources;
-    // Keys whose stored text could not be read; their list is empty.
+    // Keys whose stored text could not be read; their list is empty. When
+    // the settings file itself could not be read, every key is here and
+    // fileUnreadable is set: an empty list would only be a guess.
     QStringList unreadable;
+    bool fileUnreadable = false;
 
-    // The store must have been obtained; absent keys give empty lists.
+    // The first of the keys that cannot be read, as a reply names it: "the
+    // stored display list", or "the settings file"; empty when all can.
+    QString unreadableOf(std::initializer_list<QString> keys) const;
+
+    // Absent keys give empty lists. A store that is not ready (its file
+    // could not be loaded) gives every list as unreadable.
     static StoredCatalog read(const SettingsStore &store);
 
     // By number, or by the exact stored name. A name that more than one

@@ -51,17 +51,24 @@ QCoro::Task<> pause(std::chrono::milliseconds duration)
 // Opens the connection, writes every line with its pause, closes. Takes
 // everything by value: the CiscoSmbSwitch that started it may be gone
 // before it ends.
-QCoro::Task<SessionOutcome> transmit(QString host, quint16 port, QList<CliLine> lines,
+QCoro::Task<SessionOutcome> transmit(QHostAddress host, quint16 port, QList<CliLine> lines,
                                      std::function<void()> onConnected)
 {
     SessionOutcome outcome;
     const QString where = QStringLiteral("switch session %1:%2")
-                              .arg(host.isEmpty() ? QStringLiteral("(no address)") : host)
+                              .arg(host.isNull() ? QStringLiteral("(no address)") : host.toString())
                               .arg(port);
+    if (host.isNull()) {
+        outcome.error = QStringLiteral("no switch address");
+        diag::err(QStringLiteral("%1: cannot connect: %2").arg(where, outcome.error));
+        co_return outcome;
+    }
 
     bool lost = false;
+    bool allWritten = false;
     auto reportLoss = [&](const QString &reason) {
-        if (lost)
+        // A close after the last line is the switch's own end of the session.
+        if (lost || allWritten)
             return;
         lost = true;
         outcome.error = QStringLiteral("connection lost: %1").arg(reason);
@@ -73,8 +80,7 @@ QCoro::Task<SessionOutcome> transmit(QString host, quint16 port, QList<CliLine> 
     // Wait for the outcome, success or failure; QCoro's waitForConnected
     // would sit out the whole time-out on a refused port.
     const QDeadlineTimer deadline(CiscoSmbSwitch::connectTimeout);
-    while (socket.state() == QAbstractSocket::HostLookupState
-           || socket.state() == QAbstractSocket::ConnectingState) {
+    while (socket.state() == QAbstractSocket::ConnectingState) {
         const auto remaining = std::chrono::milliseconds(deadline.remainingTime());
         if (remaining <= 0ms)
             break;
@@ -105,6 +111,10 @@ QCoro::Task<SessionOutcome> transmit(QString host, quint16 port, QList<CliLine> 
                      [&socket, &reportLoss](QAbstractSocket::SocketError) { reportLoss(socket.errorString()); });
 
     for (const CliLine &cli : lines) {
+        // Once the connection is gone no line can reach the switch: the
+        // route fails now, not polls later.
+        if (lost)
+            break;
         if (cli.echo)
             diag::out(cli.bytes);
         if (socket.state() == QAbstractSocket::ConnectedState) {
@@ -120,6 +130,7 @@ QCoro::Task<SessionOutcome> transmit(QString host, quint16 port, QList<CliLine> 
         }
         co_await pause(cli.pauseAfter);
     }
+    allWritten = !lost;
 
     if (socket.isOpen())
         socket.readAll();
@@ -142,7 +153,7 @@ QString PortRequest::textForm() const
         .arg(vlan);
 }
 
-CiscoSmbSwitch::CiscoSmbSwitch(QString host, quint16 port, QString user, QString password, QObject *parent)
+CiscoSmbSwitch::CiscoSmbSwitch(QHostAddress host, quint16 port, QString user, QString password, QObject *parent)
     : QObject(parent)
     , m_host(std::move(host))
     , m_port(port)
@@ -199,7 +210,7 @@ QCoro::Task<SessionOutcome> CiscoSmbSwitch::runSession(QList<CliLine> requestLin
     // A line break in the login would turn into extra CLI commands.
     if (hasLineBreak(m_user) || hasLineBreak(m_password)) {
         diag::err(QStringLiteral("switch session %1:%2: the switch login contains a line break; session not started")
-                     .arg(m_host)
+                     .arg(m_host.toString())
                      .arg(m_port));
         co_return SessionOutcome{false, QStringLiteral("the switch login contains a line break")};
     }
@@ -276,15 +287,24 @@ struct Targets
 {
     QList<int> rxIDs;
     QList<int> ports;
+    QHash<int, int> portOfDisplay;
+
+    void add(int rxID, int port)
+    {
+        rxIDs.append(rxID);
+        ports.append(port);
+        portOfDisplay.insert(rxID, port);
+    }
 };
 
 Targets portTargets(int first, int last, const site::StoredCounts &counts)
 {
     Targets targets;
     for (int port = first; port <= last && port - first < 1000; ++port) {
-        targets.ports.append(port);
         if (counts.txCount && port > *counts.txCount)
-            targets.rxIDs.append(port - int(*counts.txCount));
+            targets.add(port - int(*counts.txCount), port);
+        else
+            targets.ports.append(port);
     }
     return targets;
 }
@@ -305,10 +325,8 @@ Targets portTextTargets(const QString &text, const site::StoredCounts &counts)
 Targets zoneTargets(const QList<int> &rxIDs, int txCount)
 {
     Targets targets;
-    for (int rxID : rxIDs) {
-        targets.rxIDs.append(rxID);
-        targets.ports.append(rxID + txCount);
-    }
+    for (int rxID : rxIDs)
+        targets.add(rxID, rxID + txCount);
     return targets;
 }
 
@@ -316,6 +334,17 @@ const QString kNoTxForZone = QStringLiteral("no transmitter count is stored, so 
                                             "(synchronise the switch and Save)");
 const QString kNoTxForDisplay = QStringLiteral("no transmitter count is stored, so the display's port is unknown "
                                                "(synchronise the switch and Save)");
+const QString kDisplaysUnreadable = QStringLiteral("the stored display list cannot be read");
+
+QString noAddress(const QString &stored)
+{
+    if (stored.isEmpty())
+        return QStringLiteral("no switch address is stored (enter it on the Synch Switch screen)");
+    return QStringLiteral("the stored switch address \"%1\" is not an IPv4 address "
+                          "(enter it again on the Synch Switch screen)")
+        .arg(stored.left(64));
+}
+
 const QString kNoRange = QStringLiteral("the stored port counts give no receiver range "
                                         "(synchronise the switch and Save)");
 
@@ -360,7 +389,7 @@ QCoro::Task<> RouteRequests::routeRequest(int vlan)
     };
     const auto refuse = [job, finish](const QString &why, const Targets &targets = {}) {
         if (job->tracker) {
-            job->tracker->setTargets(job->number, targets.rxIDs, targets.ports);
+            job->tracker->setTargets(job->number, targets.rxIDs, targets.ports, targets.portOfDisplay);
             job->tracker->fail(job->number, QStringLiteral("not sent: %1").arg(why));
         }
         finish();
@@ -384,9 +413,13 @@ QCoro::Task<> RouteRequests::routeRequest(int vlan)
     if (zone != 0) {
         diag::out(QByteArrayLiteral("switch all in ZONE\n"));
         const QList<int> rxIDs = site::zoneRxIDs(displays->displays(), zone);
-        if (!site::displayPort(counts, 1)) {
-            diag::err(QStringLiteral("route to zone %1 not sent: %2").arg(zone).arg(kNoTxForZone));
-            refuse(kNoTxForZone, Targets{rxIDs, {}});
+        // A list that cannot be read is not a zone without displays.
+        const QString why = !displays->isReadable()   ? kDisplaysUnreadable
+            : !site::displayPort(counts, 1) ? kNoTxForZone
+                                            : QString();
+        if (!why.isEmpty()) {
+            diag::err(QStringLiteral("route to zone %1 not sent: %2").arg(zone).arg(why));
+            refuse(why, Targets{rxIDs, {}, {}});
             co_return;
         }
         job->rxIDs = rxIDs;
@@ -400,7 +433,7 @@ QCoro::Task<> RouteRequests::routeRequest(int vlan)
         case SwitchingModel::Selection::Display:
             if (const auto number = site::displayPort(counts, switching->selectedRxID())) {
                 port = QString::number(*number);
-                targets = Targets{{switching->selectedRxID()}, {*number}};
+                targets.add(switching->selectedRxID(), *number);
             } else {
                 why = kNoTxForDisplay;
                 targets.rxIDs = {switching->selectedRxID()};
@@ -435,10 +468,17 @@ QCoro::Task<> RouteRequests::routeRequest(int vlan)
         job->port = std::move(request);
     }
     job->vlan = vlan;
-    job->cisco = std::make_unique<CiscoSmbSwitch>(host, installation->telnetPort(), installation->switchUser(),
+    const auto address = site::parseSwitchAddress(host);
+    if (!address) {
+        const QString why = noAddress(host);
+        diag::err(QStringLiteral("route not sent: %1").arg(why));
+        refuse(why, targets);
+        co_return;
+    }
+    job->cisco = std::make_unique<CiscoSmbSwitch>(*address, installation->telnetPort(), installation->switchUser(),
                                                   installation->switchPassword());
     if (job->tracker)
-        job->tracker->setTargets(job->number, targets.rxIDs, targets.ports);
+        job->tracker->setTargets(job->number, targets.rxIDs, targets.ports, targets.portOfDisplay);
     finish();
 }
 
@@ -455,7 +495,7 @@ std::optional<int> RouteRequests::order(const Order &order, QString *why)
             return std::nullopt;
         }
         job->port = PortRequest{QStringLiteral("interface"), QString::number(*port)};
-        targets = Targets{{order.rxID}, {*port}};
+        targets.add(order.rxID, *port);
         break;
     }
     case Order::Kind::AllDisplays: {
@@ -484,11 +524,19 @@ std::optional<int> RouteRequests::order(const Order &order, QString *why)
         job->port->vlan = order.vlan;
     job->vlan = order.vlan;
     const QString host = m_store->readText(QStringLiteral("ip_mdf")).value_or(QString());
-    job->cisco = std::make_unique<CiscoSmbSwitch>(host, m_installation->telnetPort(), m_installation->switchUser(),
-                                                  m_installation->switchPassword());
     job->tracker = m_tracker.get();
     job->number = m_tracker->open(order.origin, order.vlan);
-    m_tracker->setTargets(job->number, targets.rxIDs, targets.ports);
+    m_tracker->setTargets(job->number, targets.rxIDs, targets.ports, targets.portOfDisplay);
+    if (const auto address = site::parseSwitchAddress(host)) {
+        job->cisco = std::make_unique<CiscoSmbSwitch>(*address, m_installation->telnetPort(),
+                                                      m_installation->switchUser(), m_installation->switchPassword());
+    } else {
+        // Refused in its turn, like a press: the client hears of it as a
+        // failed route, as it would of a switch that does not answer.
+        const QString why = noAddress(host);
+        diag::err(QStringLiteral("route not sent: %1").arg(why));
+        m_tracker->fail(job->number, QStringLiteral("not sent: %1").arg(why));
+    }
     job->ready = true;
     m_queue->jobs.push_back(job);
     pump(m_queue);

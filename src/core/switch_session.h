@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -63,7 +64,9 @@ public:
     static constexpr std::chrono::milliseconds connectTimeout{10000};
     static constexpr std::chrono::milliseconds linePause{200};
 
-    CiscoSmbSwitch(QString host, quint16 port, QString user, QString password, QObject *parent = nullptr);
+    // The switch is reached by its address, never by a name: text that a
+    // resolver might answer must not decide where the login goes.
+    CiscoSmbSwitch(QHostAddress host, quint16 port, QString user, QString password, QObject *parent = nullptr);
     ~CiscoSmbSwitch() override;
 
     // Complete after the connection has been closed. Failures go to standard
@@ -84,7 +87,7 @@ public:
 private:
     QCoro::Task<SessionOutcome> runSession(QList<CliLine> requestLines);
 
-    QString m_host;
+    QHostAddress m_host;
     quint16 m_port;
     QString m_user;
     QString m_password;

@@ -6,6 +6,7 @@
 #include "snmp/snmp_session.h"
 #include "snmp_model.h"
 #include "switch_objects.h"
+#include "wording.h"
 
 #include <QCoro/QCoroSignal>
 #include <QDeadlineTimer>
@@ -123,20 +124,28 @@ QCoro::Task<> checkPoll(const Installation &installation, const QString &address
 
     const bool complete = poll.status() != SnmpModel::Status::NoSwitch;
     const int count = SnmpModel::portCountForModel(model);
-    const QString vlanObject = poll.vlanObjectName();
+    // Named from the VLAN reads that answered: a link-state read that failed
+    // after them says nothing about the VLAN object.
+    const QString vlanObject = poll.lastVlanObjectName();
+    const bool vlansRead = poll.portVlans().size() == count;
     report.facts["vlanObject"] = vlanObject.isEmpty() ? json() : json(vlanObject.toStdString());
     if (!vlanObject.isEmpty())
         report.add(QStringLiteral("vlan object"), Verdict::Ok, vlanObject + QStringLiteral(" gives the port VLANs"));
-    else if (poll.portVlans().size() == count)
+    else if (vlansRead)
         report.add(QStringLiteral("vlan object"), Verdict::Fail,
                    QStringLiteral("neither lldpXdot1LocPortVlanId nor dot1qPvid answers for any port"));
 
     const QList<bool> present = poll.portPresent();
     if (present.size() < count) {
+        const QString stage = vlansRead
+            ? QStringLiteral("every VLAN was read, then the link state (ifOperStatus) of port %1 failed")
+                  .arg(present.size() + 1)
+            : QStringLiteral("the VLAN of port %1 could not be read").arg(poll.portVlans().size() + 1);
         report.add(QStringLiteral("ports"), Verdict::Fail,
-                   QStringLiteral("the poll stopped after %1 of its %2 reads: the switch stopped answering, or "
-                                  "a link state was not a number")
-                       .arg(poll.portVlans().size() + present.size()).arg(2 * count));
+                   QStringLiteral("the poll stopped after %1 of its %2 reads: %3: %4")
+                       .arg(poll.portVlans().size() + present.size())
+                       .arg(2 * count)
+                       .arg(stage, poll.errorString()));
         report.add(QStringLiteral("save"), Verdict::Skip, QStringLiteral("no complete poll"));
         co_return;
     }
@@ -155,7 +164,9 @@ QCoro::Task<> checkPoll(const Installation &installation, const QString &address
     report.facts["portsAbsent"] = portList(absentPorts);
     if (!complete) {
         report.add(QStringLiteral("ports"), Verdict::Fail,
-                   QStringLiteral("none of the %1 ports is present (every link state is missing or notPresent)").arg(count));
+                   QStringLiteral("none of the %1 ports is present (every link state (IF-MIB ifOperStatus) is "
+                                  "missing or notPresent: is IF-MIB in the community's view?)")
+                       .arg(count));
         report.add(QStringLiteral("save"), Verdict::Skip, QStringLiteral("no complete poll"));
         co_return;
     }
@@ -176,7 +187,9 @@ QCoro::Task<> checkPoll(const Installation &installation, const QString &address
     report.facts["saveAccepted"] = problem.isEmpty();
     if (problem.isEmpty())
         report.add(QStringLiteral("save"), Verdict::Ok,
-                   QStringLiteral("Save would store %1 transmitters and %2 receivers").arg(poll.txCount()).arg(poll.rxCount()));
+                   QStringLiteral("Save would store %1 and %2")
+                       .arg(wording::count(poll.txCount(), QStringLiteral("transmitter"), QStringLiteral("transmitters")),
+                            wording::count(poll.rxCount(), QStringLiteral("receiver"), QStringLiteral("receivers"))));
     else
         report.add(QStringLiteral("save"), Verdict::Fail, QStringLiteral("Save would refuse: ") + problem);
 }
@@ -268,17 +281,17 @@ bool endsInPrompt(const QByteArray &text)
     return trimmed.endsWith('#') || trimmed.endsWith('>');
 }
 
-QCoro::Task<> checkTelnet(const Installation &installation, const QString &address, std::chrono::milliseconds timeout,
-                          Report &report)
+QCoro::Task<> checkTelnet(const Installation &installation, const QHostAddress &address,
+                          std::chrono::milliseconds timeout, Report &report)
 {
-    const QString where = QStringLiteral("%1:%2").arg(address).arg(installation.telnetPort());
+    const QString where = QStringLiteral("%1:%2").arg(address.toString()).arg(installation.telnetPort());
     json telnet = {{"connected", false}, {"promptSeen", false}, {"login", nullptr}};
     auto finish = [&] { report.facts["telnet"] = telnet; };
 
     QTcpSocket socket;
     socket.connectToHost(address, installation.telnetPort());
     const QDeadlineTimer connectDeadline(timeout);
-    while (socket.state() == QAbstractSocket::HostLookupState || socket.state() == QAbstractSocket::ConnectingState) {
+    while (socket.state() == QAbstractSocket::ConnectingState) {
         if (connectDeadline.hasExpired())
             break;
         const auto changed = co_await qCoro(&socket, &QAbstractSocket::stateChanged,
@@ -357,8 +370,10 @@ QCoro::Task<int> checkSwitch(const Installation &installation, SwitchCheckOption
 {
     Report report;
     report.facts["address"] = options.address.toStdString();
-    QHostAddress host;
-    if (!host.setAddress(options.address) || host.protocol() != QAbstractSocket::IPv4Protocol) {
+    // The program's own reading of a switch address (decimal parts), so the
+    // check reaches the switch the program would reach.
+    const std::optional<QHostAddress> parsed = site::parseSwitchAddress(options.address);
+    if (!parsed) {
         report.add(QStringLiteral("address"), Verdict::Fail,
                    options.address.isEmpty()
                        ? QStringLiteral("no switch address: none given and none stored (ip_mdf)")
@@ -366,9 +381,10 @@ QCoro::Task<int> checkSwitch(const Installation &installation, SwitchCheckOption
         report.print(options.json);
         co_return 1;
     }
+    const QHostAddress host = *parsed;
     const bool snmpOk = co_await checkSnmp(installation, host, options.timeout, report);
     Q_UNUSED(snmpOk); // Telnet is checked either way: both must work
-    co_await checkTelnet(installation, host.toString(), options.timeout, report);
+    co_await checkTelnet(installation, host, options.timeout, report);
     report.print(options.json);
     co_return report.failed() ? 1 : 0;
 }

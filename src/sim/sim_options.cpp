@@ -1,6 +1,7 @@
 #include "sim_options.h"
 
 #include "snmp_model.h"
+#include "wording.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -117,8 +118,11 @@ ParsedOptions parseSimOptions(const QStringList &arguments)
         QStringLiteral("What entPhysicalName answers: model (the default), empty (an empty text) or "
                        "absent (noSuchObject); sysDescr.0 always begins with the model."),
         QStringLiteral("KIND"), QStringLiteral("model"));
+    const QCommandLineOption noIfMib(QStringLiteral("no-if-mib"),
+        QStringLiteral("Leave IF-MIB out of the community's view: every link state (ifOperStatus) "
+                       "answers noSuchObject, while the VLAN objects answer as usual."));
     parser.addOptions({model, tx, rx, listen, cliPort, snmpPort, user, password, community, delay, loss,
-                       vlanObject, existingPorts, uplinksAt49, entityName});
+                       vlanObject, existingPorts, uplinksAt49, entityName, noIfMib});
 
     auto fail = [&](const QString &message) {
         result.outcome = ParsedOptions::Outcome::Error;
@@ -162,6 +166,7 @@ ParsedOptions parseSimOptions(const QStringList &arguments)
         o.existingPorts = int(*v);
     }
     o.variant.uplinksAt49 = parser.isSet(uplinksAt49);
+    o.variant.ifMib = !parser.isSet(noIfMib);
     if (o.variant.uplinksAt49 && o.portCount != 28)
         return fail(QStringLiteral("--uplinks-at-49 needs a 24-port model"));
     using Vlan = SnmpVariant::VlanObjects;
@@ -196,8 +201,12 @@ ParsedOptions parseSimOptions(const QStringList &arguments)
         o.rx = int(*v);
     }
     if (o.tx + o.rx > o.existingPorts)
-        return fail(QStringLiteral("%1 transmitters and %2 receivers need %3 ports, but %4 has only %5")
-                        .arg(o.tx).arg(o.rx).arg(o.tx + o.rx).arg(o.model).arg(o.existingPorts));
+        return fail(QStringLiteral("%1 and %2 need %3 ports, but %4 has only %5")
+                        .arg(wording::count(o.tx, QStringLiteral("transmitter"), QStringLiteral("transmitters")),
+                             wording::count(o.rx, QStringLiteral("receiver"), QStringLiteral("receivers")))
+                        .arg(o.tx + o.rx)
+                        .arg(o.model)
+                        .arg(o.existingPorts));
 
     if (!o.listen.setAddress(parser.value(listen)))
         return fail(QStringLiteral("--listen \"%1\": not an IP address").arg(parser.value(listen)));

@@ -17,6 +17,8 @@ struct SnmpVariant
     // The 10G uplinks of a 24-port unit at interface indexes 49-52, with
     // indexes 25-48 reading notPresent.
     bool uplinksAt49 = false;
+    // A community view without IF-MIB: every link state answers noSuchObject.
+    bool ifMib = true;
 };
 
 struct SimOptions

@@ -118,7 +118,7 @@ snmp::Value SnmpAgent::valueOf(const snmp::Oid &oid) const
         return snmp::Value::exception(snmp::ValueType::NoSuchObject);
     }
     if (const int index = portIndex(oid, m_linkStateOid))
-        return portValue(index, false);
+        return m_variant.ifMib ? portValue(index, false) : snmp::Value::exception(snmp::ValueType::NoSuchObject);
     return snmp::Value::exception(snmp::ValueType::NoSuchInstance);
 }
 

@@ -170,6 +170,61 @@ private Q_SLOTS:
         QCOMPARE(sim.stop(), 0);
     }
 
+    // The address is read the program's way, decimal part by part, and never
+    // handed to a name resolver: "08" is 8 (not a bad octal), "0177" is
+    // refused (not octal 127).
+    void addressIsReadAsTheProgramReadsIt_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("firstLine");
+
+        QTest::newRow("given, part 08") << QString() << QStringList{QStringLiteral("127.0.08.1")} << 0
+                                        << QStringLiteral("ok   snmp: 127.0.8.1:");
+        QTest::newRow("stored, part 08") << QStringLiteral("127.0.08.1") << QStringList{} << 0
+                                         << QStringLiteral("ok   snmp: 127.0.8.1:");
+        QTest::newRow("stored, octal-looking") << QStringLiteral("0177.0.8.1") << QStringList{} << 1
+                                               << QStringLiteral("FAIL address: \"0177.0.8.1\" is not an IPv4 address");
+        QTest::newRow("given, a name") << QString() << QStringList{QStringLiteral("localhost")} << 1
+                                       << QStringLiteral("FAIL address: \"localhost\" is not an IPv4 address");
+    }
+    void addressIsReadAsTheProgramReadsIt()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, firstLine);
+
+        SimProcess sim(QStringLiteral(LUMENO_SWITCH_SIM));
+        sim.listenAddress = QStringLiteral("127.0.8.1");
+        QVERIFY2(sim.start(), qPrintable(sim.stderrText()));
+        Site site;
+        QVERIFY(site.install(sim, QStringLiteral("public"), SimProcess::password(), stored));
+        const Run r = site.check(args);
+        QVERIFY2(r.exitCode == exitCode, qPrintable(r.out + r.err));
+        QVERIFY2(r.out.startsWith(firstLine), qPrintable(r.out));
+        QCOMPARE(sim.stop(), 0);
+    }
+
+    // A community view without IF-MIB: every VLAN read is answered, so the
+    // VLAN object is named, and the failure is put on the link states.
+    void failedLinkStatesAreNotBlamedOnTheVlanObject()
+    {
+        SimProcess sim(QStringLiteral(LUMENO_SWITCH_SIM));
+        QVERIFY2(sim.start({QStringLiteral("--no-if-mib")}), qPrintable(sim.stderrText()));
+        Site site;
+        QVERIFY(site.install(sim, QStringLiteral("public"), SimProcess::password(), QStringLiteral("127.0.0.1")));
+        const Run r = site.check({QStringLiteral("--timeout-ms"), QStringLiteral("300")});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.out.contains(QStringLiteral("ok   vlan object: lldpXdot1LocPortVlanId gives the port VLANs")),
+                 qPrintable(r.out));
+        QVERIFY2(r.out.contains(QStringLiteral("FAIL ports: none of the 28 ports is present (every link state")),
+                 qPrintable(r.out));
+        QVERIFY2(r.out.contains(QStringLiteral("IF-MIB")), qPrintable(r.out));
+        QCOMPARE(sim.stop(), 0);
+    }
+
     void jsonHoldsTheFacts()
     {
         SimProcess sim(QStringLiteral(LUMENO_SWITCH_SIM));

@@ -5,6 +5,7 @@
 
 #include "catalog_models.h"
 #include "installation.h"
+#include "route_tracker.h"
 #include "settings_store.h"
 #include "state_models.h"
 #include "stdio_capture.h"
@@ -122,6 +123,12 @@ private Q_SLOTS:
             QVERIFY2(errors.contains(expectedError), errors.constData());
             QVERIFY2(!errors.contains(kPassword.toUtf8()), errors.constData());
             QVERIFY(printed.startsWith(zone ? "switch all in ZONE\n" : "switch normal\n"));
+            // The route fails as its session ends, saying why; no poll runs here.
+            const auto route = site.routes.tracker()->route(1);
+            QCOMPARE(route->state, RouteState::Failed);
+            const QString why = resetAfter < 0 ? u"the switch could not be reached"_s
+                                               : u"not every line reached the switch: connection lost"_s;
+            QVERIFY2(route->reason.startsWith(why), qPrintable(route->reason));
         }
         if (resetAfter >= 0) {
             QVERIFY(broken.waitForClosed(1));

@@ -1,6 +1,7 @@
 // A panel route's number and state, judged by the polls of the simulated
 // switch, and the display marks the screens bind to.
 
+#include "catalog_models.h"
 #include "control_site.h"
 #include "installation.h"
 #include "route_log.h"
@@ -137,7 +138,8 @@ private Q_SLOTS:
         RouteRequests &routes = *site.app->routeRequests();
 
         StdioCapture out(1);
-        CiscoSmbSwitch other(u"127.0.0.1"_s, site.sim.cliPort, SimProcess::user(), SimProcess::password());
+        CiscoSmbSwitch other(QHostAddress(QHostAddress::LocalHost), site.sim.cliPort, SimProcess::user(),
+                             SimProcess::password());
         PortRequest request;
         request.interfaceType = u"interface"_s;
         request.gi = u"5"_s;
@@ -148,6 +150,45 @@ private Q_SLOTS:
         QCOMPARE(routes.tracker()->route(1)->state, RouteState::Failed);
         QCOMPARE(routes.routeMarks(), QVariantMap());
         QCOMPARE(logLines(site).size(), 1);
+    }
+
+    // A zone route fails; one of its displays is routed again and confirmed;
+    // then the zone's line for another display reaches the switch late. That
+    // display shows the failed route's source, so its mark goes, although
+    // the first display's port is no longer in that VLAN: each display is
+    // judged by its own port.
+    void failedZoneRouteIsJudgedDisplayByDisplay()
+    {
+        ControlSite site(kSim);
+        QVERIFY2(site.start(), qPrintable(site.problem));
+        RouteRequests &routes = *site.app->routeRequests();
+        TcpRecorder cli;
+        site.app->installation()->setTelnetPort(cli.port());
+        QVERIFY(runTask(site.app->displayInfoModel()->loadDisplayInfo())); // as the zone view does
+        StdioCapture out(1);
+        site.app->switchingModel()->selectZone(1); // displays 1-3 on ports 5-7
+        routes.routeSource(3);                     // VLAN 4
+        QTRY_COMPARE_WITH_TIMEOUT(routes.tracker()->route(1)->state, RouteState::Failed, 20000);
+        QCOMPARE(routes.tracker()->route(1)->reason, u"3 polls after the route, ports 5, 6 and 7 are not in VLAN 4"_s);
+
+        site.app->installation()->setTelnetPort(site.sim.cliPort);
+        site.app->switchingModel()->selectDisplay(1);
+        routes.routeSource(2); // VLAN 3
+        QTRY_COMPARE_WITH_TIMEOUT(routes.tracker()->route(2)->state, RouteState::Confirmed, 20000);
+
+        CiscoSmbSwitch late(QHostAddress(QHostAddress::LocalHost), site.sim.cliPort, SimProcess::user(),
+                            SimProcess::password());
+        PortRequest request;
+        request.interfaceType = u"interface"_s;
+        request.gi = u"6"_s;
+        request.vlan = 4;
+        QVERIFY(runTask(late.connect(request), 15000));
+        QTRY_COMPARE_WITH_TIMEOUT(routes.routeMarkOf(2), RouteRequests::RouteMark::None, 20000);
+        out.finish();
+        QCOMPARE(routes.routeMarkOf(1), RouteRequests::RouteMark::None);
+        QCOMPARE(routes.routeMarkOf(3), RouteRequests::RouteMark::Failed); // port 7 never changed
+        QCOMPARE(routes.routeMarks(), (QVariantMap{{u"3"_s, int(RouteRequests::RouteMark::Failed)}}));
+        QCOMPARE(routes.tracker()->route(1)->state, RouteState::Failed);
     }
 
     // A route still under way when the program ends is logged as it stands.

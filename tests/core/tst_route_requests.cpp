@@ -9,6 +9,8 @@
 #include "test_support.h"
 
 #include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <algorithm>
@@ -221,6 +223,60 @@ private Q_SLOTS:
         QCOMPARE(texts(recorder.connections()[0]).value(4), QByteArray("interface gi9 \r"));
     }
 
+    // The stored address is read as the address form means it, decimal part
+    // by part, and the session is given that address: no text ever reaches
+    // a name resolver, which could send the switch login to another host.
+    void switchIsReachedByItsAddressAlone_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("reaches"); // the listener on 127.0.8.1
+        QTest::addColumn<QString>("reason");
+
+        QTest::newRow("part written 08") << u"127.0.08.1"_s << true << QString();
+        QTest::newRow("plain") << u"127.0.8.1"_s << true << QString();
+        QTest::newRow("a host name")
+            << u"switch.example"_s << false
+            << u"not sent: the stored switch address \"switch.example\" is not an IPv4 address "
+               "(enter it again on the Synch Switch screen)"_s;
+        QTest::newRow("octal-looking") << u"0177.0.8.1"_s << false
+                                       << u"not sent: the stored switch address \"0177.0.8.1\" is not an IPv4 address "
+                                          "(enter it again on the Synch Switch screen)"_s;
+        QTest::newRow("none") << QString() << false
+                              << u"not sent: no switch address is stored (enter it on the Synch Switch screen)"_s;
+    }
+    void switchIsReachedByItsAddressAlone()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, reaches);
+        QFETCH(QString, reason);
+
+        QTcpServer listener;
+        QVERIFY(listener.listen(QHostAddress(u"127.0.8.1"_s), 0));
+        Site site(listener.serverPort());
+        QVERIFY(site.storeAddress(stored));
+        QVERIFY(site.storeCounts(8, 8));
+        RouteRequests routes(&site.store, &site.switching, &site.displays, &site.installation);
+        site.select(u"display 1"_s);
+        StdioCapture out(1);
+        StdioCapture err(2);
+        QVERIFY(runTask(routes.routeRequest(3)));
+        if (reaches) {
+            QTRY_VERIFY(listener.hasPendingConnections());
+            std::unique_ptr<QTcpSocket> peer(listener.nextPendingConnection());
+            QTRY_COMPARE(routes.tracker()->route(1)->state, RouteState::Sent);
+            peer->abort();
+        } else {
+            // Refused before any socket was made.
+            const RouteInfo route = *routes.tracker()->route(1);
+            QCOMPARE(route.state, RouteState::Failed);
+            QCOMPARE(route.reason, reason);
+            QVERIFY(!listener.hasPendingConnections());
+        }
+        QTRY_COMPARE(CiscoSmbSwitch::liveCount(), 0);
+        out.finish();
+        err.finish();
+    }
+
     // A zone of 16 is routed, and half a second later one display of it is
     // given another source: the second session starts only after the first
     // has written its last line, so the port ends in the VLAN pressed last.
@@ -312,7 +368,7 @@ private Q_SLOTS:
         QCOMPARE(out.finish(), QByteArray("switch normal\n"));
 
         QCOMPARE(site.switching.switchAddress(), QString());
-        QVERIFY2(errors.contains("cannot connect"), errors.constData());
+        QVERIFY2(errors.contains("route not sent: no switch address is stored"), errors.constData());
         QVERIFY(!errors.contains("Vlan-Key-042"));
         QCOMPARE(recorder.connections().size(), 0);
     }

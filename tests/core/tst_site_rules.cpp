@@ -2,6 +2,7 @@
 
 #include "class_models.h"
 #include "site_rules.h"
+#include "wording.h"
 
 #include <QTest>
 
@@ -129,6 +130,27 @@ private Q_SLOTS:
         QFETCH(QString, address);
         const auto parsed = site::parseSwitchAddress(text);
         QCOMPARE(parsed ? parsed->toString() : QString(), address);
+    }
+
+    // Messages count and list as English does.
+    void wording_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        const auto tx = [](int n) { return wording::count(n, QStringLiteral("transmitter"), QStringLiteral("transmitters")); };
+        QTest::newRow("one") << tx(1) << QStringLiteral("1 transmitter");
+        QTest::newRow("none") << tx(0) << QStringLiteral("0 transmitters");
+        QTest::newRow("two") << tx(2) << QStringLiteral("2 transmitters");
+        QTest::newRow("list of one") << wording::andList(QList<int>{5}) << QStringLiteral("5");
+        QTest::newRow("list of two") << wording::andList(QList<int>{5, 6}) << QStringLiteral("5 and 6");
+        QTest::newRow("list of three") << wording::andList(QList<int>{5, 6, 7}) << QStringLiteral("5, 6 and 7");
+        QTest::newRow("empty list") << wording::andList(QList<int>{}) << QString();
+    }
+    void wording()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(text, expected);
     }
 
     void countsWorthStoring_data()

@@ -18,6 +18,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+const QHostAddress kLoopback(QHostAddress::LocalHost);
 const QString kUser = u"lumeno"_s;
 const QString kPassword = u"Vlan-Key-042"_s;
 // What a switch says first: Telnet option requests and a prompt. The
@@ -128,7 +129,7 @@ private Q_SLOTS:
 
         TcpRecorder recorder;
         recorder.setGreeting(kGreeting);
-        CiscoSmbSwitch cisco(u"127.0.0.1"_s, recorder.port(), kUser, kPassword);
+        CiscoSmbSwitch cisco(kLoopback, recorder.port(), kUser, kPassword);
         StdioCapture out(1);
         QVERIFY(runTask(cisco.connect(request(interfaceType, gi, vlan)), 15000));
         const QByteArray printed = out.finish();
@@ -171,7 +172,7 @@ private Q_SLOTS:
 
         TcpRecorder recorder;
         recorder.setGreeting(kGreeting);
-        CiscoSmbSwitch cisco(u"127.0.0.1"_s, recorder.port(), kUser, kPassword);
+        CiscoSmbSwitch cisco(kLoopback, recorder.port(), kUser, kPassword);
         StdioCapture out(1);
         QVERIFY(runTask(cisco.connectSwitchAllInZone(rxIDs, txCount, vlan), 15000));
         const QByteArray printed = out.finish();
@@ -188,24 +189,24 @@ private Q_SLOTS:
 
     void failedStartSendsNothingAndSaysWhy_data()
     {
-        QTest::addColumn<QString>("host");
+        QTest::addColumn<QHostAddress>("host");
         QTest::addColumn<bool>("refuse");
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("message");
 
-        QTest::newRow("empty host") << QString() << false << kUser << kPassword << u"cannot connect"_s;
-        QTest::newRow("refused port") << u"127.0.0.1"_s << true << kUser << kPassword << u"cannot connect"_s;
+        QTest::newRow("no address") << QHostAddress() << false << kUser << kPassword << u"cannot connect"_s;
+        QTest::newRow("refused port") << kLoopback << true << kUser << kPassword << u"cannot connect"_s;
         // A line break in the login would become an extra CLI command.
-        QTest::newRow("CR in user") << u"127.0.0.1"_s << false << u"lumeno\rreload"_s << kPassword
+        QTest::newRow("CR in user") << kLoopback << false << u"lumeno\rreload"_s << kPassword
                                     << u"line break"_s;
-        QTest::newRow("LF in password") << u"127.0.0.1"_s << false << kUser << u"Vlan-Key-042\nreload"_s
+        QTest::newRow("LF in password") << kLoopback << false << kUser << u"Vlan-Key-042\nreload"_s
                                         << u"line break"_s;
     }
 
     void failedStartSendsNothingAndSaysWhy()
     {
-        QFETCH(QString, host);
+        QFETCH(QHostAddress, host);
         QFETCH(bool, refuse);
         QFETCH(QString, user);
         QFETCH(QString, password);
@@ -246,7 +247,7 @@ private Q_SLOTS:
     {
         TcpRecorder recorder;
         recorder.resetAfterBytes(kUser.size() + 1); // right after the user name line
-        CiscoSmbSwitch cisco(u"127.0.0.1"_s, recorder.port(), kUser, kPassword);
+        CiscoSmbSwitch cisco(kLoopback, recorder.port(), kUser, kPassword);
         StdioCapture err(2);
         QElapsedTimer clock;
         clock.start();
@@ -268,8 +269,8 @@ private Q_SLOTS:
     void overlappingSessionsKeepToTheirOwnConnection()
     {
         TcpRecorder recorder;
-        CiscoSmbSwitch first(u"127.0.0.1"_s, recorder.port(), kUser, kPassword);
-        CiscoSmbSwitch second(u"127.0.0.1"_s, recorder.port(), kUser, kPassword);
+        CiscoSmbSwitch first(kLoopback, recorder.port(), kUser, kPassword);
+        CiscoSmbSwitch second(kLoopback, recorder.port(), kUser, kPassword);
         auto one = first.connect(request(u"interface"_s, u"7"_s, 3));
         auto two = second.connect(request(u"interface"_s, u"8"_s, 4));
         QVERIFY(runTask(std::move(one), 15000));
@@ -296,7 +297,7 @@ private Q_SLOTS:
     void sessionOutlivesItsObject()
     {
         TcpRecorder recorder;
-        auto *cisco = new CiscoSmbSwitch(u"127.0.0.1"_s, recorder.port(), kUser, kPassword);
+        auto *cisco = new CiscoSmbSwitch(kLoopback, recorder.port(), kUser, kPassword);
         auto task = cisco->connect(request(u"interface"_s, u"7"_s, 3));
         delete cisco;
         QVERIFY(runTask(std::move(task), 15000));
@@ -308,7 +309,7 @@ private Q_SLOTS:
     void windowKeepsRunningDuringTheSession()
     {
         TcpRecorder recorder;
-        CiscoSmbSwitch cisco(u"127.0.0.1"_s, recorder.port(), kUser, kPassword);
+        CiscoSmbSwitch cisco(kLoopback, recorder.port(), kUser, kPassword);
         int ticksWhileSending = 0;
         QTimer ticker;
         ticker.setInterval(10);

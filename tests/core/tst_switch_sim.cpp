@@ -68,7 +68,7 @@ struct Controller
 
     std::unique_ptr<CiscoSmbSwitch> session(const QString &user = kUser, const QString &password = kPassword)
     {
-        return std::make_unique<CiscoSmbSwitch>(u"127.0.0.1"_s, cliPort, user, password);
+        return std::make_unique<CiscoSmbSwitch>(QHostAddress(QHostAddress::LocalHost), cliPort, user, password);
     }
 
     quint16 cliPort;

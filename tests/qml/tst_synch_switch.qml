@@ -224,6 +224,24 @@ TestCase {
         compare(Find.byName(form(), "fieldLabel").text, "127.0.0.1")
     }
 
+    // The model text is the switch's own: shown as it came, never as markup.
+    function test_modelTextShownPlainly() {
+        const model = "CBS350-24P-4G <b>X</b> &amp;"
+        const vlans = []
+        for (let port = 1; port <= 28; ++port)
+            vlans.push(port === 1 ? 2 : port <= 4 ? port + 1 : port <= 20 ? 2 : 1)
+        const error = TestProfile.startSnmpAgent(vlans, model)
+        if (error !== "")
+            skip(error)
+        openScreen()
+        submit("127.0.0.1")
+        tryCompare(SnmpModel, "switchModel", model, 15000)
+        TestProfile.poll()
+        tryVerify(() => shown("switchModelLine"), 15000)
+        compare(item("switchModelLine").text, model)
+        compare(item("switchModelLine").textFormat, Text.PlainText)
+    }
+
     // The switch is re-powered into a layout with no receiver in VLAN 2:
     // Save stores nothing, the sheet stays open and says why.
     function test_saveRefusedKeepsTheSheet() {

@@ -49,6 +49,7 @@ Page {
             spacing: 8
 
             Label {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: "V6.17.24"
                 color: "white"

@@ -24,6 +24,7 @@ Dialog {
     }
 
     Label {
+        textFormat: Text.PlainText
         text: alert.message
         wrapMode: Text.WordWrap
         font.pixelSize: 18

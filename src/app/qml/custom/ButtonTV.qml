@@ -44,6 +44,7 @@ Column {
             color: tvButton.down ? "#D5D8DC" : "white"
         }
         contentItem: Label {
+            textFormat: Text.PlainText
             text: tvButton.text
             font: tvButton.font
             color: "black"
@@ -53,6 +54,7 @@ Column {
         }
 
         Label {
+            textFormat: Text.PlainText
             anchors.top: parent.top
             anchors.topMargin: 8
             anchors.right: parent.right
@@ -81,6 +83,7 @@ Column {
             Accessible.name: RouteRequests.routeMarkText(mark)
 
             Label {
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 visible: routeMark.mark === RouteRequests.Failed
                 text: "!"
@@ -97,6 +100,7 @@ Column {
     }
 
     Label {
+        textFormat: Text.PlainText
         width: tvButton.width
         text: display.sourceName
         color: "white"

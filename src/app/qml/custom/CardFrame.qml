@@ -47,6 +47,7 @@ Rectangle {
             Layout.fillWidth: true
             spacing: 2
             Label {
+                textFormat: Text.PlainText
                 objectName: "cardTitle"
                 Layout.fillWidth: true
                 text: card.title
@@ -77,6 +78,7 @@ Rectangle {
         }
 
         Label {
+            textFormat: Text.PlainText
             objectName: "cardSubtitle"
             Layout.fillWidth: true
             visible: card.showSubtitle

@@ -4,6 +4,7 @@ import QtQuick
 // A Material Design icon drawn from the bundled icon font by its ligature
 // name ("settings", "home", "tv", …).
 Text {
+    textFormat: Text.PlainText
     property string name
     property real size: 24
 

@@ -22,6 +22,7 @@ Button {
         color: button.down ? Qt.lighter("#2C3E50", 1.4) : "#2C3E50"
     }
     contentItem: Label {
+        textFormat: Text.PlainText
         text: button.text
         font: button.font
         color: "white"

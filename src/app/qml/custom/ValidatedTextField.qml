@@ -43,6 +43,7 @@ Column {
     spacing: 4
 
     Label {
+        textFormat: Text.PlainText
         objectName: "fieldLabel"
         width: entry.width
         visible: entry.showLabel
@@ -75,6 +76,7 @@ Column {
     }
 
     Label {
+        textFormat: Text.PlainText
         objectName: "validationMessage"
         width: entry.width
         visible: entry.validationMessage !== ""

@@ -37,6 +37,7 @@ Button {
             color: "grey"
         }
         Label {
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             width: parent.width - x
             text: button.text

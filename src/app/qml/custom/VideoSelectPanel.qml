@@ -11,6 +11,7 @@ Column {
     spacing: 10
 
     Label {
+        textFormat: Text.PlainText
         anchors.horizontalCenter: parent.horizontalCenter
         text: "Video Inputs"
         color: "black"

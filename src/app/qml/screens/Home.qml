@@ -10,6 +10,7 @@ Item {
     readonly property int zoneCount: ZoneNamesModel.count
 
     Label {
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         visible: home.zoneCount === 0
         text: "Welcome. Goto Settings To Start"

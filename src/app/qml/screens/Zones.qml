@@ -45,6 +45,7 @@ Item {
                     color: zoneNameButton.down ? Qt.lighter("#2C3E50", 1.4) : "#2C3E50"
                 }
                 contentItem: Label {
+                    textFormat: Text.PlainText
                     text: zoneNameButton.text
                     font: zoneNameButton.font
                     color: "white"

@@ -25,6 +25,7 @@ Column {
             color: line.glyphColor
         }
         Label {
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: line.text
             color: "black"

@@ -46,6 +46,7 @@ Rectangle {
             opacity: !cell.present ? 0.0 : cell.linkUp ? 1.0 : 0.5
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "portLabel"
             anchors.horizontalCenter: parent.horizontalCenter
             text: cell.label

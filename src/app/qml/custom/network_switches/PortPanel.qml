@@ -97,6 +97,7 @@ Item {
     }
 
     Label {
+        textFormat: Text.PlainText
         id: detectingLabel
         objectName: "detectingLabel"
         visible: panel.detecting

@@ -39,6 +39,7 @@ ColumnLayout {
     Component.onCompleted: passwordField.focusField()
 
     Label {
+        textFormat: Text.PlainText
         Layout.alignment: Qt.AlignHCenter
         Layout.topMargin: 12
         text: "ADMIN Password"

@@ -40,6 +40,7 @@ ColumnLayout {
     }
 
     Label {
+        textFormat: Text.PlainText
         objectName: "saveStatus"
         Layout.alignment: Qt.AlignHCenter
         Layout.maximumWidth: foot.Window.width / 2

@@ -76,6 +76,7 @@ ColumnLayout {
     }
 
     Label {
+        textFormat: Text.PlainText
         Layout.alignment: Qt.AlignHCenter
         Layout.topMargin: 8
         text: "Add Displays"
@@ -108,6 +109,7 @@ ColumnLayout {
             Accessible.description: displayText
             onActivated: index => editor.chooseZone(index)
             delegate: ItemDelegate {
+                id: zoneItem
                 required property int index
                 required property string zoneName
                 width: zoneBox.width
@@ -115,6 +117,14 @@ ColumnLayout {
                 font.pixelSize: 18
                 highlighted: zoneBox.highlightedIndex === index
                 Accessible.name: zoneName
+                // A name is shown as it was entered, never as markup.
+                contentItem: Label {
+                    textFormat: Text.PlainText
+                    text: zoneItem.text
+                    font: zoneItem.font
+                    elide: Text.ElideRight
+                    verticalAlignment: Text.AlignVCenter
+                }
             }
             indicator: Icon {
                 x: zoneBox.width - width - 6
@@ -124,6 +134,7 @@ ColumnLayout {
                 color: "#1976D2"
             }
             contentItem: Label {
+                textFormat: Text.PlainText
                 leftPadding: 8
                 rightPadding: 40
                 text: zoneBox.displayText

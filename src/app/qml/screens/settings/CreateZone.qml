@@ -53,6 +53,7 @@ ColumnLayout {
     }
 
     Label {
+        textFormat: Text.PlainText
         Layout.alignment: Qt.AlignHCenter
         Layout.topMargin: 8
         text: "Create Zones"

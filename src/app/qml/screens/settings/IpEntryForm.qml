@@ -68,6 +68,7 @@ ColumnLayout {
     Component.onCompleted: _readIPAddress()
 
     Label {
+        textFormat: Text.PlainText
         Layout.alignment: Qt.AlignHCenter
         text: "IP Address of Cisco Network Switch"
         font.pixelSize: 22

@@ -33,6 +33,7 @@ Button {
         }
         Item { implicitWidth: 8 }
         Label {
+            textFormat: Text.PlainText
             text: button.label
             font: button.font
             color: button.tint

@@ -63,6 +63,7 @@ ColumnLayout {
     }
 
     Label {
+        textFormat: Text.PlainText
         objectName: "switchModelLine"
         Layout.alignment: Qt.AlignHCenter
         visible: screen.showResult
@@ -83,6 +84,7 @@ ColumnLayout {
     }
 
     Label {
+        textFormat: Text.PlainText
         objectName: "switchNotDetected"
         Layout.alignment: Qt.AlignHCenter
         visible: screen.showResult && screen.frontPanelView === ""
@@ -100,6 +102,7 @@ ColumnLayout {
     }
 
     Label {
+        textFormat: Text.PlainText
         objectName: "scanningLine"
         Layout.alignment: Qt.AlignHCenter
         Layout.bottomMargin: 20
@@ -141,6 +144,7 @@ ColumnLayout {
     }
 
     Label {
+        textFormat: Text.PlainText
         objectName: "saveMessage"
         Layout.alignment: Qt.AlignHCenter
         Layout.maximumWidth: 600

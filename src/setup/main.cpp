@@ -3,6 +3,7 @@
 // the command line, where every user of the machine could see them.
 
 #include "installation.h"
+#include "profile_lock.h"
 #include "route_log.h"
 #include "secret_input.h"
 #include "settings_store.h"
@@ -430,6 +431,20 @@ int run(const QStringList &args)
 
     Installation inst(parsed.filePath.isEmpty() ? Installation::defaultFilePath() : parsed.filePath);
     QString error;
+    // A write takes the file's lock from its load to its save: a running
+    // controller would not see the change, and two writers would drop one.
+    // show and check-switch only read (check-switch polls into a scratch
+    // store of its own), so they run beside a controller.
+    ProfileLock lock({inst.filePath()});
+    if (!cmd.show && !cmd.check) {
+        const ProfileLock::Outcome locked = lock.take(&error);
+        if (locked != ProfileLock::Outcome::Taken) {
+            err(locked == ProfileLock::Outcome::InUse
+                    ? QStringLiteral("nothing changed: %1; close it first, then run this again").arg(error)
+                    : QStringLiteral("nothing changed: %1").arg(error));
+            return kExitFailure;
+        }
+    }
     if (!inst.load(&error)) {
         err(error);
         return kExitFailure;

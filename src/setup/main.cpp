@@ -404,13 +404,20 @@ QString routeLine(const QByteArray &jsonLine)
 int showRoutes(int count, bool json)
 {
     const QString path = RouteLog::pathBeside(SettingsStore::defaultFilePath());
-    const QList<QByteArray> lines = RouteLog::lastLines(path, count);
-    if (lines.isEmpty()) {
+    int damaged = 0;
+    const QList<QByteArray> lines = RouteLog::lastLines(path, count, &damaged);
+    if (lines.isEmpty() && damaged == 0) {
         std::fprintf(stderr, "lumeno-avmesh-setup: no route logged yet in %s\n", qPrintable(path));
         return 0;
     }
     for (const QByteArray &line : lines)
         out(json ? QString::fromUtf8(line) : routeLine(line));
+    std::fflush(stdout);
+    // Said after the routes, so it is not lost above them.
+    if (damaged > 0)
+        err(QStringLiteral("%1 damaged %2 of the route log skipped (%3)")
+                .arg(damaged)
+                .arg(damaged == 1 ? QStringLiteral("line") : QStringLiteral("lines"), path));
     return 0;
 }
 

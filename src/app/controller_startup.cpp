@@ -4,6 +4,7 @@
 #include "installation.h"
 #include "qml_singletons.h"
 #include "my_app.h"
+#include "profile_lock.h"
 #include "settings_store.h"
 
 #include <QDir>
@@ -22,11 +23,27 @@ Controller::~Controller()
     engine.reset();
     singletons.reset();
     app.reset();
+    lock.reset();
 }
 
 bool loadIconFont()
 {
     return QFontDatabase::addApplicationFont(QStringLiteral(":/LumenoAvmesh/fonts/MaterialIcons-Regular.ttf")) >= 0;
+}
+
+bool platformShowsWindows(const QString &platformName)
+{
+    return platformName != QLatin1String("offscreen") && platformName != QLatin1String("minimal");
+}
+
+bool showRefusal(Controller &controller)
+{
+    loadIconFont();
+    controller.engine = std::make_unique<QQmlApplicationEngine>();
+    controller.engine->addImportPath(QStringLiteral("qrc:/"));
+    controller.engine->setInitialProperties({{QStringLiteral("message"), controller.refusal}});
+    controller.engine->load(QUrl(QStringLiteral("qrc:/LumenoAvmesh/ProfileInUse.qml")));
+    return !controller.engine->rootObjects().isEmpty();
 }
 
 bool needsSoftwareSceneGraph(const QString &renderNodeDir, const QString &platformName,
@@ -68,6 +85,27 @@ void setUpApplication()
 std::unique_ptr<Controller> createController(const std::function<void(MyApp &)> &beforeWindow)
 {
     auto controller = std::make_unique<Controller>();
+    // Two windows on one profile would each save their own copy of the
+    // settings and drop the other's edits.
+    controller->lock = std::make_unique<ProfileLock>(
+        QStringList{SettingsStore::defaultFilePath(), Installation::defaultFilePath()});
+    QString lockMessage;
+    switch (controller->lock->take(&lockMessage)) {
+    case ProfileLock::Outcome::Taken:
+        break;
+    case ProfileLock::Outcome::InUse:
+        controller->refusal = QStringLiteral("This controller does not start: %1. Two windows on one profile "
+                                             "would lose each other's edits; close that program first.")
+                                  .arg(lockMessage);
+        std::fprintf(stderr, "lumeno-avmesh: %s\n", qPrintable(controller->refusal));
+        return controller;
+    case ProfileLock::Outcome::Failed:
+        // The files cannot be saved there either; the window works on as it
+        // did, without the guard.
+        std::fprintf(stderr, "lumeno-avmesh: %s; a second window on this profile would not be stopped\n",
+                     qPrintable(lockMessage));
+        break;
+    }
     controller->app = std::make_unique<MyApp>(SettingsStore::defaultFilePath(), Installation::defaultFilePath());
     MyApp &app = *controller->app;
 

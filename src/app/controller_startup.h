@@ -10,6 +10,7 @@
 #include <memory>
 
 class MyApp;
+class ProfileLock;
 class QmlSingletons;
 
 // The running controller: its models, what QML reaches them through, and
@@ -19,6 +20,10 @@ struct Controller
 {
     ~Controller();
 
+    // Held for the whole run; goes last.
+    std::unique_ptr<ProfileLock> lock;
+    // Set when another program holds the profile: then nothing else is made.
+    QString refusal;
     std::unique_ptr<MyApp> app;
     std::unique_ptr<QmlSingletons> singletons;
     std::unique_ptr<QQmlApplicationEngine> engine;
@@ -38,12 +43,21 @@ void setUpApplication();
 bool needsSoftwareSceneGraph(const QString &renderNodeDir, const QString &platformName,
                              const QProcessEnvironment &environment);
 
-// Models on the current user's profile (settings and installation files at
-// their standard places), start-up problems reported, the models handed to
-// QML, the zone list loading, and the main window loaded. Null when the
-// window could not be made. `beforeWindow`, when given, runs on the models
+// The profile locked, models on the current user's profile (settings and
+// installation files at their standard places), start-up problems reported,
+// the models handed to QML, the zone list loading, and the main window
+// loaded. Null when the window could not be made. When another program holds
+// the profile, only `refusal` is set (and said on standard error). `beforeWindow`, when given, runs on the models
 // right before the window is loaded (tests shorten the program's periods).
 std::unique_ptr<Controller> createController(const std::function<void(MyApp &)> &beforeWindow = {});
+
+// The window that says why a refused controller does not start (its Close
+// ends the program). False when it could not be made.
+bool showRefusal(Controller &controller);
+
+// Whether a window on this platform plugin is seen by anyone (offscreen and
+// minimal draw for nobody).
+bool platformShowsWindows(const QString &platformName);
 
 // Loads the bundled icon font; returns false when it is missing.
 bool loadIconFont();

@@ -14,5 +14,11 @@ int main(int argc, char *argv[])
     const std::unique_ptr<Controller> controller = createController();
     if (!controller)
         return 1;
+    if (!controller->refusal.isEmpty()) {
+        // Started from the menu, nobody reads standard error: say it in a window.
+        if (platformShowsWindows(QGuiApplication::platformName()) && showRefusal(*controller))
+            application.exec();
+        return 1;
+    }
     return application.exec();
 }

@@ -6,6 +6,24 @@ SettingsAccess::SettingsAccess(SettingsStore *store, QObject *parent)
     : QObject(parent)
     , m_store(store)
 {
+    connect(m_store, &SettingsStore::loadStateChanged, this, &SettingsAccess::changed);
+}
+
+SettingsAccess::FileStatus SettingsAccess::fileStatus() const
+{
+    if (m_store->isReady())
+        return FileStatus::Ready;
+    return m_store->loadError().isEmpty() ? FileStatus::NotLoaded : FileStatus::Unreadable;
+}
+
+QString SettingsAccess::fileProblem() const
+{
+    if (fileStatus() != FileStatus::Unreadable)
+        return {};
+    return QStringLiteral("The settings cannot be used: %1.\n\nThe file is kept as it is, and nothing is saved "
+                          "until it is repaired or removed. Repair it, or remove it to start afresh, then start "
+                          "the controller again.")
+        .arg(m_store->loadError());
 }
 
 QCoro::Task<QVariant> SettingsAccess::read(QString key, bool integer)

@@ -13,13 +13,23 @@ class SettingsStore;
 // when the key is absent or the store cannot be loaded:
 //   Settings.readInt("txCount").then(v => txCount = v ?? 0)
 // Writes start at once and are not waited for.
+// fileStatus says whether the settings file could be used; while it is
+// Unreadable, fileProblem is what to tell people (which file, why, what to do).
 class SettingsAccess : public QObject
 {
     Q_OBJECT
     QML_NAMED_ELEMENT(Settings)
     QML_SINGLETON
+    Q_PROPERTY(FileStatus fileStatus READ fileStatus NOTIFY changed)
+    Q_PROPERTY(QString fileProblem READ fileProblem NOTIFY changed)
 public:
+    enum class FileStatus { NotLoaded, Ready, Unreadable };
+    Q_ENUM(FileStatus)
+
     explicit SettingsAccess(SettingsStore *store, QObject *parent = nullptr);
+
+    FileStatus fileStatus() const;
+    QString fileProblem() const;
 
     // The one made at start-up (QmlSingletons).
     static SettingsAccess *create(QQmlEngine *, QJSEngine *);
@@ -28,6 +38,9 @@ public:
     Q_INVOKABLE QCoro::QmlTask readText(const QString &key);
     Q_INVOKABLE void writeText(const QString &key, const QString &value);
     Q_INVOKABLE void writeInt(const QString &key, qint64 value);
+
+Q_SIGNALS:
+    void changed();
 
 private:
     QCoro::Task<QVariant> read(QString key, bool integer);

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <nlohmann/json.hpp>
+
 RouteLog::RouteLog(QString filePath, qint64 maxBytes)
     : m_filePath(std::move(filePath))
     , m_maxBytes(maxBytes)
@@ -38,18 +40,42 @@ bool RouteLog::append(const QByteArray &jsonLine)
             return fail(QStringLiteral("cannot be rotated to %1").arg(previous));
     }
     QFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    // Unbuffered: what write() reports is what reached the file.
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered))
         return fail(file.errorString());
+    const qint64 before = file.size();
+    QByteArray bytes = line;
+    // A line cut short before (a crash, or a cut this program could not
+    // undo) ends without a line feed: start on a line of our own.
+    if (before > 0) {
+        char last = '\n';
+        if (!file.seek(before - 1) || !file.getChar(&last))
+            return fail(file.errorString());
+        if (last != '\n')
+            bytes.prepend('\n');
+    }
     // One write call per line, so a reader never sees half a line.
-    if (file.write(line) != line.size() || !file.flush())
-        return fail(file.errorString());
+    const qint64 written = m_writer ? m_writer(file, bytes) : file.write(bytes);
+    if (written != bytes.size()) {
+        const QString why = written < 0 ? file.errorString()
+                                        : QStringLiteral("only %1 of %2 bytes could be written (is the disk full?)")
+                                              .arg(written)
+                                              .arg(bytes.size());
+        // Part of the line may have landed (a full disk takes what fits):
+        // cut the file back to where it ended.
+        if (file.size() != before && !file.resize(before))
+            return fail(why + QStringLiteral(", and the part written could not be removed: ") + file.errorString());
+        return fail(why);
+    }
     m_failing = false;
     return true;
 }
 
-QList<QByteArray> RouteLog::lastLines(const QString &filePath, int count)
+QList<QByteArray> RouteLog::lastLines(const QString &filePath, int count, int *damaged)
 {
     QList<QByteArray> lines;
+    if (damaged)
+        *damaged = 0;
     if (count <= 0)
         return lines;
     for (const QString &path : {filePath + QStringLiteral(".1"), filePath}) {
@@ -60,6 +86,14 @@ QList<QByteArray> RouteLog::lastLines(const QString &filePath, int count)
         for (const QByteArray &line : all) {
             if (line.trimmed().isEmpty())
                 continue;
+            // Each line is one JSON object; anything else is what a cut
+            // write or a crash left, not a route.
+            const auto record = nlohmann::json::parse(line.constBegin(), line.constEnd(), nullptr, false);
+            if (record.is_discarded() || !record.is_object()) {
+                if (damaged)
+                    ++*damaged;
+                continue;
+            }
             lines.append(line);
             if (lines.size() > count)
                 lines.removeFirst();

@@ -34,8 +34,19 @@ QCoro::Task<bool> SettingsStore::obtain()
 {
     // Loading a file this small takes microseconds; it is done in one step
     // on the event-loop thread, so two callers can never see half a load.
-    if (!m_ready)
+    if (!m_ready) {
+        const QString before = m_loadError;
         m_ready = loadNow();
+        // The poll obtains every few seconds: a file that stays broken is
+        // said once, a new failure (or a repair) again.
+        if (!m_ready && m_loadError != m_reportedError)
+            diag::err(QStringLiteral("settings: %1; it is left as it is and nothing will be saved until it is "
+                                     "repaired or removed")
+                          .arg(m_loadError));
+        m_reportedError = m_ready ? QString() : m_loadError;
+        if (m_ready || m_loadError != before)
+            Q_EMIT loadStateChanged();
+    }
     co_return m_ready;
 }
 
@@ -50,7 +61,6 @@ bool SettingsStore::loadNow()
     }
     if (!file.open(QIODevice::ReadOnly)) {
         m_loadError = QStringLiteral("cannot read %1: %2").arg(m_filePath, file.errorString());
-        diag::err(QStringLiteral("settings: ") + m_loadError);
         return false;
     }
     const QByteArray bytes = file.readAll();
@@ -58,9 +68,6 @@ bool SettingsStore::loadNow()
     if (parsed.is_discarded() || !parsed.is_object()) {
         m_unreadable = true;
         m_loadError = QStringLiteral("%1 is not a valid settings file").arg(m_filePath);
-        diag::err(QStringLiteral("settings: %1 is not a valid settings file; it is left as it is and "
-                            "nothing will be saved until it is repaired or removed")
-                 .arg(m_filePath));
         return false;
     }
     m_unreadable = false;

@@ -39,7 +39,8 @@ public:
     QString loadError() const { return m_loadError; }
 
     // Loads on first use; true when the store is ready. A failure is
-    // written to standard error and the next call tries again.
+    // written to standard error (once, not again while the same failure
+    // repeats) and the next call tries again.
     QCoro::Task<bool> obtain();
 
     std::optional<QString> readText(const QString &key) const;
@@ -57,6 +58,10 @@ public:
 
     bool contains(const QString &key) const;
 
+Q_SIGNALS:
+    // isReady() or loadError() changed.
+    void loadStateChanged();
+
 private:
     bool loadNow();
     bool writeValue(const QString &key, nlohmann::ordered_json value);
@@ -67,4 +72,5 @@ private:
     bool m_ready = false;
     bool m_unreadable = false; // the file exists but could not be parsed
     QString m_loadError;
+    QString m_reportedError; // the failure last said on standard error
 };

@@ -127,6 +127,8 @@ std::unique_ptr<snmp::Session> SnmpModel::openSession(const QHostAddress &addres
     }
     if (m_sessionTimeout)
         session->setTimeout(*m_sessionTimeout);
+    if (m_sessionDeadline)
+        session->setDeadline(*m_sessionDeadline);
     return session;
 }
 

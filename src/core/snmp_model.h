@@ -108,6 +108,9 @@ public:
     // Tests only: a shorter answer time-out for the sessions that detections
     // and polls open. The program never calls it and keeps the 5 s default.
     void setSessionTimeoutForTesting(std::chrono::milliseconds timeout) { m_sessionTimeout = timeout; }
+    // No request of a detection or poll waits past this time (snmp::Session::
+    // setDeadline): check-switch must end in its time whatever the switch does.
+    void setSessionDeadline(std::chrono::steady_clock::time_point deadline) { m_sessionDeadline = deadline; }
     // Tests only: a shorter busy period of a detection and poll interval.
     // A poller that runs already ticks at the new interval from now on.
     void setPeriodsForTesting(std::chrono::milliseconds busyPeriod, std::chrono::milliseconds pollInterval)
@@ -171,6 +174,7 @@ private:
     // The last poll that read every port, as the count check needs it.
     std::optional<site::PollResult> m_lastCompletePoll;
     std::optional<std::chrono::milliseconds> m_sessionTimeout;
+    std::optional<std::chrono::steady_clock::time_point> m_sessionDeadline;
     std::chrono::milliseconds m_busyPeriod = defaultBusyPeriod;
     std::chrono::milliseconds m_pollInterval = defaultPollInterval;
     VlanMemory m_vlanMemory;

@@ -3,6 +3,7 @@
 // the command line, where every user of the machine could see them.
 
 #include "installation.h"
+#include "profile_lock.h"
 #include "route_log.h"
 #include "secret_input.h"
 #include "settings_store.h"
@@ -69,7 +70,8 @@ QString usage()
                "  --json        check-switch: print the facts as one JSON object;\n"
                "                show-routes: print the log's JSON lines as they are\n"
                "  --timeout-ms N  check-switch: wait N ms for each SNMP answer (one resend)\n"
-               "                and each step of the Telnet login (default 5000)\n"
+               "                and each step of the Telnet login (default 5000); the whole\n"
+               "                check ends within 30 s, or six such waits when longer\n"
                "  -h, --help    print this help\n"
                "\n"
                "A secret read from standard input is one line; on a terminal it is not echoed.\n"
@@ -121,6 +123,7 @@ struct Parsed
     bool help = false;
     bool json = false;
     std::optional<int> timeoutMs;
+    std::optional<int> deadlineMs;
     std::optional<Command> command;
     QString error;
 };
@@ -159,6 +162,17 @@ Parsed parseArguments(const QStringList &args)
             }
             p.timeoutMs = ms;
             ++i;
+        } else if (a == QLatin1String("--deadline-ms")) {
+            // Not in --help: the tests shorten the check's whole time with it
+            // (the program's is 30 s, README).
+            bool ok = false;
+            const int ms = i + 1 < args.size() ? args[i + 1].toInt(&ok) : 0;
+            if (!ok || ms < 1 || ms > 3600000) {
+                p.error = QStringLiteral("--deadline-ms needs a number of milliseconds from 1 to 3600000");
+                return p;
+            }
+            p.deadlineMs = ms;
+            ++i;
         } else if (a.startsWith(QLatin1String("--file="))) {
             p.filePath = a.mid(7);
             if (p.filePath.isEmpty()) {
@@ -179,8 +193,9 @@ Parsed parseArguments(const QStringList &args)
     }
     Command c;
     const QString verb = words.takeFirst();
-    if (p.timeoutMs && verb != QLatin1String("check-switch")) {
-        p.error = QStringLiteral("--timeout-ms goes with check-switch only");
+    if ((p.timeoutMs || p.deadlineMs) && verb != QLatin1String("check-switch")) {
+        p.error = QStringLiteral("%1 goes with check-switch only")
+                      .arg(p.timeoutMs ? QStringLiteral("--timeout-ms") : QStringLiteral("--deadline-ms"));
         return p;
     }
     if (p.json && verb != QLatin1String("check-switch") && verb != QLatin1String("show-routes")) {
@@ -403,13 +418,20 @@ QString routeLine(const QByteArray &jsonLine)
 int showRoutes(int count, bool json)
 {
     const QString path = RouteLog::pathBeside(SettingsStore::defaultFilePath());
-    const QList<QByteArray> lines = RouteLog::lastLines(path, count);
-    if (lines.isEmpty()) {
+    int damaged = 0;
+    const QList<QByteArray> lines = RouteLog::lastLines(path, count, &damaged);
+    if (lines.isEmpty() && damaged == 0) {
         std::fprintf(stderr, "lumeno-avmesh-setup: no route logged yet in %s\n", qPrintable(path));
         return 0;
     }
     for (const QByteArray &line : lines)
         out(json ? QString::fromUtf8(line) : routeLine(line));
+    std::fflush(stdout);
+    // Said after the routes, so it is not lost above them.
+    if (damaged > 0)
+        err(QStringLiteral("%1 damaged %2 of the route log skipped (%3)")
+                .arg(damaged)
+                .arg(damaged == 1 ? QStringLiteral("line") : QStringLiteral("lines"), path));
     return 0;
 }
 
@@ -430,6 +452,20 @@ int run(const QStringList &args)
 
     Installation inst(parsed.filePath.isEmpty() ? Installation::defaultFilePath() : parsed.filePath);
     QString error;
+    // A write takes the file's lock from its load to its save: a running
+    // controller would not see the change, and two writers would drop one.
+    // show and check-switch only read (check-switch polls into a scratch
+    // store of its own), so they run beside a controller.
+    ProfileLock lock({inst.filePath()});
+    if (!cmd.show && !cmd.check) {
+        const ProfileLock::Outcome locked = lock.take(&error);
+        if (locked != ProfileLock::Outcome::Taken) {
+            err(locked == ProfileLock::Outcome::InUse
+                    ? QStringLiteral("nothing changed: %1; close it first, then run this again").arg(error)
+                    : QStringLiteral("nothing changed: %1").arg(error));
+            return kExitFailure;
+        }
+    }
     if (!inst.load(&error)) {
         err(error);
         return kExitFailure;
@@ -439,6 +475,8 @@ int run(const QStringList &args)
         options.json = parsed.json;
         if (parsed.timeoutMs)
             options.timeout = std::chrono::milliseconds(*parsed.timeoutMs);
+        if (parsed.deadlineMs)
+            options.deadline = std::chrono::milliseconds(*parsed.deadlineMs);
         if (cmd.value) {
             options.address = *cmd.value;
         } else {

@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -24,7 +25,37 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
+using SteadyClock = std::chrono::steady_clock;
+
 enum class Verdict { Ok, Fail, Info, Skip };
+
+// The text with every control character shown as an escape (\x1b, \r, \n,
+// \t, \u202e…) and the backslash doubled: a switch's texts cannot move the
+// cursor, colour the terminal or forge a line of the check.
+QString printable(const QString &text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'\\')
+            shown += QStringLiteral("\\\\");
+        else if (u == u'\n')
+            shown += QStringLiteral("\\n");
+        else if (u == u'\r')
+            shown += QStringLiteral("\\r");
+        else if (u == u'\t')
+            shown += QStringLiteral("\\t");
+        else if (u < 0x20 || (u >= 0x7f && u < 0xa0))
+            shown += QStringLiteral("\\x%1").arg(uint(u), 2, 16, QLatin1Char('0'));
+        else if (c.category() == QChar::Other_Format || c.category() == QChar::Separator_Line
+                 || c.category() == QChar::Separator_Paragraph)
+            shown += QStringLiteral("\\u%1").arg(uint(u), 4, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    return shown;
+}
 
 const char *verdictName(Verdict v)
 {
@@ -69,10 +100,15 @@ struct Report
                 checks.push_back({{"check", l.check.toStdString()}, {"verdict", verdictName(l.verdict)},
                                   {"text", l.text.toStdString()}});
             doc["checks"] = checks;
-            out = QByteArray::fromStdString(doc.dump(2)) + '\n';
+            // ASCII only: JSON escapes the control characters below 0x20,
+            // this the C1 ones (a CSI among them) and the rest too.
+            out = QByteArray::fromStdString(doc.dump(2, ' ', true)) + '\n';
         } else {
             for (const Line &l : lines)
-                out += QStringLiteral("%1 %2: %3\n").arg(QLatin1String(verdictName(l.verdict)), -4).arg(l.check, l.text).toUtf8();
+                out += QStringLiteral("%1 %2: %3\n")
+                           .arg(QLatin1String(verdictName(l.verdict)), -4)
+                           .arg(l.check, printable(l.text))
+                           .toUtf8();
             out += failed() ? "FAIL result: the program cannot control this switch\n"
                             : "ok   result: the program can control this switch\n";
         }
@@ -102,11 +138,45 @@ QString seconds(std::chrono::milliseconds ms)
     return QString::number(double(ms.count()) / 1000.0);
 }
 
+// When the check must be done: SNMP by `snmp`, everything by `end`.
+struct Deadlines
+{
+    SteadyClock::time_point snmp;
+    SteadyClock::time_point end;
+    std::chrono::milliseconds total;
+
+    // A wait of `wait`, cut short where the check's time ends first.
+    QDeadlineTimer within(std::chrono::milliseconds wait) const
+    {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - SteadyClock::now());
+        return QDeadlineTimer(std::clamp(left, std::chrono::milliseconds(0), wait));
+    }
+    bool snmpOver() const { return SteadyClock::now() >= snmp; }
+    bool over() const { return SteadyClock::now() >= end; }
+    QString snmpText() const { return QStringLiteral("in the %1 s the check gives SNMP").arg(seconds(total / 2)); }
+    QString endText() const { return QStringLiteral("before the check's %1 s were up").arg(seconds(total)); }
+};
+
+// A poll the check's time cut short: says so instead of blaming an object.
+bool pollCutShort(const SnmpModel &poll, const QString &model, const Deadlines &deadlines, Report &report)
+{
+    const int reads = 2 * SnmpModel::portCountForModel(model);
+    const auto done = poll.portVlans().size() + poll.portPresent().size();
+    if (done >= reads || !deadlines.snmpOver())
+        return false;
+    report.add(QStringLiteral("ports"), Verdict::Fail,
+               QStringLiteral("the poll did not end %1: %2 of its %3 reads were done; the switch answers too slowly")
+                   .arg(deadlines.snmpText()).arg(done).arg(reads));
+    report.add(QStringLiteral("save"), Verdict::Skip, QStringLiteral("no complete poll"));
+    return true;
+}
+
 // ---- SNMP -------------------------------------------------------------------
 
 // Runs one poll, as the program's poller would, on a settings store of its
 // own that is thrown away afterwards.
-QCoro::Task<> checkPoll(const Installation &installation, const QString &address, const QString &model, Report &report)
+QCoro::Task<> checkPoll(const Installation &installation, const QString &address, const QString &model,
+                        const Deadlines &deadlines, Report &report)
 {
     QTemporaryDir scratch;
     SettingsStore store(scratch.filePath(QStringLiteral("settings.json")));
@@ -120,7 +190,10 @@ QCoro::Task<> checkPoll(const Installation &installation, const QString &address
     ports.setSnmpPort(installation.snmpPort());
     ports.setSnmpCommunity(installation.snmpCommunity());
     SnmpModel poll(&store, &ports);
+    poll.setSessionDeadline(deadlines.snmp);
     co_await poll.pollVlanMembership();
+    if (pollCutShort(poll, model, deadlines, report))
+        co_return;
 
     const bool complete = poll.status() != SnmpModel::Status::NoSwitch;
     const int count = SnmpModel::portCountForModel(model);
@@ -195,7 +268,7 @@ QCoro::Task<> checkPoll(const Installation &installation, const QString &address
 }
 
 QCoro::Task<bool> checkSnmp(const Installation &installation, const QHostAddress &host, std::chrono::milliseconds timeout,
-                            Report &report)
+                            const Deadlines &deadlines, Report &report)
 {
     const QString where = QStringLiteral("%1:%2").arg(host.toString()).arg(installation.snmpPort());
     QString error;
@@ -205,14 +278,16 @@ QCoro::Task<bool> checkSnmp(const Installation &installation, const QHostAddress
         co_return false;
     }
     session->setTimeout(timeout);
+    session->setDeadline(deadlines.snmp);
     const switch_objects::ModelReading model = co_await switch_objects::readModel(session.get());
     session.reset();
 
     report.facts["snmpAnswers"] = model.answered;
     if (!model.answered) {
         report.add(QStringLiteral("snmp"), Verdict::Fail,
-                   QStringLiteral("no answer from %1 within %2 s: wrong address, community or ACL")
-                       .arg(where, seconds(2 * timeout)));
+                   QStringLiteral("no answer from %1 %2: wrong address, community or ACL")
+                       .arg(where, deadlines.snmpOver() ? deadlines.snmpText()
+                                                        : QStringLiteral("within %1 s").arg(seconds(2 * timeout))));
         co_return false;
     }
     report.add(QStringLiteral("snmp"), Verdict::Ok, QStringLiteral("%1 answers to the installed community").arg(where));
@@ -233,7 +308,7 @@ QCoro::Task<bool> checkSnmp(const Installation &installation, const QHostAddress
         co_return false;
     }
     report.add(QStringLiteral("supported"), Verdict::Ok, QStringLiteral("yes, %1 ports are polled").arg(count));
-    co_await checkPoll(installation, host.toString(), model.model, report);
+    co_await checkPoll(installation, host.toString(), model.model, deadlines, report);
     co_return true;
 }
 
@@ -257,15 +332,30 @@ QByteArray withoutTelnetCommands(const QByteArray &bytes)
     return text;
 }
 
-// Reads until `done` holds for the text read so far, the peer closes, or
-// the deadline passes. True when `done` held.
-QCoro::Task<bool> readUntil(QTcpSocket &socket, QByteArray &received, std::function<bool(const QByteArray &)> done,
+// The Telnet connection and what has been read from it in all.
+struct TelnetPeer
+{
+    QTcpSocket socket;
+    qint64 bytesRead = 0;
+    bool overflowed = false; // kMaxTelnetBytes read: no more is read
+};
+
+// Reads until `done` holds for the text read so far, the peer closes, the
+// deadline passes or the peer has sent kMaxTelnetBytes. True when `done` held.
+QCoro::Task<bool> readUntil(TelnetPeer &peer, QByteArray &received, std::function<bool(const QByteArray &)> done,
                             QDeadlineTimer deadline)
 {
+    QTcpSocket &socket = peer.socket;
     for (;;) {
-        received += withoutTelnetCommands(socket.readAll());
+        const QByteArray bytes = socket.read(kMaxTelnetBytes - peer.bytesRead);
+        peer.bytesRead += bytes.size();
+        received += withoutTelnetCommands(bytes);
         if (done(received))
             co_return true;
+        if (peer.bytesRead >= kMaxTelnetBytes) {
+            peer.overflowed = true;
+            co_return false;
+        }
         if (socket.state() != QAbstractSocket::ConnectedState || deadline.hasExpired())
             co_return false;
         // Short slices, so a close (which brings no readyRead) is seen soon.
@@ -282,15 +372,27 @@ bool endsInPrompt(const QByteArray &text)
 }
 
 QCoro::Task<> checkTelnet(const Installation &installation, const QHostAddress &address,
-                          std::chrono::milliseconds timeout, Report &report)
+                          std::chrono::milliseconds timeout, const Deadlines &deadlines, Report &report)
 {
     const QString where = QStringLiteral("%1:%2").arg(address.toString()).arg(installation.telnetPort());
     json telnet = {{"connected", false}, {"promptSeen", false}, {"login", nullptr}};
-    auto finish = [&] { report.facts["telnet"] = telnet; };
+    TelnetPeer peer;
+    QTcpSocket &socket = peer.socket;
+    auto finish = [&] {
+        telnet["bytesRead"] = peer.bytesRead;
+        report.facts["telnet"] = telnet;
+    };
+    // How long a step waited: its own time, or the check's when that ran out.
+    const auto waited = [&] {
+        return deadlines.over() ? deadlines.endText() : QStringLiteral("within %1 s").arg(seconds(timeout));
+    };
+    const QString tooMuch = QStringLiteral("the switch sent more than %1 KiB without %2; no more was read")
+                                .arg(kMaxTelnetBytes / 1024);
 
-    QTcpSocket socket;
+    // Qt reads no further ahead than this: the bound holds in memory too.
+    socket.setReadBufferSize(kMaxTelnetBytes);
     socket.connectToHost(address, installation.telnetPort());
-    const QDeadlineTimer connectDeadline(timeout);
+    const QDeadlineTimer connectDeadline = deadlines.within(timeout);
     while (socket.state() == QAbstractSocket::ConnectingState) {
         if (connectDeadline.hasExpired())
             break;
@@ -302,7 +404,7 @@ QCoro::Task<> checkTelnet(const Installation &installation, const QHostAddress &
     if (socket.state() != QAbstractSocket::ConnectedState) {
         const QString why = socket.state() == QAbstractSocket::UnconnectedState
             ? socket.errorString()
-            : QStringLiteral("no answer within %1 s").arg(seconds(timeout));
+            : QStringLiteral("no answer %1").arg(waited());
         socket.abort();
         report.add(QStringLiteral("telnet"), Verdict::Fail,
                    QStringLiteral("cannot connect to %1: %2 (is Telnet on, and is this the installed port?)").arg(where, why));
@@ -314,11 +416,12 @@ QCoro::Task<> checkTelnet(const Installation &installation, const QHostAddress &
 
     const auto contains = [](const char *text) { return [text](const QByteArray &b) { return b.contains(text); }; };
     QByteArray received;
-    const bool prompted = co_await readUntil(socket, received, contains("User Name:"), QDeadlineTimer(timeout));
+    const bool prompted = co_await readUntil(peer, received, contains("User Name:"), deadlines.within(timeout));
     if (!prompted) {
         report.add(QStringLiteral("prompt"), Verdict::Fail,
-                   QStringLiteral("no \"User Name:\" prompt within %1 s: not the CLI of a CBS250, CBS350 or C1200")
-                       .arg(seconds(timeout)));
+                   QStringLiteral("%1: not the CLI of a CBS250, CBS350 or C1200")
+                       .arg(peer.overflowed ? tooMuch.arg(QStringLiteral("a \"User Name:\" prompt"))
+                                            : QStringLiteral("no \"User Name:\" prompt %1").arg(waited())));
         socket.abort();
         finish();
         co_return;
@@ -328,17 +431,17 @@ QCoro::Task<> checkTelnet(const Installation &installation, const QHostAddress &
 
     socket.write(installation.switchUser().toUtf8() + '\r');
     received.clear();
-    const bool asked = co_await readUntil(socket, received, contains("Password:"), QDeadlineTimer(timeout));
+    const bool asked = co_await readUntil(peer, received, contains("Password:"), deadlines.within(timeout));
     bool accepted = false;
-    bool refused = !asked && socket.state() != QAbstractSocket::ConnectedState;
+    bool refused = !asked && !peer.overflowed && socket.state() != QAbstractSocket::ConnectedState;
     if (asked) {
         socket.write(installation.switchPassword().toUtf8() + '\r');
         received.clear();
         const bool answered = co_await readUntil(
-            socket, received, [](const QByteArray &b) { return b.contains("User Name:") || endsInPrompt(b); },
-            QDeadlineTimer(timeout));
+            peer, received, [](const QByteArray &b) { return b.contains("User Name:") || endsInPrompt(b); },
+            deadlines.within(timeout));
         accepted = answered && !received.contains("User Name:");
-        refused = !accepted && (answered || socket.state() != QAbstractSocket::ConnectedState);
+        refused = !accepted && !peer.overflowed && (answered || socket.state() != QAbstractSocket::ConnectedState);
     }
     if (accepted) {
         telnet["login"] = "accepted";
@@ -350,15 +453,21 @@ QCoro::Task<> checkTelnet(const Installation &installation, const QHostAddress &
         report.add(QStringLiteral("login"), Verdict::Fail,
                    QStringLiteral("refused: wrong switch user or password (lumeno-avmesh-setup set switch-user NAME, "
                                   "set switch-password)"));
+    } else if (peer.overflowed) {
+        telnet["login"] = "no answer";
+        report.add(QStringLiteral("login"), Verdict::Fail, tooMuch.arg(QStringLiteral("a prompt")));
+        socket.abort();
     } else {
         telnet["login"] = "no answer";
         report.add(QStringLiteral("login"), Verdict::Fail,
-                   QStringLiteral("no prompt within %1 s after the %2").arg(seconds(timeout), asked ? QStringLiteral("password") : QStringLiteral("user name")));
+                   QStringLiteral("no prompt %1 after the %2")
+                       .arg(waited(), asked ? QStringLiteral("password") : QStringLiteral("user name")));
     }
     finish();
     socket.disconnectFromHost();
     if (socket.state() != QAbstractSocket::UnconnectedState) {
-        const auto closed = co_await qCoro(&socket, &QAbstractSocket::disconnected, timeout);
+        const auto closed = co_await qCoro(&socket, &QAbstractSocket::disconnected,
+                                           std::chrono::milliseconds(deadlines.within(timeout).remainingTime()));
         Q_UNUSED(closed);
         socket.abort();
     }
@@ -368,6 +477,9 @@ QCoro::Task<> checkTelnet(const Installation &installation, const QHostAddress &
 
 QCoro::Task<int> checkSwitch(const Installation &installation, SwitchCheckOptions options)
 {
+    const SteadyClock::time_point start = SteadyClock::now();
+    const std::chrono::milliseconds total = options.deadline.value_or(std::max(kCheckDeadline, 6 * options.timeout));
+    const Deadlines deadlines{start + total / 2, start + total, total};
     Report report;
     report.facts["address"] = options.address.toStdString();
     // The program's own reading of a switch address (decimal parts), so the
@@ -382,9 +494,10 @@ QCoro::Task<int> checkSwitch(const Installation &installation, SwitchCheckOption
         co_return 1;
     }
     const QHostAddress host = *parsed;
-    const bool snmpOk = co_await checkSnmp(installation, host, options.timeout, report);
+    report.facts["deadlineMs"] = qint64(total.count());
+    const bool snmpOk = co_await checkSnmp(installation, host, options.timeout, deadlines, report);
     Q_UNUSED(snmpOk); // Telnet is checked either way: both must work
-    co_await checkTelnet(installation, host, options.timeout, report);
+    co_await checkTelnet(installation, host, options.timeout, deadlines, report);
     report.print(options.json);
     co_return report.failed() ? 1 : 0;
 }

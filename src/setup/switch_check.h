@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <chrono>
+#include <optional>
 
 class Installation;
 
@@ -19,7 +20,15 @@ struct SwitchCheckOptions
     // Each SNMP answer of the reachability and model reads, and each wait of
     // the Telnet login; the poll keeps the program's own 5 s.
     std::chrono::milliseconds timeout{5000};
+    // The whole check, whatever the switch does: SNMP gets the first half,
+    // Telnet what is left. Unset: 30 s, or six waits when they are longer.
+    std::optional<std::chrono::milliseconds> deadline;
 };
+
+inline constexpr std::chrono::milliseconds kCheckDeadline{30000};
+// The most the check reads from the Telnet peer: a CLI's login takes a few
+// hundred bytes; a peer that sends without end is not a switch's CLI.
+inline constexpr qint64 kMaxTelnetBytes = 64 * 1024;
 
 // Prints one line per check on standard output (or one JSON object) and
 // yields 0 when the program can control this switch, 1 otherwise.

@@ -5,8 +5,12 @@
 #include "installation.h"
 #include "settings_store.h"
 #include "sim_process.h"
+#include "snmp_agents.h"
+#include "switch_objects.h"
+#include "tcp_recorder.h"
 #include "test_support.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -39,9 +43,14 @@ struct Site
 
     bool install(const SimProcess &sim, const QString &community, const QString &password, const QString &address)
     {
+        return install(sim.snmpPort, sim.cliPort, community, password, address);
+    }
+    bool install(quint16 snmpPort, quint16 telnetPort, const QString &community, const QString &password,
+                 const QString &address)
+    {
         Installation inst(profile.installationFile());
-        inst.setSnmpPort(sim.snmpPort);
-        inst.setTelnetPort(sim.cliPort);
+        inst.setSnmpPort(snmpPort);
+        inst.setTelnetPort(telnetPort);
         inst.setSwitchUser(SimProcess::user());
         inst.setSwitchPassword(password);
         inst.setSnmpCommunity(community);
@@ -257,6 +266,110 @@ private Q_SLOTS:
         QCOMPARE(facts[QStringLiteral("saveAccepted")].toBool(), true);
         QCOMPARE(facts[QStringLiteral("telnet")].toObject()[QStringLiteral("login")].toString(), QStringLiteral("accepted"));
         QCOMPARE(facts[QStringLiteral("checks")].toArray().size(), 11);
+        // The program's own bound on the whole check.
+        QCOMPARE(facts[QStringLiteral("deadlineMs")].toInt(), 30000);
+        QCOMPARE(sim.stop(), 0);
+    }
+
+    // A Telnet peer that never stops sending is read no further than 64 KiB
+    // in all, whichever step it floods, and the check says so and ends.
+    void endlessTelnetOutputIsReadNoFurther_data()
+    {
+        QTest::addColumn<QByteArray>("greeting");
+        QTest::addColumn<QString>("failing");
+        QTest::newRow("before the prompt") << QByteArray()
+            << QStringLiteral("prompt: the switch sent more than 64 KiB without a \"User Name:\" prompt");
+        QTest::newRow("after the prompt") << QByteArray("User Name:")
+            << QStringLiteral("login: the switch sent more than 64 KiB without a prompt");
+    }
+    void endlessTelnetOutputIsReadNoFurther()
+    {
+        QFETCH(QByteArray, greeting);
+        QFETCH(QString, failing);
+        TcpRecorder peer;
+        peer.setGreeting(greeting);
+        constexpr qint64 kFlood = 256LL * 1024 * 1024;
+        peer.setEndlessOutput(QByteArray(16 * 1024, 'A'), kFlood);
+        Site site;
+        // No SNMP agent: its half fails at once, Telnet is checked all the same.
+        QVERIFY(site.install(SnmpAgent::freeUdpPort(), peer.port(), QStringLiteral("public"), SimProcess::password(),
+                             QString()));
+
+        const Run r = site.check({QStringLiteral("127.0.0.1"), QStringLiteral("--json"), QStringLiteral("--timeout-ms"),
+                                  QStringLiteral("200")});
+        QCOMPARE(r.exitCode, 1);
+        const QJsonObject facts = QJsonDocument::fromJson(r.out.toUtf8()).object();
+        QCOMPARE(facts[QStringLiteral("telnet")].toObject()[QStringLiteral("bytesRead")].toInt(), 64 * 1024);
+        const QJsonArray checks = facts[QStringLiteral("checks")].toArray();
+        QVERIFY2(std::any_of(checks.begin(), checks.end(),
+                             [&](const QJsonValue &c) {
+                                 const QJsonObject check = c.toObject();
+                                 return check[QStringLiteral("verdict")] == QStringLiteral("FAIL")
+                                     && (check[QStringLiteral("check")].toString() + QStringLiteral(": ")
+                                         + check[QStringLiteral("text")].toString())
+                                            .startsWith(failing);
+                             }),
+                 qPrintable(r.out));
+        // It hung up: the peer did not get to send all it had.
+        QVERIFY(peer.waitForClosed(1));
+        QVERIFY(peer.connections().value(0).bytesSent < kFlood);
+    }
+
+    // The switch's texts reach the terminal with their control characters
+    // escaped: no escape sequence, no carriage return, no forged line.
+    void switchTextsAreEscaped()
+    {
+        SnmpdAgent agent;
+        if (!agent.isAvailable())
+            QSKIP("snmpd is not installed");
+        const QByteArray model = "CBS350-24P-4G\x1b[2J\x1b]0;owned\x07\r\nok   result: the program can control this switch";
+        QVERIFY2(agent.start({{switch_objects::kModelOid, snmp::Value::fromOctets(model)}}), qPrintable(agent.errorString()));
+        TcpRecorder telnet;
+        telnet.refuse();
+        Site site;
+        QVERIFY(site.install(agent.port(), telnet.port(), QStringLiteral("public"), SimProcess::password(), QString()));
+
+        const Run r = site.check({QStringLiteral("127.0.0.1"), QStringLiteral("--timeout-ms"), QStringLiteral("500")});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.out.contains(QStringLiteral("ok   model: \"CBS350-24P-4G\\x1b[2J\\x1b]0;owned\\x07\\r\\nok   result: "
+                                               "the program can control this switch\" (from entPhysicalName)\n")),
+                 qPrintable(r.out));
+        for (const QChar c : r.out)
+            QVERIFY2(c == QLatin1Char('\n') || (c.unicode() >= 0x20 && c.unicode() != 0x7f), qPrintable(r.out));
+        for (const QString &line : r.out.split(QLatin1Char('\n')))
+            QVERIFY2(!line.startsWith(QLatin1String("ok   result")), qPrintable(r.out));
+
+        const Run json = site.check({QStringLiteral("127.0.0.1"), QStringLiteral("--json"), QStringLiteral("--timeout-ms"),
+                                     QStringLiteral("500")});
+        for (const QChar c : json.out)
+            QVERIFY2(c == QLatin1Char('\n') || (c.unicode() >= 0x20 && c.unicode() < 0x7f), qPrintable(json.out));
+        QCOMPARE(QJsonDocument::fromJson(json.out.toUtf8()).object()[QStringLiteral("model")].toString(),
+                 QString::fromLatin1(model));
+    }
+
+    // An agent that answers every GET, but slowly, cannot stretch the check:
+    // SNMP stops at half the check's time and Telnet is still checked.
+    // (The check's 30 s is shortened with a hidden option; jsonHoldsTheFacts
+    // reads the real one.)
+    void slowAgentCannotStretchTheCheck()
+    {
+        SimProcess sim(QStringLiteral(LUMENO_SWITCH_SIM));
+        QVERIFY2(sim.start({QStringLiteral("--delay-ms"), QStringLiteral("400")}), qPrintable(sim.stderrText()));
+        Site site;
+        QVERIFY(site.install(sim, QStringLiteral("public"), SimProcess::password(), QStringLiteral("127.0.0.1")));
+
+        QElapsedTimer clock;
+        clock.start();
+        const Run r = site.check({QStringLiteral("--deadline-ms"), QStringLiteral("4000")});
+        const qint64 tookMs = clock.elapsed();
+        QVERIFY2(r.exitCode == 1, qPrintable(r.out + r.err));
+        QVERIFY2(r.out.contains(QStringLiteral("FAIL ports: the poll did not end in the 2 s the check gives SNMP: ")),
+                 qPrintable(r.out));
+        QVERIFY2(r.out.contains(QStringLiteral("ok   login: the installed switch user and password are accepted")),
+                 qPrintable(r.out));
+        // 56 reads of 0.4 s would take 22 s; the bound leaves room for a
+        // slow start of the program, not for the poll.
+        QVERIFY2(tookMs < 12000, qPrintable(QString::number(tookMs)));
         QCOMPARE(sim.stop(), 0);
     }
 };

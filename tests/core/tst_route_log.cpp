@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/mount.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -31,6 +33,39 @@ QByteArray entry(int route, const char *state, const char *extra = "")
         + ",\"origin\":\"panel\",\"displays\":[3,4],\"ports\":[7,8],\"source\":2,\"vlan\":3,\"state\":\"" + state + "\"" + extra
         + R"(,"requested":"2025-03-01T10:00:00.000Z"})";
 }
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool appendRaw(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(bytes) == bytes.size();
+}
+
+// A tmpfs of `size` bytes mounted on the folder `path`, for as long as this
+// object lives; needs CAP_SYS_ADMIN.
+struct SmallFileSystem
+{
+    QByteArray path;
+    bool mounted = false;
+
+    SmallFileSystem(const QString &folder, const char *size)
+        : path(QFile::encodeName(folder))
+    {
+        const QByteArray options = QByteArray("size=") + size + ",mode=0700";
+        mounted = ::mount("tmpfs", path.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) == 0;
+    }
+    ~SmallFileSystem()
+    {
+        if (mounted)
+            ::umount2(path.constData(), MNT_DETACH);
+    }
+};
 
 } // namespace
 
@@ -74,6 +109,93 @@ private Q_SLOTS:
         const QByteArray said = err.finish();
         QCOMPARE(said.count('\n'), 1);
         QVERIFY2(said.contains("routes are not logged"), said.constData());
+    }
+
+    // What a write cut short left of its line is cut off again, so the
+    // next line is not glued to it; a line a crash left unfinished is
+    // ended before the next one.
+    void cutWriteIsRolledBack()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"data/routes.jsonl"_s);
+        RouteLog log(path);
+        QVERIFY(log.append(entry(1, "confirmed")));
+        const QByteArray before = fileBytes(path);
+
+        // As a full disk does: part of the line lands, then the write fails.
+        log.setWriterForTesting([](QFile &file, const QByteArray &bytes) {
+            file.write(bytes.left(bytes.size() / 2));
+            return qint64(-1);
+        });
+        StdioCapture err(2);
+        QVERIFY(!log.append(entry(2, "failed")));
+        const QByteArray said = err.finish();
+        QVERIFY2(said.contains("routes are not logged"), said.constData());
+        QCOMPARE(fileBytes(path), before);
+
+        log.setWriterForTesting({});
+        QVERIFY(log.append(entry(3, "confirmed")));
+        QVERIFY(appendRaw(path, entry(4, "confirmed").left(40)));
+        QVERIFY(log.append(entry(5, "confirmed")));
+        int damaged = -1;
+        QCOMPARE(RouteLog::lastLines(path, 10, &damaged),
+                 (QList<QByteArray>{entry(1, "confirmed"), entry(3, "confirmed"), entry(5, "confirmed")}));
+        QCOMPARE(damaged, 1);
+    }
+
+    // A real full disk: the log on a 16 KiB tmpfs beside an 8 KiB file.
+    // The write that does not fit leaves no trace; once room is made, the
+    // next route is logged and show-routes reads every one.
+    void fullDiskLeavesNoPartialLine()
+    {
+        QTemporaryDir home;
+        const QString folder = home.filePath(u"data/lumeno-avmesh"_s);
+        QVERIFY(QDir().mkpath(folder));
+        // Where the tool looks for the log, beside the settings file.
+        const SmallFileSystem disk(folder, "16k");
+        if (!disk.mounted)
+            QSKIP("cannot mount a tmpfs here (needs CAP_SYS_ADMIN)");
+        QVERIFY(appendRaw(folder + u"/filler"_s, QByteArray(8192, 'x')));
+
+        RouteLog log(folder + u"/routes.jsonl"_s);
+        QList<QByteArray> logged;
+        StdioCapture err(2);
+        for (int route = 1; route <= 1000; ++route) {
+            if (!log.append(entry(route, "confirmed")))
+                break;
+            logged.append(entry(route, "confirmed"));
+        }
+        err.finish();
+        QVERIFY2(logged.size() > 5 && logged.size() < 1000, qPrintable(QString::number(logged.size())));
+        QVERIFY(fileBytes(log.filePath()).endsWith(logged.last() + '\n'));
+
+        QVERIFY(QFile::remove(folder + u"/filler"_s));
+        QVERIFY(log.append(entry(1001, "failed")));
+        logged.append(entry(1001, "failed"));
+        const ProgramRun shown = runTool(home.path(), {u"--json"_s, u"show-routes"_s, u"100000"_s});
+        QCOMPARE(shown.exitCode, 0);
+        QCOMPARE(shown.out, logged.join('\n') + '\n');
+        QVERIFY2(!shown.err.contains("damaged"), shown.err.constData());
+    }
+
+    // A damaged line is skipped and counted, in both forms; the routes
+    // around it are shown.
+    void showRoutesSkipsDamagedLines()
+    {
+        QTemporaryDir home;
+        const QString path = home.filePath(u"data/lumeno-avmesh/routes.jsonl"_s);
+        QVERIFY(appendRaw(path + u".1"_s, entry(1, "confirmed") + "\n" + "\xff\xfe not json\n"));
+        QVERIFY(appendRaw(path, entry(2, "confirmed").left(50) + entry(3, "failed") + "\n" + entry(4, "confirmed") + "\n"));
+
+        const ProgramRun people = runTool(home.path(), {u"show-routes"_s});
+        QCOMPARE(people.exitCode, 0);
+        QCOMPARE(people.out,
+                 QByteArray("2025-03-01T10:00:01.000Z  route 1  panel  displays 3,4  source 2  confirmed\n"
+                            "2025-03-01T10:00:04.000Z  route 4  panel  displays 3,4  source 2  confirmed\n"));
+        QVERIFY2(people.err.contains("2 damaged lines of the route log skipped"), people.err.constData());
+        const ProgramRun raw = runTool(home.path(), {u"--json"_s, u"show-routes"_s, u"1"_s});
+        QCOMPARE(raw.out, entry(4, "confirmed") + "\n");
+        QVERIFY2(raw.err.contains("2 damaged lines"), raw.err.constData());
     }
 
     void showRoutesPrintsTheLastOnes()

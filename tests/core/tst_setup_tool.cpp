@@ -1,10 +1,15 @@
 #include "installation.h"
+#include "profile_lock.h"
 #include "test_support.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTest>
+
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -118,6 +123,67 @@ private Q_SLOTS:
                                  "hunter\n");
         QVERIFY(r.exitCode > 0);
         QCOMPARE(readAll(path), broken);
+    }
+
+    // While another program holds the installation file (a running
+    // controller), every write is refused naming the holder and changes
+    // nothing; the commands that only read go on working.
+    void writesAreRefusedWhileTheProfileIsInUse()
+    {
+        TempProfile profile;
+        const QString path = profile.installationFile();
+        QVERIFY(writeAll(path, kExisting));
+        const QStringList file{QStringLiteral("--file"), path};
+
+        auto window = std::make_unique<ProfileLock>(QStringList{path});
+        QCOMPARE(window->take(nullptr), ProfileLock::Outcome::Taken);
+        const QByteArray holder = "in use by tst_setup_tool (pid " + QByteArray::number(QCoreApplication::applicationPid());
+        for (const QStringList &args : {QStringList{"set", "telnet-port", "2323"}, QStringList{"set", "admin-password"}}) {
+            const Result r = runTool(file + args, "hunter\n");
+            QCOMPARE(r.exitCode, 1);
+            QVERIFY2(r.err.contains(holder) && r.err.contains(path.toUtf8()), r.err.constData());
+            QVERIFY2(r.err.contains("close it first"), r.err.constData());
+        }
+        QCOMPARE(readAll(path), kExisting);
+        const Result shown = runTool(file + QStringList{"show"});
+        QCOMPARE(shown.exitCode, 0);
+        QVERIFY(shown.out.contains("switch user:     cisco1\n"));
+
+        window.reset();
+        QCOMPARE(runTool(file + QStringList{"set", "telnet-port", "2323"}).exitCode, 0);
+        Installation inst(path);
+        QVERIFY(inst.load());
+        QCOMPARE(inst.telnetPort(), quint16(2323));
+    }
+
+    // A write holds the lock from load to save, here while it waits for a
+    // secret on standard input: a second write is refused naming it. Once
+    // it is killed, its lock is stale and the next write takes it over.
+    void aStaleLockIsTakenOver()
+    {
+        TempProfile profile;
+        const QString path = profile.installationFile();
+        QVERIFY(writeAll(path, kExisting));
+        QProcess waiting;
+        waiting.start(QStringLiteral(LUMENO_SETUP_TOOL),
+                      {QStringLiteral("--file"), path, QStringLiteral("set"), QStringLiteral("switch-password")});
+        QVERIFY(waiting.waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(ProfileLock::lockPathFor(path)), 20000);
+
+        const Result refused = runTool({QStringLiteral("--file"), path, QStringLiteral("set"), QStringLiteral("snmp-port"),
+                                        QStringLiteral("1161")});
+        QCOMPARE(refused.exitCode, 1);
+        QVERIFY2(refused.err.contains("in use by lumeno-avmesh-setup (pid " + QByteArray::number(waiting.processId())),
+                 refused.err.constData());
+
+        waiting.kill();
+        QVERIFY(waiting.waitForFinished(10000));
+        QVERIFY(QFileInfo::exists(ProfileLock::lockPathFor(path))); // left behind
+        const Result taken = runTool({QStringLiteral("--file"), path, QStringLiteral("set"), QStringLiteral("snmp-port"),
+                                      QStringLiteral("1161")});
+        QVERIFY2(taken.exitCode == 0, taken.err.constData());
+        QVERIFY(!QFileInfo::exists(ProfileLock::lockPathFor(path)));
+        QVERIFY(readAll(path).contains("1161"));
     }
 
     void goodSequenceThenShowMasksSecrets()

@@ -1,14 +1,17 @@
 // The built lumeno-avmesh starts: on the offscreen platform, with a profile
 // of its own that holds a synchronised switch (lumeno-switch-sim) and a
 // zone, it runs until its first poll has read the simulated switch, without
-// crashing and without a QML error on standard error.
+// crashing and without a QML error on standard error. A second one on the
+// same profile is refused; a profile whose window was killed is not.
 
 #include "catalog_models.h"
 #include "e2e_profile.h"
+#include "profile_lock.h"
 #include "settings_store.h"
 #include "sim_process.h"
 #include "test_support.h"
 
+#include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -31,7 +34,71 @@ class Startup : public QObject
 
 private Q_SLOTS:
     void programStartsAndKeepsRunning();
+    void secondWindowOnAProfileIsRefused();
 };
+
+namespace {
+
+// The pid in the lock beside the profile's settings file; 0 while there is none.
+qint64 settingsLockHolder(const E2eProfile &profile)
+{
+    QLockFile lock(ProfileLock::lockPathFor(profile.settingsFile()));
+    qint64 pid = 0;
+    QString host;
+    QString program;
+    return lock.getLockInfo(&pid, &host, &program) ? pid : 0;
+}
+
+void stop(QProcess &program)
+{
+    program.kill();
+    program.waitForFinished(10000);
+}
+
+} // namespace
+
+// Offscreen nobody sees a window: the refusal is said on standard error and
+// the program ends with 1. (The window that says it on screen is tested in
+// tst_profile_guard.)
+void Startup::secondWindowOnAProfileIsRefused()
+{
+    E2eProfile profile;
+    QVERIFY(profile.isValid());
+    QProcessEnvironment env = profile.environment();
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(QStringLiteral(LUMENO_AVMESH));
+    QVERIFY2(first.waitForStarted(10000), qPrintable(first.errorString()));
+    QTRY_COMPARE_WITH_TIMEOUT(settingsLockHolder(profile), first.processId(), 30000);
+
+    const ProgramRun second = runProgram(QStringLiteral(LUMENO_AVMESH), {}, {}, env, 30000);
+    const bool firstRunning = first.state() == QProcess::Running;
+    if (!second.finished)
+        stop(first);
+    QVERIFY2(second.finished && second.exitCode == 1, second.err.constData());
+    QVERIFY2(second.err.contains(profile.settingsFile().toUtf8() + " is in use by lumeno-avmesh (pid "
+                                 + QByteArray::number(first.processId()) + " on "),
+             second.err.constData());
+    QVERIFY2(second.err.contains("close that program first"), second.err.constData());
+    QVERIFY(firstRunning);
+
+    // Killed, it leaves its lock files behind; the next window takes them over.
+    stop(first);
+    QVERIFY(QFile::exists(ProfileLock::lockPathFor(profile.settingsFile())));
+    QProcess third;
+    third.setProcessEnvironment(env);
+    third.start(QStringLiteral(LUMENO_AVMESH));
+    QVERIFY2(third.waitForStarted(10000), qPrintable(third.errorString()));
+    const bool took = QTest::qWaitFor([&] { return settingsLockHolder(profile) == third.processId(); }, 30000);
+    const QByteArray thirdErrors = third.readAllStandardError();
+    const bool thirdRunning = third.state() == QProcess::Running;
+    third.terminate();
+    if (!third.waitForFinished(10000))
+        stop(third);
+    QVERIFY2(took && thirdRunning, thirdErrors.constData());
+}
 
 void Startup::programStartsAndKeepsRunning()
 {

@@ -118,6 +118,11 @@ struct Session::Private
     QString start(const Oid &oid, Waiter *waiter);
     bool send(const QByteArray &datagram, int *error);
     void armTimer(Clock::time_point now);
+    // `due`, or the session's deadline when that comes first.
+    Clock::time_point waitUntil(Clock::time_point due) const
+    {
+        return q->m_deadline ? std::min(due, *q->m_deadline) : due;
+    }
     void expire();
     void readDatagrams();
     Waiter *take(const sockaddr_in &from, const char *data, qsizetype size);
@@ -154,6 +159,8 @@ QString Session::Private::start(const Oid &oid, Waiter *waiter)
     message.requestId = requestId;
     message.bindings.append(VarBind{oid, Value::null()});
 
+    if (q->m_deadline && Clock::now() >= *q->m_deadline)
+        return QStringLiteral("time-out: the time for %1 is up").arg(agentText());
     Request request;
     request.id = requestId;
     request.datagram = encodeMessage(message);
@@ -164,7 +171,7 @@ QString Session::Private::start(const Oid &oid, Waiter *waiter)
 
     const Clock::time_point now = Clock::now();
     request.timeout = q->m_timeout;
-    request.deadline = now + request.timeout;
+    request.deadline = waitUntil(now + request.timeout);
     waiting.push_back(std::move(request));
     armTimer(now);
     return {};
@@ -214,7 +221,7 @@ void Session::Private::expire()
             ++it;
             continue;
         }
-        if (it->resent) {
+        if (it->resent || (q->m_deadline && now >= *q->m_deadline)) {
             finishLater(it, failure(QStringLiteral("time-out: no answer from %1").arg(agentText())));
             it = waiting.erase(it);
             continue;
@@ -227,7 +234,7 @@ void Session::Private::expire()
             it = waiting.erase(it);
             continue;
         }
-        it->deadline = now + it->timeout;
+        it->deadline = waitUntil(now + it->timeout);
         ++it;
     }
     armTimer(now);

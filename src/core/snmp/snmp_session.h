@@ -58,6 +58,10 @@ public:
     // Tests shorten the time-out; the program always uses 5 s. A GET keeps
     // the time-out that was set when it was sent.
     void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
+    // No GET waits past this time: its waits (and its resend) are cut to
+    // end by then, and a GET asked for later fails at once. For a caller
+    // that must end in a given time whatever the agent does; none by default.
+    void setDeadline(std::chrono::steady_clock::time_point deadline) { m_deadline = deadline; }
 
 protected:
     void timerEvent(QTimerEvent *event) override;
@@ -70,6 +74,7 @@ private:
     struct Private;
     std::unique_ptr<Private> d;
     std::chrono::milliseconds m_timeout{5000};
+    std::optional<std::chrono::steady_clock::time_point> m_deadline;
 };
 
 } // namespace snmp

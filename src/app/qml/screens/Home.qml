@@ -4,18 +4,44 @@ import QtQuick.Controls
 import LumenoAvmesh
 
 // The zone overview: one round button per zone, then "ALL" for every display.
+// A settings file that cannot be used is said here instead of the welcome of
+// a fresh installation, which it would otherwise look like.
 Item {
     id: home
 
     readonly property int zoneCount: ZoneNamesModel.count
+    readonly property bool settingsUnreadable: Settings.fileStatus === Settings.Unreadable
 
     Label {
         textFormat: Text.PlainText
         anchors.centerIn: parent
-        visible: home.zoneCount === 0
+        visible: home.zoneCount === 0 && !home.settingsUnreadable
         text: "Welcome. Goto Settings To Start"
         color: "white"
         font.pixelSize: 50
+    }
+
+    Column {
+        objectName: "settingsProblem"
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 80, 900)
+        visible: home.settingsUnreadable
+        spacing: 16
+
+        Icon {
+            anchors.horizontalCenter: parent.horizontalCenter
+            name: "warning"
+            color: "#FFB300"
+            size: 64
+        }
+        Label {
+            width: parent.width
+            text: Settings.fileProblem
+            color: "white"
+            font.pixelSize: 24
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+        }
     }
 
     Flickable {

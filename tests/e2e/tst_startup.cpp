@@ -3,9 +3,9 @@
 // zone, it runs until its first poll has read the simulated switch, without
 // crashing and without a QML error on standard error.
 
-#include "catalog_models.h"
+#include "catalog/catalog_models.h"
 #include "e2e_profile.h"
-#include "settings_store.h"
+#include "store/settings_store.h"
 #include "sim_process.h"
 #include "test_support.h"
 
@@ -61,7 +61,7 @@ void Startup::programStartsAndKeepsRunning()
     QProcessEnvironment env = profile.environment();
     env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
     // The outcome of every poll as a line on standard error.
-    env.insert(u"QT_LOGGING_RULES"_s, u"lumeno.switch.debug=true"_s);
+    env.insert(u"QT_LOGGING_RULES"_s, u"lumeno.monitor.debug=true"_s);
     program.setProcessEnvironment(env);
     QByteArray errors;
     QObject::connect(&program, &QProcess::readyReadStandardError, [&] { errors += program.readAllStandardError(); });

@@ -23,7 +23,7 @@
 #include "switch/route_tracker.h"
 #include "store/settings_store.h"
 #include "monitor/snmp_model.h"
-#include "switch/switch_session.h"
+#include "switch/route_requests.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

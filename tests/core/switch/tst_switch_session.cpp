@@ -249,10 +249,8 @@ private Q_SLOTS:
         recorder.resetAfterBytes(kUser.size() + 1); // right after the user name line
         CiscoSmbSwitch cisco(kLoopback, recorder.port(), kUser, kPassword);
         StdioCapture err(2);
-        QElapsedTimer clock;
-        clock.start();
-        QVERIFY(runTask(cisco.connect(request(u"interface"_s, u"7"_s, 3)), 15000));
-        const qint64 took = clock.elapsed();
+        const auto outcome = runTask(cisco.connect(request(u"interface"_s, u"7"_s, 3)), 15000);
+        QVERIFY(outcome);
         const QByteArray errors = err.finish();
 
         const QList<TcpRecorder::Connection> connections = recorder.connections();
@@ -262,8 +260,10 @@ private Q_SLOTS:
         QVERIFY2(errors.contains("connection lost"), errors.constData());
         QCOMPARE(errors.count('\n'), 1);
         QVERIFY(!errors.contains("Vlan-Key-042"));
-        // It went on through its remaining pauses (five of 200 ms).
-        QVERIFY2(took >= 950, qPrintable(QString::number(took)));
+        // It stops at the loss, and its outcome says why: the route fails
+        // now, not polls later.
+        QVERIFY(outcome->connected);
+        QVERIFY2(outcome->error.startsWith(u"connection lost"_s), qPrintable(outcome->error));
     }
 
     void overlappingSessionsKeepToTheirOwnConnection()

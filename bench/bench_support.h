@@ -4,8 +4,8 @@
 // temporary controller profile pointing at it, and the process's own
 // resource figures.
 
-#include "installation.h"
-#include "settings_store.h"
+#include "store/installation.h"
+#include "store/settings_store.h"
 
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>

@@ -18,12 +18,12 @@
 // The last line: confirm_median_ms=<…> max_stall_ms=<…>
 
 #include "bench_support.h"
-#include "control_server.h"
+#include "control/control_server.h"
 #include "my_app.h"
-#include "route_tracker.h"
-#include "settings_store.h"
-#include "snmp_model.h"
-#include "switch_session.h"
+#include "switch/route_tracker.h"
+#include "store/settings_store.h"
+#include "monitor/snmp_model.h"
+#include "switch/route_requests.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -11,7 +11,7 @@
 // The last line: max_stall_ms=<largest gap over all rounds>
 
 #include "bench_support.h"
-#include "installation.h"
+#include "store/installation.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

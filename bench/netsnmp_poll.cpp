@@ -1,6 +1,6 @@
 #include "netsnmp_poll.h"
 
-#include "switch_objects.h"
+#include "monitor/switch_objects.h"
 
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>

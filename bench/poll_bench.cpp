@@ -8,10 +8,10 @@
 //
 // The last line is the program's figures: ms_per_poll=<n> cpu_ms_per_poll=<n>
 
-#include "installation.h"
+#include "store/installation.h"
 #include "netsnmp_poll.h"
-#include "settings_store.h"
-#include "snmp_model.h"
+#include "store/settings_store.h"
+#include "monitor/snmp_model.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

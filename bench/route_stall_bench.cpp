@@ -8,10 +8,10 @@
 // The last line: max_stall_ms=<largest gap over all rounds>
 
 #include "bench_support.h"
-#include "catalog_models.h"
-#include "snmp_model.h"
-#include "state_models.h"
-#include "switch_session.h"
+#include "catalog/catalog_models.h"
+#include "monitor/snmp_model.h"
+#include "state/state_models.h"
+#include "switch/route_requests.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -9,7 +9,7 @@
 // (first: after the first poll, which makes Qt's one-time allocations).
 
 #include "bench_support.h"
-#include "snmp_model.h"
+#include "monitor/snmp_model.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 // a refused line always says why, and that a name read from a line comes back
 // unchanged through the form the replies write it in.
 
-#include "control_protocol.h"
+#include "control/control_protocol.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // result. Besides crashes it checks that what decodes also survives a
 // re-encode unchanged, and that decoded OIDs survive their text form.
 
-#include "snmp/ber.h"
+#include "monitor/snmp/ber.h"
 
 #include <cstddef>
 #include <cstdint>

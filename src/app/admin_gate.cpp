@@ -1,6 +1,6 @@
 #include "admin_gate.h"
 
-#include "installation.h"
+#include "store/installation.h"
 
 AdminGate::AdminGate(const Installation *installation, QObject *parent)
     : QObject(parent)

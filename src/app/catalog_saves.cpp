@@ -1,7 +1,7 @@
 #include "catalog_saves.h"
 
-#include "catalog_models.h"
-#include "site_rules.h"
+#include "catalog/catalog_models.h"
+#include "site/site_rules.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include "controller_startup.h"
 
-#include "catalog_models.h"
-#include "installation.h"
+#include "catalog/catalog_models.h"
+#include "store/installation.h"
 #include "qml_singletons.h"
 #include "my_app.h"
-#include "profile_lock.h"
-#include "settings_store.h"
+#include "store/profile_lock.h"
+#include "store/settings_store.h"
 
 #include <QDir>
 #include <QFontDatabase>

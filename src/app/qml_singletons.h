@@ -9,12 +9,12 @@
 // QML_FOREIGN wrappers (Qt 6.4 takes the factory from the wrapper); the
 // helpers of this library declare themselves.
 
-#include "catalog_models.h"
-#include "installation.h"
-#include "site_rules.h"
-#include "snmp_model.h"
-#include "state_models.h"
-#include "switch_session.h"
+#include "catalog/catalog_models.h"
+#include "store/installation.h"
+#include "site/site_rules.h"
+#include "monitor/snmp_model.h"
+#include "state/state_models.h"
+#include "switch/route_requests.h"
 
 #include <QObject>
 #include <QtQml/qqml.h>

@@ -1,6 +1,6 @@
 #include "settings_access.h"
 
-#include "settings_store.h"
+#include "store/settings_store.h"
 
 SettingsAccess::SettingsAccess(SettingsStore *store, QObject *parent)
     : QObject(parent)

@@ -1,8 +1,8 @@
 #include "setup_actions.h"
 
-#include "settings_store.h"
-#include "site_rules.h"
-#include "snmp_model.h"
+#include "store/settings_store.h"
+#include "site/site_rules.h"
+#include "monitor/snmp_model.h"
 
 #include <QPointer>
 #include <QQmlComponent>

@@ -1,15 +1,15 @@
 #include "my_app.h"
 
-#include "catalog_models.h"
-#include "control_server.h"
-#include "diagnostics.h"
-#include "installation.h"
-#include "route_tracker.h"
-#include "settings_store.h"
-#include "site_rules.h"
-#include "snmp_model.h"
-#include "state_models.h"
-#include "switch_session.h"
+#include "catalog/catalog_models.h"
+#include "control/control_server.h"
+#include "common/diagnostics.h"
+#include "store/installation.h"
+#include "switch/route_tracker.h"
+#include "store/settings_store.h"
+#include "site/site_rules.h"
+#include "monitor/snmp_model.h"
+#include "state/state_models.h"
+#include "switch/route_requests.h"
 
 MyApp::MyApp(const QString &settingsFile, const QString &installationFile, QObject *parent)
     : QObject(parent)

@@ -2,11 +2,11 @@
 // controller edits. Secrets are read from standard input, never taken from
 // the command line, where every user of the machine could see them.
 
-#include "installation.h"
-#include "profile_lock.h"
-#include "route_log.h"
+#include "store/installation.h"
+#include "store/profile_lock.h"
+#include "switch/route_log.h"
 #include "secret_input.h"
-#include "settings_store.h"
+#include "store/settings_store.h"
 #include "switch_check.h"
 
 #include <QCoreApplication>

@@ -1,12 +1,12 @@
 #include "switch_check.h"
 
-#include "installation.h"
-#include "settings_store.h"
-#include "site_rules.h"
-#include "snmp/snmp_session.h"
-#include "snmp_model.h"
-#include "switch_objects.h"
-#include "wording.h"
+#include "store/installation.h"
+#include "store/settings_store.h"
+#include "site/site_rules.h"
+#include "monitor/snmp/snmp_session.h"
+#include "monitor/snmp_model.h"
+#include "monitor/switch_objects.h"
+#include "common/wording.h"
 
 #include <QCoro/QCoroSignal>
 #include <QDeadlineTimer>

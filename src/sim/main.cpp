@@ -4,7 +4,7 @@
 
 #include "cli_server.h"
 #include "quit_on_signal.h"
-#include "diagnostics.h"
+#include "common/diagnostics.h"
 #include "sim_options.h"
 #include "sim_state.h"
 #include "snmp_agent.h"

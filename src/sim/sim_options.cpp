@@ -1,7 +1,7 @@
 #include "sim_options.h"
 
-#include "snmp_model.h"
-#include "wording.h"
+#include "monitor/snmp_model.h"
+#include "common/wording.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "snmp_agent.h"
 
 #include "sim_state.h"
-#include "snmp/ber.h"
+#include "monitor/snmp/ber.h"
 
 #include <QNetworkDatagram>
 #include <QRandomGenerator>

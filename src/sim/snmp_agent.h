@@ -5,14 +5,14 @@
 // dot1qPvid or both) and the link states; noSuchInstance for anything else;
 // no answer at all for a wrong community or an undecodable datagram.
 
-#include "switch_objects.h"
+#include "monitor/switch_objects.h"
 #include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
 #include <QUdpSocket>
 
 #include "sim_options.h"
-#include "snmp/ber.h"
+#include "monitor/snmp/ber.h"
 
 #include <optional>
 

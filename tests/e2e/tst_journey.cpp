@@ -11,8 +11,8 @@
 #include "e2e_profile.h"
 #include "my_app.h"
 #include "sim_process.h"
-#include "snmp_model.h"
-#include "switch_session.h"
+#include "monitor/snmp_model.h"
+#include "switch/route_requests.h"
 #include "window_driver.h"
 
 #include <QElapsedTimer>

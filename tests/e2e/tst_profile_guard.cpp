@@ -7,8 +7,8 @@
 #include "controller_startup.h"
 #include "e2e_profile.h"
 #include "my_app.h"
-#include "profile_lock.h"
-#include "snmp_model.h"
+#include "store/profile_lock.h"
+#include "monitor/snmp_model.h"
 #include "stdio_capture.h"
 #include "window_driver.h"
 

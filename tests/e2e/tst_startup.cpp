@@ -4,10 +4,10 @@
 // crashing and without a QML error on standard error. A second one on the
 // same profile is refused; a profile whose window was killed is not.
 
-#include "catalog_models.h"
+#include "catalog/catalog_models.h"
 #include "e2e_profile.h"
-#include "profile_lock.h"
-#include "settings_store.h"
+#include "store/profile_lock.h"
+#include "store/settings_store.h"
 #include "sim_process.h"
 #include "test_support.h"
 
@@ -128,7 +128,7 @@ void Startup::programStartsAndKeepsRunning()
     QProcessEnvironment env = profile.environment();
     env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
     // The outcome of every poll as a line on standard error.
-    env.insert(u"QT_LOGGING_RULES"_s, u"lumeno.switch.debug=true"_s);
+    env.insert(u"QT_LOGGING_RULES"_s, u"lumeno.monitor.debug=true"_s);
     program.setProcessEnvironment(env);
     QByteArray errors;
     QObject::connect(&program, &QProcess::readyReadStandardError, [&] { errors += program.readAllStandardError(); });

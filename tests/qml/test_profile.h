@@ -3,12 +3,12 @@
 // Test-only helpers callable from QML (import Lumeno.Testing), on the models
 // of the Quick tests' temporary profile.
 
-#include "installation.h"
+#include "store/installation.h"
 #include "my_app.h"
-#include "settings_store.h"
+#include "store/settings_store.h"
 #include "snmp_agents.h"
-#include "snmp_model.h"
-#include "switch_objects.h"
+#include "monitor/snmp_model.h"
+#include "monitor/switch_objects.h"
 #include "tcp_recorder.h"
 
 #include <QDir>

@@ -1,0 +1,585 @@
+#include "control/control_server.h"
+
+#include "control/control_protocol.h"
+#include "common/diagnostics.h"
+#include "store/installation.h"
+#include "switch/route_tracker.h"
+#include "store/settings_store.h"
+#include "site/site_rules.h"
+#include "monitor/snmp_model.h"
+#include "catalog/stored_catalog.h"
+#include "switch/route_requests.h"
+
+#include <QCoro/QCoroTask>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+namespace {
+
+// Lines taken from one client per turn of the event loop.
+constexpr int kLinesPerTurn = 16;
+// Bytes Qt reads ahead from a client's socket; beyond it TCP holds the rest.
+constexpr qint64 kReadAhead = 16 * 1024;
+// The kernel's send buffer per client: with it, a client that stops reading
+// is noticed after a few hundred kilobytes instead of megabytes.
+constexpr int kSendBuffer = 64 * 1024;
+
+void enableKeepAlive(QTcpSocket &socket, const ControlServer::KeepAlive &keepAlive)
+{
+    socket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    const int fd = int(socket.socketDescriptor());
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &keepAlive.idleSeconds, sizeof keepAlive.idleSeconds);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &keepAlive.intervalSeconds, sizeof keepAlive.intervalSeconds);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &keepAlive.probes, sizeof keepAlive.probes);
+}
+
+QByteArray line(const QString &text)
+{
+    return text.toUtf8() + "\r\n";
+}
+
+QString endpoint(const QHostAddress &address, quint16 port)
+{
+    bool mapped = false;
+    const QHostAddress v4(address.toIPv4Address(&mapped));
+    if (mapped)
+        return QStringLiteral("%1:%2").arg(v4.toString()).arg(port);
+    return QStringLiteral("[%1]:%2").arg(address.toString()).arg(port);
+}
+
+QString numberList(const QList<int> &numbers)
+{
+    if (numbers.isEmpty())
+        return QStringLiteral("NONE");
+    QStringList texts;
+    for (int n : numbers)
+        texts.append(QString::number(n));
+    return texts.join(QLatin1Char(','));
+}
+
+QString stateWord(RouteState state)
+{
+    return routeStateName(state).toUpper();
+}
+
+} // namespace
+
+struct ControlServer::Client
+{
+    QTcpSocket *socket = nullptr; // deleted by reap()
+    QString address;
+    control::LineSplitter input;
+    bool authenticated = false;
+    bool busy = false;     // a token check is under way: the next lines wait
+    bool closing = false;  // no more input is read nor output written
+    bool turnQueued = false;
+};
+
+ControlServer::ControlServer(SettingsStore *store, Installation *installation, SnmpModel *snmp,
+                             RouteRequests *routes, QObject *parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_installation(installation)
+    , m_snmp(snmp)
+    , m_routes(routes)
+{
+    connect(&m_server, &QTcpServer::newConnection, this, &ControlServer::accept);
+    if (routes)
+        connect(routes->tracker(), &RouteTracker::routeChanged, this, &ControlServer::onRouteChanged);
+    if (snmp)
+        connect(snmp, &SnmpModel::pollFinished, this, &ControlServer::onPollFinished);
+}
+
+ControlServer::~ControlServer()
+{
+    m_server.close();
+    for (const auto &client : m_clients) {
+        client->socket->disconnect(this);
+        client->socket->abort();
+        delete client->socket;
+    }
+}
+
+bool ControlServer::start(QString *error)
+{
+    const quint16 port = m_installation->controlPort();
+    if (port == 0)
+        return true;
+    QHostAddress address;
+    if (!address.setAddress(m_installation->controlBind())) {
+        *error = QStringLiteral("control protocol not started: the control address \"%1\" is not an IP address "
+                                "(lumeno-avmesh-setup set control-bind ADDRESS)")
+                     .arg(m_installation->controlBind());
+        return false;
+    }
+    return listen(address, port, error);
+}
+
+bool ControlServer::listen(const QHostAddress &address, quint16 port, QString *error)
+{
+    m_trusted = !m_installation->hasControlToken();
+    if (m_trusted && !address.isLoopback()) {
+        *error = QStringLiteral("control protocol not started: it would listen on %1, reachable from other "
+                                "machines, and no control token is set, so anyone there could route displays. "
+                                "Set a token (lumeno-avmesh-setup set control-token) or listen on loopback only "
+                                "(lumeno-avmesh-setup set control-bind 127.0.0.1)")
+                     .arg(address.toString());
+        return false;
+    }
+    if (!m_server.listen(address, port)) {
+        *error = QStringLiteral("control protocol not started: cannot listen on %1: %2")
+                     .arg(endpoint(address, port), m_server.errorString());
+        return false;
+    }
+    // Catalog and counts are read from the store's memory when asked for.
+    m_store->obtain();
+    return true;
+}
+
+int ControlServer::clientCount() const
+{
+    int count = 0;
+    for (const auto &client : m_clients)
+        count += client->closing ? 0 : 1;
+    return count;
+}
+
+void ControlServer::accept()
+{
+    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        auto client = std::make_shared<Client>();
+        client->socket = socket;
+        client->address = endpoint(socket->peerAddress(), socket->peerPort());
+        socket->setReadBufferSize(kReadAhead);
+        socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kSendBuffer);
+        enableKeepAlive(*socket, m_keepAlive);
+        m_clients.push_back(client);
+        if (clientCount() > kMaxClients) {
+            diag::err(QStringLiteral("control: %1 refused: already %2 clients").arg(client->address).arg(kMaxClients));
+            closeWithReason(*client, QByteArrayLiteral("ERR too many clients: at most 16 at a time; closing"));
+            continue;
+        }
+        client->authenticated = m_trusted;
+        const std::weak_ptr<Client> weak = client;
+        connect(socket, &QTcpSocket::readyRead, this, [this, weak] {
+            if (const auto c = weak.lock())
+                process(c);
+        });
+        connect(socket, &QTcpSocket::disconnected, this, [this, weak] {
+            if (const auto c = weak.lock()) {
+                c->closing = true;
+                reapSoon();
+            }
+        });
+    }
+}
+
+void ControlServer::process(const std::shared_ptr<Client> &client)
+{
+    int handled = 0;
+    while (!client->closing && !client->busy) {
+        if (handled == kLinesPerTurn) {
+            // The other clients and the window get their turn first.
+            if (!client->turnQueued) {
+                client->turnQueued = true;
+                const std::weak_ptr<Client> weak = client;
+                QTimer::singleShot(0, this, [this, weak] {
+                    if (const auto c = weak.lock()) {
+                        c->turnQueued = false;
+                        process(c);
+                    }
+                });
+            }
+            return;
+        }
+        if (const std::optional<QByteArray> next = client->input.next()) {
+            ++handled;
+            handle(client, *next);
+            continue;
+        }
+        if (client->input.overLimit()) {
+            diag::err(QStringLiteral("control: %1 sent a line over %2 bytes; closed")
+                          .arg(client->address)
+                          .arg(control::kMaxLineBytes));
+            closeWithReason(*client, QByteArrayLiteral("ERR line too long: at most 1024 bytes; closing"));
+            return;
+        }
+        if (client->socket->bytesAvailable() <= 0)
+            return;
+        client->input.feed(client->socket->read(kReadAhead));
+    }
+}
+
+void ControlServer::handle(const std::shared_ptr<Client> &client, const QByteArray &text)
+{
+    const control::Parsed parsed = control::parse(text);
+    if (!parsed.command) {
+        send(*client, {line(QStringLiteral("ERR ") + parsed.error)});
+        return;
+    }
+    const control::Command &command = *parsed.command;
+    using Verb = control::Command::Verb;
+    if (command.verb == Verb::Quit) {
+        closeWithReason(*client, QByteArrayLiteral("OK QUIT"));
+        return;
+    }
+    if (command.verb == Verb::Auth) {
+        authenticate(client, command.token);
+        return;
+    }
+    if (!client->authenticated) {
+        send(*client, {line(QStringLiteral("ERR not authenticated: send AUTH <token> first"))});
+        return;
+    }
+    ++m_handling;
+    const QList<QByteArray> lines = reply(*client, command);
+    send(*client, lines);
+    --m_handling;
+    flushDeferredEvents();
+}
+
+QCoro::Task<> ControlServer::authenticate(std::weak_ptr<Client> weak, QString token)
+{
+    const auto client = weak.lock();
+    if (!client)
+        co_return;
+    if (m_trusted) {
+        send(*client, {line(QStringLiteral("OK AUTH NOT REQUIRED"))});
+        co_return;
+    }
+    client->busy = true;
+    const QPointer<ControlServer> self(this);
+    const QString address = client->address;
+    // Neither this server nor the client is held across the wait.
+    const bool accepted = co_await m_installation->checkControlTokenInBackground(std::move(token));
+    const auto c = weak.lock();
+    if (!self || !c)
+        co_return;
+    c->busy = false;
+    c->authenticated = accepted;
+    if (!accepted)
+        diag::err(QStringLiteral("control: %1: AUTH refused").arg(address));
+    send(*c, {line(accepted ? QStringLiteral("OK AUTH") : QStringLiteral("ERR AUTH refused: wrong token"))});
+    process(c);
+}
+
+QList<QByteArray> ControlServer::reply(const Client &client, const control::Command &command)
+{
+    using Verb = control::Command::Verb;
+    const StoredCatalog catalog = StoredCatalog::read(*m_store);
+    const site::StoredCounts counts = site::StoredCounts::read(*m_store);
+    // A list that cannot be read is never answered as an empty one.
+    const auto unreadable = [&catalog](std::initializer_list<QString> keys) -> std::optional<QByteArray> {
+        const QString what = catalog.unreadableOf(keys);
+        if (what.isEmpty())
+            return std::nullopt;
+        return line(QStringLiteral("ERR %1 cannot be read").arg(what));
+    };
+    const QString zones = QStringLiteral("zoneInfo");
+    const QString displays = QStringLiteral("displayInfo");
+    const QString sources = QStringLiteral("sourceInfo");
+
+    QList<QByteArray> lines;
+    switch (command.verb) {
+    case Verb::ListZones: {
+        if (const auto error = unreadable({zones, displays}))
+            return {*error};
+        for (const ZoneInfo &zone : catalog.zones) {
+            lines.append(line(QStringLiteral("ZONE %1 %2 DISPLAYS %3")
+                                  .arg(zone.zoneID)
+                                  .arg(control::quoted(zone.zoneName), numberList(catalog::zoneRxIDs(catalog.displays,
+                                                                                                  zone.zoneID)))));
+        }
+        lines.append(line(QStringLiteral("OK LIST ZONES %1").arg(catalog.zones.size())));
+        return lines;
+    }
+    case Verb::ListDisplays: {
+        if (const auto error = unreadable({displays}))
+            return {*error};
+        for (const DisplayInfo &display : catalog.displays) {
+            const auto port = site::displayPort(counts, display.rxID);
+            lines.append(line(QStringLiteral("DISPLAY %1 %2 ZONE %3 PORT %4")
+                                  .arg(display.rxID)
+                                  .arg(control::quoted(display.displayName))
+                                  .arg(display.zoneID)
+                                  .arg(port ? QString::number(*port) : QStringLiteral("NONE"))));
+        }
+        lines.append(line(QStringLiteral("OK LIST DISPLAYS %1").arg(catalog.displays.size())));
+        return lines;
+    }
+    case Verb::ListSources: {
+        if (const auto error = unreadable({sources}))
+            return {*error};
+        for (const SourceInfo &source : catalog.sources) {
+            lines.append(line(QStringLiteral("SOURCE %1 %2 VLAN %3")
+                                  .arg(source.sourceID)
+                                  .arg(control::quoted(source.sourceName))
+                                  .arg(site::vlanOfSource(source.sourceID))));
+        }
+        lines.append(line(QStringLiteral("OK LIST SOURCES %1").arg(catalog.sources.size())));
+        return lines;
+    }
+    case Verb::Status:
+        if (const auto error = unreadable({displays, sources}))
+            return {*error};
+        return statusReply();
+    case Verb::RouteDisplay:
+        if (const auto error = unreadable({displays, sources}))
+            return {*error};
+        return routeReply(client, command);
+    case Verb::RouteZone:
+        if (const auto error = unreadable({zones, displays, sources}))
+            return {*error};
+        return routeReply(client, command);
+    case Verb::RouteAll:
+        if (const auto error = unreadable({sources}))
+            return {*error};
+        return routeReply(client, command);
+    case Verb::Auth:
+    case Verb::Quit:
+        break;
+    }
+    return {};
+}
+
+QList<QByteArray> ControlServer::routeReply(const Client &client, const control::Command &command)
+{
+    using Verb = control::Command::Verb;
+    const StoredCatalog catalog = StoredCatalog::read(*m_store);
+    const auto refuse = [](const QString &why) { return QList<QByteArray>{line(QStringLiteral("ERR ") + why)}; };
+    const auto describe = [](const control::Reference &ref) {
+        return ref.number ? QString::number(*ref.number) : control::quoted(ref.name);
+    };
+    if (!m_routes)
+        return refuse(QStringLiteral("routing is not available"));
+
+    bool ambiguous = false;
+    const SourceInfo *source = command.source.number ? catalog.source(*command.source.number)
+                                                     : catalog.source(command.source.name, &ambiguous);
+    if (!source) {
+        return refuse(ambiguous ? QStringLiteral("more than one source is named %1: give its number")
+                                      .arg(describe(command.source))
+                                : QStringLiteral("no source %1").arg(describe(command.source)));
+    }
+
+    RouteRequests::Order order;
+    order.vlan = site::vlanOfSource(source->sourceID);
+    order.origin = client.address;
+    if (command.verb == Verb::RouteDisplay) {
+        const DisplayInfo *display = command.target.number ? catalog.display(*command.target.number)
+                                                           : catalog.display(command.target.name, &ambiguous);
+        if (!display) {
+            return refuse(ambiguous ? QStringLiteral("more than one display is named %1: give its number")
+                                          .arg(describe(command.target))
+                                    : QStringLiteral("no display %1").arg(describe(command.target)));
+        }
+        order.kind = RouteRequests::Order::Kind::Display;
+        order.rxID = display->rxID;
+    } else if (command.verb == Verb::RouteZone) {
+        const ZoneInfo *zone = command.target.number ? catalog.zone(*command.target.number)
+                                                     : catalog.zone(command.target.name, &ambiguous);
+        if (!zone) {
+            return refuse(ambiguous ? QStringLiteral("more than one zone is named %1: give its number")
+                                          .arg(describe(command.target))
+                                    : QStringLiteral("no zone %1").arg(describe(command.target)));
+        }
+        order.kind = RouteRequests::Order::Kind::Zone;
+        order.zoneID = zone->zoneID;
+        order.zoneRxIDs = catalog::zoneRxIDs(catalog.displays, zone->zoneID);
+    } else {
+        order.kind = RouteRequests::Order::Kind::AllDisplays;
+    }
+
+    if (m_routes->pendingCount() >= m_maxQueuedRoutes)
+        return refuse(QStringLiteral("route not sent: %1 routes are waiting for the switch; try again when they "
+                                     "are done")
+                          .arg(m_routes->pendingCount()));
+    QString why;
+    const std::optional<int> number = m_routes->order(order, &why);
+    if (!number)
+        return refuse(QStringLiteral("route not sent: ") + why);
+    return {line(QStringLiteral("OK ROUTE %1").arg(*number))};
+}
+
+QString ControlServer::displayState(int rxID, const StoredCatalog &catalog, const site::StoredCounts &counts) const
+{
+    const auto port = site::displayPort(counts, rxID);
+    QString source = QStringLiteral("UNKNOWN");
+    QString link = QStringLiteral("UNKNOWN");
+    if (port && m_poll && *port >= 1 && *port <= m_poll->vlans.size()) {
+        const int index = *port - 1;
+        if (!m_poll->present.value(index, true)) {
+            source = QStringLiteral("NONE");
+            link = QStringLiteral("ABSENT");
+        } else {
+            link = m_poll->links.value(index) == 1 ? QStringLiteral("UP") : QStringLiteral("DOWN");
+            // The display buttons' rule: a plain decimal VLAN of a source.
+            const QString vlanText = m_poll->vlans.at(index);
+            bool digits = !vlanText.isEmpty() && vlanText.size() <= 9;
+            for (const QChar c : vlanText)
+                digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+            const int sourceID = digits ? site::sourceOfVlan(vlanText.toInt()) : 0;
+            source = sourceID > 0 && catalog.source(sourceID) ? QString::number(sourceID) : QStringLiteral("NONE");
+        }
+    }
+    return QStringLiteral("SOURCE %1 LINK %2").arg(source, link);
+}
+
+QList<QByteArray> ControlServer::statusReply() const
+{
+    const StoredCatalog catalog = StoredCatalog::read(*m_store);
+    const site::StoredCounts counts = site::StoredCounts::read(*m_store);
+    QList<QByteArray> lines;
+    for (const DisplayInfo &display : catalog.displays) {
+        QString route = QStringLiteral("ROUTE NONE");
+        if (m_routes) {
+            if (const auto latest = m_routes->tracker()->latestRouteTo(display.rxID);
+                latest && (latest->isPending() || latest->hasFailed()))
+                route = QStringLiteral("ROUTE %1 %2").arg(latest->number).arg(stateWord(latest->state));
+        }
+        lines.append(line(QStringLiteral("DISPLAY %1 %2 %3").arg(display.rxID).arg(displayState(display.rxID, catalog, counts), route)));
+    }
+    const QString answering = !m_switchAnswering ? QStringLiteral("UNKNOWN")
+        : *m_switchAnswering                     ? QStringLiteral("ANSWERING")
+                                                 : QStringLiteral("NOT ANSWERING");
+    lines.append(line(QStringLiteral("SWITCH ") + answering));
+    lines.append(line(QStringLiteral("OK STATUS %1").arg(catalog.displays.size())));
+    return lines;
+}
+
+void ControlServer::send(Client &client, const QList<QByteArray> &lines)
+{
+    if (client.closing)
+        return;
+    for (const QByteArray &bytes : lines)
+        client.socket->write(bytes);
+    if (client.socket->bytesToWrite() > m_maxPendingOutput)
+        drop(client, QStringLiteral("it does not read its replies"));
+}
+
+void ControlServer::broadcast(const QByteArray &event)
+{
+    if (m_handling > 0) {
+        m_deferredEvents.append(event);
+        return;
+    }
+    for (const auto &client : m_clients) {
+        if (client->authenticated && !client->closing)
+            send(*client, {event});
+    }
+}
+
+void ControlServer::flushDeferredEvents()
+{
+    const QList<QByteArray> events = std::exchange(m_deferredEvents, {});
+    for (const QByteArray &event : events)
+        broadcast(event);
+}
+
+void ControlServer::closeWithReason(Client &client, const QByteArray &reason)
+{
+    if (client.closing)
+        return;
+    client.closing = true;
+    QTcpSocket *socket = client.socket;
+    socket->disconnect(this);
+    socket->write(reason + "\r\n");
+    // Half-close once the reason is out, and read away what the client still
+    // sends: closing with unread input would reset the connection, and the
+    // client could lose the reason.
+    const auto shutDownWriting = [socket] {
+        if (socket->bytesToWrite() == 0 && socket->state() == QAbstractSocket::ConnectedState)
+            ::shutdown(int(socket->socketDescriptor()), SHUT_WR);
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, shutDownWriting);
+    connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
+    connect(socket, &QTcpSocket::disconnected, this, [this] { reapSoon(); });
+    QTimer::singleShot(kLingerMs, socket, [socket] { socket->abort(); });
+    socket->flush();
+    shutDownWriting();
+    socket->readAll();
+    reapSoon();
+}
+
+void ControlServer::drop(Client &client, const QString &why)
+{
+    if (client.closing)
+        return;
+    diag::err(QStringLiteral("control: %1 closed: %2").arg(client.address, why));
+    // A client that does not read gets the reason too, if it ever reads again
+    // within the linger time; its output stays bounded meanwhile.
+    closeWithReason(client, QByteArrayLiteral("ERR output not read: closing"));
+}
+
+void ControlServer::reapSoon()
+{
+    if (m_reapQueued)
+        return;
+    m_reapQueued = true;
+    QTimer::singleShot(0, this, [this] { reap(); });
+}
+
+void ControlServer::reap()
+{
+    m_reapQueued = false;
+    for (auto it = m_clients.begin(); it != m_clients.end();) {
+        QTcpSocket *socket = (*it)->socket;
+        if ((*it)->closing && socket->state() == QAbstractSocket::UnconnectedState) {
+            socket->disconnect(this);
+            socket->deleteLater();
+            it = m_clients.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void ControlServer::onRouteChanged(const RouteInfo &route)
+{
+    QString text;
+    switch (route.state) {
+    case RouteState::Queued:
+        text = QStringLiteral("EVENT ROUTE %1 QUEUED DISPLAYS %2 SOURCE %3 FROM %4")
+                   .arg(route.number)
+                   .arg(numberList(route.rxIDs))
+                   .arg(route.sourceID())
+                   .arg(control::quoted(route.origin));
+        break;
+    case RouteState::Sent:
+    case RouteState::Confirmed:
+        text = QStringLiteral("EVENT ROUTE %1 %2").arg(route.number).arg(stateWord(route.state));
+        break;
+    case RouteState::Failed:
+        text = QStringLiteral("EVENT ROUTE %1 FAILED %2").arg(route.number).arg(control::quoted(route.reason));
+        break;
+    case RouteState::Superseded:
+        text = QStringLiteral("EVENT ROUTE %1 SUPERSEDED BY %2").arg(route.number).arg(route.supersededBy);
+        break;
+    }
+    broadcast(line(text));
+}
+
+void ControlServer::onPollFinished(bool complete, const QStringList &vlans, const QList<int> &links,
+                                   const QList<bool> &present)
+{
+    if (m_switchAnswering != complete) {
+        m_switchAnswering = complete;
+        broadcast(line(complete ? QStringLiteral("EVENT SWITCH ANSWERING") : QStringLiteral("EVENT SWITCH NOT ANSWERING")));
+    }
+    if (!complete)
+        return;
+    m_poll = Poll{vlans, links, present};
+    const StoredCatalog catalog = StoredCatalog::read(*m_store);
+    const site::StoredCounts counts = site::StoredCounts::read(*m_store);
+    for (const DisplayInfo &display : catalog.displays) {
+        const QString state = displayState(display.rxID, catalog, counts);
+        if (m_shownDisplayState.value(display.rxID) == state)
+            continue;
+        m_shownDisplayState.insert(display.rxID, state);
+        broadcast(line(QStringLiteral("EVENT DISPLAY %1 %2").arg(display.rxID).arg(state)));
+    }
+}

@@ -1,0 +1,427 @@
+#include "monitor/snmp_model.h"
+
+#include "monitor/monitor_log.h"
+
+#include "common/diagnostics.h"
+#include "store/installation.h"
+#include "store/settings_store.h"
+#include "site/site_rules.h"
+#include "monitor/snmp/snmp_session.h"
+#include "monitor/switch_objects.h"
+
+#include <QHostAddress>
+#include <QMetaEnum>
+#include <QPointer>
+
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using switch_objects::VlanObject;
+
+QString colorForVlan(const QString &vlan, int port)
+{
+    if (vlan == QLatin1String("1"))
+        return QStringLiteral("black");
+    if (vlan == QLatin1String("2") && port != 1)
+        return QStringLiteral("blue");
+    return QStringLiteral("orange");
+}
+
+// The whole text must be a decimal integer (optional minus sign, no blanks)
+// that fits an int.
+std::optional<int> parseDecimal(const QString &text)
+{
+    const qsizetype first = text.startsWith(QLatin1Char('-')) ? 1 : 0;
+    if (text.size() == first)
+        return std::nullopt;
+    for (qsizetype i = first; i < text.size(); ++i) {
+        if (text[i] < QLatin1Char('0') || text[i] > QLatin1Char('9'))
+            return std::nullopt;
+    }
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+QString notAnAddress(const QString &text)
+{
+    return text.isEmpty() ? QStringLiteral("No switch address is stored")
+                          : QStringLiteral("\u201C%1\u201D is not a switch address").arg(text);
+}
+
+// Why a GET of the switch at `address` failed, for people.
+QString failedRequest(const QString &address, bool answered, const QString &detail)
+{
+    if (!answered)
+        return QStringLiteral("No answer from the switch at %1").arg(address);
+    return QStringLiteral("The switch at %1 refused a request: %2").arg(address, detail);
+}
+
+// Clears the running flag however a poll ends, unless the model is gone.
+struct PollingFlag
+{
+    QPointer<SnmpModel> model;
+    bool *flag;
+    ~PollingFlag()
+    {
+        if (model)
+            *flag = false;
+    }
+};
+
+} // namespace
+
+SnmpModel::SnmpModel(SettingsStore *store, Installation *installation, QObject *parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_installation(installation)
+{
+}
+
+SnmpModel::~SnmpModel() = default;
+
+int SnmpModel::portCountForModel(const QString &model)
+{
+    return site::portCountForModel(model);
+}
+
+SnmpModel::Status SnmpModel::outcomeForModel(const QString &model)
+{
+    // A stored failure text stands for the failed detection that stored it.
+    if (model == failureText)
+        return Status::NoSwitch;
+    return site::isCompatibleModel(model) ? Status::Found : Status::Unsupported;
+}
+
+void SnmpModel::settle(Status outcome, const QString &error)
+{
+    m_outcome = outcome;
+    m_errorString = error;
+    const QString name = QString::fromLatin1(QMetaEnum::fromType<Status>().valueToKey(int(outcome)));
+    // Each outcome of a detection or poll (lumeno.monitor.debug).
+    qCDebug(lcMonitor).noquote() << QStringLiteral("switch status: ") + name
+            + (error.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(error));
+}
+
+std::optional<QHostAddress> SnmpModel::parseAddress(const QString &text)
+{
+    // The same rule as the address form, so that an address the form takes
+    // is one a detection and a poll can reach.
+    return site::parseSwitchAddress(text);
+}
+
+std::unique_ptr<snmp::Session> SnmpModel::openSession(const QHostAddress &address, QString *error) const
+{
+    QString why;
+    auto session = snmp::Session::open(address, m_installation->snmpPort(),
+                                       m_installation->snmpCommunity().toUtf8(), &why);
+    if (!session) {
+        diag::err(QStringLiteral("snmp: no session to %1: %2").arg(address.toString(), why));
+        *error = QStringLiteral("No SNMP socket could be opened: ") + why;
+        return nullptr;
+    }
+    if (m_sessionTimeout)
+        session->setTimeout(*m_sessionTimeout);
+    if (m_sessionDeadline)
+        session->setDeadline(*m_sessionDeadline);
+    return session;
+}
+
+QCoro::Task<QString> SnmpModel::getModel(const QString &address)
+{
+    // Copied before the first wait: the caller's text need not outlive it.
+    const QString addressText = address;
+    QPointer<SnmpModel> self(this);
+
+    m_scanning = true;
+    emit changed();
+    // Never cancelled: every detection ends its busy period 20 s after it began.
+    // A coarse timer may fire up to 5 % early; the busy period is at least 20 s.
+    QTimer::singleShot(m_busyPeriod, Qt::PreciseTimer, this, [this] { stopSpinner(); });
+
+    bool detected = false;
+    QString why;
+    std::unique_ptr<snmp::Session> session;
+    if (const auto host = parseAddress(addressText)) {
+        session = openSession(*host, &why);
+        if (session) {
+            const switch_objects::ModelReading answer = co_await switch_objects::readModel(session.get());
+            if (!self)
+                co_return QString(failureText);
+            if (answer.ok) {
+                m_switchModel = answer.model;
+                // A model that did not reach the settings file counts as a
+                // failed detection.
+                const bool stored = co_await m_store->writeText(QStringLiteral("model"), m_switchModel);
+                if (!self)
+                    co_return QString(failureText);
+                detected = stored;
+                if (!stored)
+                    why = QStringLiteral("The detected model %1 could not be written to the settings file")
+                              .arg(m_switchModel);
+            } else {
+                why = answer.answered ? QStringLiteral("The switch at %1 did not name its model: %2")
+                                            .arg(addressText, answer.error)
+                                      : failedRequest(addressText, false, answer.error);
+            }
+        }
+    } else {
+        why = addressText.isEmpty() ? QStringLiteral("No switch address was given") : notAnAddress(addressText);
+    }
+    session.reset();
+
+    if (detected) {
+        settle(outcomeForModel(m_switchModel));
+        diag::outLine(QStringLiteral("model is ") + m_switchModel);
+        emit changed();
+        co_return QString(m_switchModel);
+    }
+
+    m_switchModel = failureText;
+    settle(Status::NoSwitch, why);
+    const bool stored = co_await m_store->writeText(QStringLiteral("model"), m_switchModel);
+    Q_UNUSED(stored); // the file's failure is already logged by the store
+    if (!self)
+        co_return QString(failureText);
+    diag::outLine(failureText);
+    emit changed();
+    co_return QString(failureText);
+}
+
+// Both announce, like every change of a property: the synchronisation screen
+// shows the detection's result as soon as the busy period ends.
+void SnmpModel::stopSpinner()
+{
+    m_scanning = false;
+    emit changed();
+}
+
+void SnmpModel::setSwitchAddress(const QString &address)
+{
+    m_switchAddress = address;
+    emit changed();
+}
+
+void SnmpModel::startPoll()
+{
+    // The poller runs once for the whole program; a second start would
+    // double the polls.
+    if (m_pollTimer.isActive())
+        return;
+    m_pollTimer.setTimerType(Qt::PreciseTimer);
+    m_pollTimer.setInterval(m_pollInterval);
+    connect(&m_pollTimer, &QTimer::timeout, this, [this] { pollVlanMembership(); });
+    m_pollTimer.start();
+}
+
+void SnmpModel::pollFailed(const QString &why)
+{
+    m_switchModel = failureText;
+    settle(Status::NoSwitch, why);
+    emit changed();
+    emit pollFinished(false, {}, {}, {});
+}
+
+QCoro::Task<> SnmpModel::pollVlanMembership()
+{
+    // One poll at a time: a dead switch costs 10 s per request, far longer
+    // than a tick, and two polls filling the same lists would mix them.
+    if (m_polling)
+        co_return;
+    m_polling = true;
+    m_lastVlanObject.clear();
+    QPointer<SnmpModel> self(this);
+    const PollingFlag running{self, &m_polling};
+
+    const bool ready = co_await m_store->obtain();
+    if (!self)
+        co_return;
+    Q_UNUSED(ready); // an unreadable store reads as absent keys
+    m_switchAddress = m_store->readText(QStringLiteral("ip_mdf")).value_or(QString());
+    m_switchModel = m_store->readText(QStringLiteral("model")).value_or(QString());
+
+    const auto host = parseAddress(m_switchAddress);
+    if (!host) {
+        pollFailed(notAnAddress(m_switchAddress));
+        co_return;
+    }
+    QString noSession;
+    const std::unique_ptr<snmp::Session> session = openSession(*host, &noSession);
+    if (!session) {
+        pollFailed(noSession);
+        co_return;
+    }
+
+    // The lists fill up here and replace the shown ones when the poll ends:
+    // a screen drawn in the middle of a poll shows the last one whole.
+    QStringList vlans;
+    QStringList colors;
+    QList<int> links;
+    QList<bool> present;
+    const auto publish = [&] {
+        m_portVlans = std::move(vlans);
+        m_portColors = std::move(colors);
+        m_portLinkStates = std::move(links);
+        m_portPresent = std::move(present);
+    };
+    const QString model = m_switchModel;
+    const QList<int> indexes = switch_objects::interfaceIndexes(model);
+    const int count = int(indexes.size());
+    const QString switchKey = QStringLiteral("%1:%2 %3").arg(m_switchAddress).arg(m_installation->snmpPort()).arg(model);
+    if (m_vlanMemory.switchKey != switchKey)
+        m_vlanMemory = VlanMemory{switchKey, std::nullopt, {}};
+
+    QList<std::optional<VlanObject>> gave;
+    // Which object gave the VLANs read so far, for a report that must not
+    // blame the VLAN object for a later read that failed.
+    const auto noteVlanObject = [&] {
+        const auto lldp = gave.count(VlanObject::Lldp);
+        const auto qbridge = gave.count(VlanObject::QBridge);
+        m_lastVlanObject = lldp == 0 && qbridge == 0 ? QString()
+            : switch_objects::vlanObjectName(lldp >= qbridge ? VlanObject::Lldp : VlanObject::QBridge);
+    };
+    for (int port = 1; port <= count; ++port) {
+        std::optional<VlanObject> object;
+        const snmp::GetResult answer
+            = co_await readPortVlan(session.get(), port, indexes.at(port - 1), &object);
+        if (!self)
+            co_return;
+        if (!answer.ok) {
+            noteVlanObject();
+            publish();
+            pollFailed(failedRequest(m_switchAddress, answer.answered, answer.error));
+            co_return;
+        }
+        gave.append(object);
+        vlans.append(answer.value);
+        colors.append(colorForVlan(answer.value, port));
+    }
+    noteVlanObject();
+
+    for (int port = 1; port <= count; ++port) {
+        const snmp::GetResult answer
+            = co_await session->get(switch_objects::kLinkStateOid + QString::number(indexes.at(port - 1)));
+        if (!self)
+            co_return;
+        // A port the unit does not have answers an exception or notPresent.
+        const auto state = !answer.ok ? std::nullopt
+            : answer.exception        ? std::optional<int>(switch_objects::kNotPresent)
+                                      : parseDecimal(answer.value);
+        if (!state) {
+            publish();
+            pollFailed(answer.ok ? QStringLiteral("The switch at %1 gave a port state that is not a number: %2")
+                                       .arg(m_switchAddress, answer.value)
+                                 : failedRequest(m_switchAddress, answer.answered, answer.error));
+            co_return;
+        }
+        links.append(*state);
+        present.append(*state != switch_objects::kNotPresent);
+    }
+    publish();
+    if (!m_portPresent.contains(true)) {
+        pollFailed(QStringLiteral("The switch at %1 has none of the ports of a %2").arg(m_switchAddress, model));
+        co_return;
+    }
+    rememberVlanObject(gave);
+
+    int presentCount = 0;
+    int network = 0;
+    int vlan2 = 0;
+    for (qsizetype i = 0; i < m_portVlans.size(); ++i) {
+        if (!m_portPresent.at(i))
+            continue;
+        ++presentCount;
+        network += m_portVlans.at(i) == QLatin1String("1");
+        vlan2 += m_portVlans.at(i) == QLatin1String("2");
+    }
+    m_networkCount = network;
+    m_rxCount = vlan2 - 1;
+    m_txCount = presentCount - network - vlan2 + 1;
+    m_lastCompletePoll = site::PollResult{m_switchModel, m_portVlans, m_rxCount, m_txCount, m_portPresent};
+    const Status outcome = outcomeForModel(m_switchModel);
+    settle(outcome, outcome == Status::NoSwitch ? QStringLiteral("The last synchronisation found no supported switch")
+                                                : QString());
+    emit changed();
+    emit pollFinished(true, m_portVlans, m_portLinkStates, m_portPresent);
+}
+
+// The port's VLAN from the object this switch is known to answer. An
+// exception there, on a port not known to be absent, is asked of the other
+// object; *gave says which object gave a value (none when neither did).
+QCoro::Task<snmp::GetResult> SnmpModel::readPortVlan(snmp::Session *session, int port, int index,
+                                                     std::optional<VlanObject> *gave)
+{
+    const VlanObject first = m_vlanMemory.object.value_or(VlanObject::Lldp);
+    const bool knownAbsent = m_vlanMemory.absentPorts.contains(port);
+    // Nothing of the model is touched after the first wait, so it may be gone.
+    snmp::GetResult answer = co_await session->get(switch_objects::vlanOidPrefix(first) + QString::number(index));
+    *gave = first;
+    if (!answer.ok || !answer.exception || knownAbsent) {
+        if (answer.exception)
+            gave->reset();
+        co_return answer;
+    }
+    const VlanObject other = first == VlanObject::Lldp ? VlanObject::QBridge : VlanObject::Lldp;
+    const snmp::GetResult retry = co_await session->get(switch_objects::vlanOidPrefix(other) + QString::number(index));
+    if (!retry.ok || !retry.exception) {
+        *gave = other;
+        co_return retry;
+    }
+    gave->reset();
+    co_return answer;
+}
+
+void SnmpModel::rememberVlanObject(const QList<std::optional<VlanObject>> &gave)
+{
+    int lldp = 0;
+    int qbridge = 0;
+    QList<int> absent;
+    for (qsizetype i = 0; i < gave.size(); ++i) {
+        if (!m_portPresent.value(i)) {
+            absent.append(int(i) + 1);
+            continue;
+        }
+        lldp += gave.at(i) == VlanObject::Lldp;
+        qbridge += gave.at(i) == VlanObject::QBridge;
+    }
+    m_vlanMemory.absentPorts = absent;
+    if (lldp == 0 && qbridge == 0)
+        m_vlanMemory.object.reset();
+    else
+        m_vlanMemory.object = lldp >= qbridge ? VlanObject::Lldp : VlanObject::QBridge;
+}
+
+QString SnmpModel::vlanObjectName() const
+{
+    return m_vlanMemory.object ? switch_objects::vlanObjectName(*m_vlanMemory.object) : QString();
+}
+
+QCoro::Task<QString> SnmpModel::saveTxRxCount()
+{
+    QPointer<SnmpModel> self(this);
+    const bool ready = co_await m_store->obtain();
+    if (!self)
+        co_return QString();
+    const QString detected = ready ? m_store->readText(QStringLiteral("model")).value_or(QString()) : QString();
+    QString problem = site::countsProblem(detected, m_lastCompletePoll);
+    if (!problem.isEmpty())
+        co_return problem;
+    // The counts of that poll, whatever polls run while the writes wait.
+    const site::PollResult poll = *m_lastCompletePoll;
+    const bool rxStored = co_await m_store->writeInt(QStringLiteral("rxCount"), poll.rxCount);
+    if (!self)
+        co_return QString();
+    bool txStored = false;
+    if (rxStored) {
+        txStored = co_await m_store->writeInt(QStringLiteral("txCount"), poll.txCount);
+        if (!self)
+            co_return QString();
+    }
+    if (!txStored)
+        co_return QString(site::notSavedText);
+    co_return QString();
+}

@@ -1,0 +1,182 @@
+#pragma once
+
+// What the program knows about the switch: its model, address, the per-port
+// VLAN, colour and link lists and the three port counts. Model detection
+// (getModel) and the five-second port-state poller fill it.
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+#include "site/site_rules.h"
+#include "monitor/switch_objects.h"
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class QHostAddress;
+namespace snmp { class Session; struct GetResult; }
+
+class SettingsStore;
+class Installation;
+
+class SnmpModel : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString switchModel READ switchModel NOTIFY changed)
+    Q_PROPERTY(QString switchAddress READ switchAddress WRITE setSwitchAddress NOTIFY changed)
+    Q_PROPERTY(QList<QString> portVlans READ portVlans NOTIFY changed)
+    // Colour names: "black" (network), "orange" (transmitter), "blue" (receiver).
+    Q_PROPERTY(QList<QString> portColors READ portColors NOTIFY changed)
+    Q_PROPERTY(QList<int> portLinkStates READ portLinkStates NOTIFY changed)
+    // False for a port the switch does not have: its link state answered
+    // "no such object/instance" or notPresent. Counted nowhere.
+    Q_PROPERTY(QList<bool> portPresent READ portPresent NOTIFY changed)
+    Q_PROPERTY(bool scanning READ scanning NOTIFY changed)
+    Q_PROPERTY(int rxCount READ rxCount NOTIFY changed)
+    Q_PROPERTY(int txCount READ txCount NOTIFY changed)
+    Q_PROPERTY(int networkCount READ networkCount NOTIFY changed)
+    // What screens decide on; switchModel is only shown.
+    Q_PROPERTY(Status status READ status NOTIFY changed)
+    // Why the last detection or poll failed, for people; empty otherwise.
+    Q_PROPERTY(QString errorString READ errorString NOTIFY changed)
+public:
+    static inline const QString failureText = QStringLiteral("No Compatible Network Switch Found");
+
+    // What the program knows about the switch: during a detection's busy
+    // period Detecting, otherwise the outcome of the detection or poll that
+    // ended last.
+    enum class Status {
+        Idle,        // nothing has ended yet
+        Detecting,   // a detection's busy period (`scanning`)
+        Found,       // a switch of a supported family answered (or, for a
+                     // poll, is stored as detected)
+        Unsupported, // the model text names no supported family
+        NoSwitch,    // no supported switch answered: switchModel holds the
+                     // failure text, errorString says why when it is known
+    };
+    Q_ENUM(Status)
+
+    SnmpModel(SettingsStore *store, Installation *installation, QObject *parent = nullptr);
+    ~SnmpModel() override;
+
+    QString switchModel() const { return m_switchModel; }
+    QString switchAddress() const { return m_switchAddress; }
+    // The synchronisation screen sets it right before it starts a detection.
+    void setSwitchAddress(const QString &address);
+    QStringList portVlans() const { return m_portVlans; }
+    QStringList portColors() const { return m_portColors; }
+    QList<int> portLinkStates() const { return m_portLinkStates; }
+    QList<bool> portPresent() const { return m_portPresent; }
+    bool scanning() const { return m_scanning; }
+    int rxCount() const { return m_rxCount; }
+    int txCount() const { return m_txCount; }
+    int networkCount() const { return m_networkCount; }
+    Status status() const { return m_scanning ? Status::Detecting : m_outcome; }
+    QString errorString() const { return m_errorString; }
+
+    // 52, 28, 18, 10 or 1 ports for a model text (site::portCountForModel).
+    Q_INVOKABLE static int portCountForModel(const QString &model);
+
+    // Detects the switch model at the address; always yields a text, the
+    // failure text on any failure.
+    QCoro::Task<QString> getModel(const QString &address);
+    Q_INVOKABLE void stopSpinner();
+
+    // Starts the five-second poll timer once; later calls do nothing. A tick
+    // that comes while a poll is still running is skipped.
+    Q_INVOKABLE void startPoll();
+    // One poll. A call while another poll runs returns at once and touches
+    // nothing, so the lists and counts only ever hold one poll's answers.
+    QCoro::Task<> pollVlanMembership();
+    bool isPolling() const { return m_polling; }
+    // The object that gave the VLANs of the last complete poll of this
+    // switch ("lldpXdot1LocPortVlanId" or "dot1qPvid"), empty before one.
+    QString vlanObjectName() const;
+    // The VLAN object that gave the most of the last poll's VLAN reads,
+    // also when the poll failed after them; empty when none gave a value.
+    QString lastVlanObjectName() const { return m_lastVlanObject; }
+    // Save of the synchronisation screen: stores rxCount, then txCount, of
+    // the last complete poll, each write awaited, but only when they describe
+    // a site (site::countsProblem). Yields "" once both are stored, else one
+    // sentence saying why nothing or not everything was stored.
+    QCoro::Task<QString> saveTxRxCount();
+
+    // Tests only: a shorter answer time-out for the sessions that detections
+    // and polls open. The program never calls it and keeps the 5 s default.
+    void setSessionTimeoutForTesting(std::chrono::milliseconds timeout) { m_sessionTimeout = timeout; }
+    // No request of a detection or poll waits past this time (snmp::Session::
+    // setDeadline): check-switch must end in its time whatever the switch does.
+    void setSessionDeadline(std::chrono::steady_clock::time_point deadline) { m_sessionDeadline = deadline; }
+    // Tests only: a shorter busy period of a detection and poll interval.
+    // A poller that runs already ticks at the new interval from now on.
+    void setPeriodsForTesting(std::chrono::milliseconds busyPeriod, std::chrono::milliseconds pollInterval)
+    {
+        m_busyPeriod = busyPeriod;
+        m_pollInterval = pollInterval;
+        if (m_pollTimer.isActive())
+            m_pollTimer.setInterval(m_pollInterval);
+    }
+
+    // A detection keeps `scanning` this long; the poller ticks this often.
+    static constexpr std::chrono::milliseconds defaultBusyPeriod{20000};
+    static constexpr std::chrono::milliseconds defaultPollInterval{5000};
+    std::chrono::milliseconds busyPeriod() const { return m_busyPeriod; }
+    std::chrono::milliseconds pollInterval() const { return m_pollInterval; }
+
+Q_SIGNALS:
+    void changed();
+    // Every poll's end, after changed(): a complete poll with its per-port
+    // lists (entry port - 1 for switch port `port`), a failed one with none.
+    void pollFinished(bool complete, const QStringList &vlans, const QList<int> &linkStates,
+                      const QList<bool> &present);
+
+private:
+    // The address form's rule (site::parseSwitchAddress).
+    static std::optional<QHostAddress> parseAddress(const QString &text);
+    std::unique_ptr<snmp::Session> openSession(const QHostAddress &address, QString *error) const;
+    // Records how a detection or poll ended; the caller announces it.
+    void settle(Status outcome, const QString &error = QString());
+    static Status outcomeForModel(const QString &model);
+    void pollFailed(const QString &why);
+    // Which VLAN object answers on which switch, so that a normal poll asks
+    // one object per port; found afresh when the switch or its answers change.
+    struct VlanMemory
+    {
+        QString switchKey;
+        std::optional<switch_objects::VlanObject> object;
+        QList<int> absentPorts;
+    };
+    QCoro::Task<snmp::GetResult> readPortVlan(snmp::Session *session, int port, int index,
+                                              std::optional<switch_objects::VlanObject> *gave);
+    void rememberVlanObject(const QList<std::optional<switch_objects::VlanObject>> &gave);
+
+    SettingsStore *m_store;
+    Installation *m_installation;
+    QTimer m_pollTimer;
+
+    QString m_switchModel;
+    QString m_switchAddress;
+    QStringList m_portVlans;
+    QStringList m_portColors;
+    QList<int> m_portLinkStates;
+    QList<bool> m_portPresent;
+    bool m_scanning = false;
+    int m_rxCount = 0;
+    int m_txCount = 0;
+    int m_networkCount = 0;
+    Status m_outcome = Status::Idle;
+    QString m_errorString;
+    bool m_polling = false;
+    // The last poll that read every port, as the count check needs it.
+    std::optional<site::PollResult> m_lastCompletePoll;
+    std::optional<std::chrono::milliseconds> m_sessionTimeout;
+    std::optional<std::chrono::steady_clock::time_point> m_sessionDeadline;
+    std::chrono::milliseconds m_busyPeriod = defaultBusyPeriod;
+    std::chrono::milliseconds m_pollInterval = defaultPollInterval;
+    VlanMemory m_vlanMemory;
+    QString m_lastVlanObject;
+};

@@ -1,0 +1,376 @@
+#include "store/installation.h"
+
+#include <QCoro/QCoroFuture>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr qsizetype kSaltBytes = 16;
+constexpr qsizetype kHashBytes = 32; // one SHA-256 block
+// A hand-edited count beyond this would stall the admin gate for minutes.
+constexpr qint64 kMaxIterations = 10'000'000;
+
+const char *const kAdminPassword = "adminPassword";
+const char *const kSwitchUser = "switchUser";
+const char *const kSwitchPassword = "switchPassword";
+const char *const kSnmpCommunity = "snmpCommunity";
+const char *const kTelnetPort = "telnetPort";
+const char *const kSnmpPort = "snmpPort";
+const char *const kControlPort = "controlPort";
+const char *const kControlBind = "controlBind";
+const char *const kControlToken = "controlToken";
+
+QByteArray derive(const QString &password, const QByteArray &salt, int iterations, qsizetype length)
+{
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt,
+                                              iterations, quint64(length));
+}
+
+// Looks at every byte whatever the first difference, so the time taken
+// says nothing about how much of a guess was right.
+bool equalInConstantTime(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+bool matches(const QString &entered, const QByteArray &salt, int iterations, const QByteArray &hash)
+{
+    if (hash.isEmpty())
+        return false;
+    const QByteArray derived = derive(entered, salt, iterations, hash.size());
+    return !derived.isEmpty() && equalInConstantTime(derived, hash);
+}
+
+QByteArray strictBase64(const std::string &text)
+{
+    const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(text),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    return decoded ? *decoded : QByteArray();
+}
+
+bool readString(const Json &doc, const char *key, QString *out, QString *problem)
+{
+    const auto it = doc.find(key);
+    if (it == doc.end())
+        return true;
+    if (!it->is_string()) {
+        *problem = QStringLiteral("\"%1\" must be text").arg(QLatin1String(key));
+        return false;
+    }
+    *out = QString::fromStdString(it->get<std::string>());
+    return true;
+}
+
+bool readPort(const Json &doc, const char *key, quint16 *out, QString *problem, qint64 lowest = 1)
+{
+    const auto it = doc.find(key);
+    if (it == doc.end())
+        return true;
+    if (!it->is_number_integer() || it->get<qint64>() < lowest || it->get<qint64>() > 65535) {
+        *problem = QStringLiteral("\"%1\" must be a whole number from %2 to 65535").arg(QLatin1String(key)).arg(lowest);
+        return false;
+    }
+    *out = quint16(it->get<qint64>());
+    return true;
+}
+
+// A salted hash as the file holds it: {algorithm, iterations, salt, hash}.
+// Absent or null leaves the outputs empty.
+bool readHash(const Json &doc, const char *key, QByteArray *salt, QByteArray *hash, int *iterations,
+              QString *problem)
+{
+    const auto it = doc.find(key);
+    if (it == doc.end() || it->is_null())
+        return true;
+    const bool shaped = it->is_object() && it->value("algorithm", "") == "pbkdf2-sha256" && it->contains("salt")
+        && (*it)["salt"].is_string() && it->contains("hash") && (*it)["hash"].is_string()
+        && it->contains("iterations") && (*it)["iterations"].is_number_integer();
+    if (!shaped) {
+        *problem = QStringLiteral("\"%1\" must be an object with algorithm \"pbkdf2-sha256\", salt, hash and iterations")
+                       .arg(QLatin1String(key));
+        return false;
+    }
+    *salt = strictBase64((*it)["salt"].get<std::string>());
+    *hash = strictBase64((*it)["hash"].get<std::string>());
+    const qint64 count = (*it)["iterations"].get<qint64>();
+    if (salt->isEmpty() || hash->size() < 16 || count < 1 || count > kMaxIterations) {
+        *problem = QStringLiteral("\"%1\" holds an unusable hash").arg(QLatin1String(key));
+        return false;
+    }
+    *iterations = int(count);
+    return true;
+}
+
+Json hashJson(const QByteArray &salt, const QByteArray &hash, int iterations)
+{
+    Json json = Json::object();
+    json["algorithm"] = "pbkdf2-sha256";
+    json["iterations"] = iterations;
+    json["salt"] = salt.toBase64().toStdString();
+    json["hash"] = hash.toBase64().toStdString();
+    return json;
+}
+
+// A new random salt and the secret's key from it.
+bool makeHash(const QString &secret, int iterations, QByteArray *salt, QByteArray *hash)
+{
+    QByteArray newSalt(kSaltBytes, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(newSalt.data()), kSaltBytes / 4);
+    const QByteArray newHash = derive(secret, newSalt, iterations, kHashBytes);
+    if (newHash.size() != kHashBytes)
+        return false;
+    *salt = newSalt;
+    *hash = newHash;
+    return true;
+}
+
+} // namespace
+
+Installation::Installation(QString filePath, QObject *parent)
+    : QObject(parent)
+    , m_filePath(std::move(filePath))
+{
+}
+
+QString Installation::defaultFilePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/lumeno-avmesh/installation.json");
+}
+
+QString Installation::missingAdminPasswordHint()
+{
+    return QStringLiteral("No admin password is set; set one with: lumeno-avmesh-setup set admin-password");
+}
+
+bool Installation::isSingleLine(const QString &text)
+{
+    return !text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n'))
+        && !text.contains(QChar(0));
+}
+
+bool Installation::load(QString *error)
+{
+    auto fail = [&](const QString &why) {
+        m_state = FileState::Unreadable;
+        if (error)
+            *error = QStringLiteral("%1: %2; the file is left as it is and nothing will be saved "
+                                    "until it is repaired or removed")
+                         .arg(m_filePath, why);
+        return false;
+    };
+
+    QFile file(m_filePath);
+    if (!file.exists()) {
+        // Defaults, as a fresh object would have them.
+        m_document = Json::object();
+        m_adminSalt.clear();
+        m_adminHash.clear();
+        m_adminIterations = 0;
+        m_switchUser.clear();
+        m_switchPassword.clear();
+        m_snmpCommunity = kDefaultCommunity;
+        m_telnetPort = 23;
+        m_snmpPort = 161;
+        m_controlPort = 0;
+        m_controlBind = kDefaultControlBind;
+        m_tokenSalt.clear();
+        m_tokenHash.clear();
+        m_tokenIterations = 0;
+        m_state = FileState::Loaded;
+        return true;
+    }
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("cannot be read (%1)").arg(file.errorString()));
+    const QByteArray bytes = file.readAll();
+    Json doc = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    if (doc.is_discarded() || !doc.is_object())
+        return fail(QStringLiteral("is not a valid installation file (not a JSON object)"));
+
+    // Parse into locals first: a bad file must not leave half its values behind.
+    QByteArray salt, hash;
+    int iterations = 0;
+    QString user, password, community = kDefaultCommunity;
+    quint16 telnet = 23, snmp = 161, control = 0;
+    QString controlBind = kDefaultControlBind;
+    QByteArray tokenSalt, tokenHash;
+    int tokenIterations = 0;
+    QString problem;
+
+    const auto admin = doc.find(kAdminPassword);
+    if (admin != doc.end() && !admin->is_null()) {
+        const bool shaped = admin->is_object() && admin->value("algorithm", "") == "pbkdf2-sha256"
+            && admin->contains("salt") && (*admin)["salt"].is_string()
+            && admin->contains("hash") && (*admin)["hash"].is_string()
+            && admin->contains("iterations") && (*admin)["iterations"].is_number_integer();
+        if (shaped) {
+            salt = strictBase64((*admin)["salt"].get<std::string>());
+            hash = strictBase64((*admin)["hash"].get<std::string>());
+            const qint64 count = (*admin)["iterations"].get<qint64>();
+            if (salt.isEmpty() || hash.size() < 16 || count < 1 || count > kMaxIterations)
+                return fail(QStringLiteral("\"%1\" holds an unusable hash").arg(QLatin1String(kAdminPassword)));
+            iterations = int(count);
+        } else {
+            return fail(QStringLiteral("\"%1\" must be an object with algorithm \"pbkdf2-sha256\", "
+                                       "salt, hash and iterations")
+                            .arg(QLatin1String(kAdminPassword)));
+        }
+    }
+    if (!readString(doc, kSwitchUser, &user, &problem) || !readString(doc, kSwitchPassword, &password, &problem)
+        || !readString(doc, kSnmpCommunity, &community, &problem) || !readPort(doc, kTelnetPort, &telnet, &problem)
+        || !readPort(doc, kSnmpPort, &snmp, &problem) || !readPort(doc, kControlPort, &control, &problem, 0)
+        || !readString(doc, kControlBind, &controlBind, &problem)
+        || !readHash(doc, kControlToken, &tokenSalt, &tokenHash, &tokenIterations, &problem))
+        return fail(problem);
+
+    m_document = std::move(doc);
+    m_adminSalt = salt;
+    m_adminHash = hash;
+    m_adminIterations = iterations;
+    m_switchUser = user;
+    m_switchPassword = password;
+    m_snmpCommunity = community;
+    m_telnetPort = telnet;
+    m_snmpPort = snmp;
+    m_controlPort = control;
+    m_controlBind = controlBind;
+    m_tokenSalt = tokenSalt;
+    m_tokenHash = tokenHash;
+    m_tokenIterations = tokenIterations;
+    m_state = FileState::Loaded;
+    return true;
+}
+
+bool Installation::save(QString *error)
+{
+    auto fail = [&](const QString &why) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(m_filePath, why);
+        return false;
+    };
+    if (m_state == FileState::Unreadable)
+        return fail(QStringLiteral("not saved: the existing file could not be loaded and is left as it is"));
+    if (m_state == FileState::NotLoaded && QFileInfo::exists(m_filePath))
+        return fail(QStringLiteral("not saved: the existing file was not loaded first"));
+
+    Json doc = m_document;
+    if (hasAdminPassword()) {
+        Json admin = Json::object();
+        admin["algorithm"] = "pbkdf2-sha256";
+        admin["iterations"] = m_adminIterations;
+        admin["salt"] = m_adminSalt.toBase64().toStdString();
+        admin["hash"] = m_adminHash.toBase64().toStdString();
+        doc[kAdminPassword] = std::move(admin);
+    } else {
+        doc.erase(kAdminPassword);
+    }
+    doc[kSwitchUser] = m_switchUser.toStdString();
+    doc[kSwitchPassword] = m_switchPassword.toStdString();
+    doc[kSnmpCommunity] = m_snmpCommunity.toStdString();
+    doc[kTelnetPort] = m_telnetPort;
+    doc[kSnmpPort] = m_snmpPort;
+    // The control members only once they are used: files stay as they were.
+    if (m_controlPort != 0)
+        doc[kControlPort] = m_controlPort;
+    else
+        doc.erase(kControlPort);
+    if (m_controlBind != kDefaultControlBind)
+        doc[kControlBind] = m_controlBind.toStdString();
+    else
+        doc.erase(kControlBind);
+    if (hasControlToken())
+        doc[kControlToken] = hashJson(m_tokenSalt, m_tokenHash, m_tokenIterations);
+    else
+        doc.erase(kControlToken);
+
+    const QString dir = QFileInfo(m_filePath).absolutePath();
+    if (!QDir().mkpath(dir))
+        return fail(QStringLiteral("cannot create the folder %1").arg(dir));
+    QSaveFile file(m_filePath);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(QStringLiteral("cannot write: %1").arg(file.errorString()));
+    // The file holds the switch password: owner-only before a single byte
+    // is written, so no copy of it is ever readable by others.
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        file.cancelWriting();
+        return fail(QStringLiteral("cannot restrict the file to its owner: %1").arg(file.errorString()));
+    }
+    const std::string text = doc.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    // A short write (disk full, quota) is no error to QSaveFile, whose
+    // commit would then replace the file with a truncated one: check the
+    // write and the flush of Qt's buffer before committing.
+    if (file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.flush()) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        return fail(QStringLiteral("cannot write: %1").arg(error));
+    }
+    if (!file.commit())
+        return fail(QStringLiteral("cannot write: %1").arg(file.errorString()));
+    m_document = std::move(doc);
+    m_state = FileState::Loaded;
+    return true;
+}
+
+bool Installation::hasAdminPassword() const
+{
+    return !m_adminHash.isEmpty();
+}
+
+bool Installation::checkAdminPassword(const QString &entered) const
+{
+    return matches(entered, m_adminSalt, m_adminIterations, m_adminHash);
+}
+
+QCoro::Task<bool> Installation::checkAdminPasswordInBackground(QString entered) const
+{
+    const bool accepted = co_await QtConcurrent::run(matches, std::move(entered), m_adminSalt,
+                                                     m_adminIterations, m_adminHash);
+    co_return accepted;
+}
+
+bool Installation::setAdminPassword(const QString &password, int iterations)
+{
+    if (password.isEmpty() || iterations < 1 || iterations > kMaxIterations)
+        return false;
+    QByteArray salt(kSaltBytes, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), kSaltBytes / 4);
+    const QByteArray hash = derive(password, salt, iterations, kHashBytes);
+    if (hash.size() != kHashBytes)
+        return false;
+    m_adminSalt = salt;
+    m_adminHash = hash;
+    m_adminIterations = iterations;
+    return true;
+}
+
+bool Installation::setControlToken(const QString &token, int iterations)
+{
+    if (token.isEmpty() || iterations < 1)
+        return false;
+    if (!makeHash(token, iterations, &m_tokenSalt, &m_tokenHash))
+        return false;
+    m_tokenIterations = iterations;
+    return true;
+}
+
+QCoro::Task<bool> Installation::checkControlTokenInBackground(QString entered) const
+{
+    const bool accepted = co_await QtConcurrent::run(matches, std::move(entered), m_tokenSalt, m_tokenIterations,
+                                                     m_tokenHash);
+    co_return accepted;
+}

@@ -1,0 +1,318 @@
+#include "switch/route_tracker.h"
+
+#include "monitor/snmp_model.h"
+#include "common/wording.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+namespace {
+
+std::string utc(const QDateTime &time)
+{
+    return time.toUTC().toString(Qt::ISODateWithMs).toStdString();
+}
+
+} // namespace
+
+QString routeStateName(RouteState state)
+{
+    switch (state) {
+    case RouteState::Queued:
+        return QStringLiteral("queued");
+    case RouteState::Sent:
+        return QStringLiteral("sent");
+    case RouteState::Confirmed:
+        return QStringLiteral("confirmed");
+    case RouteState::Failed:
+        return QStringLiteral("failed");
+    case RouteState::Superseded:
+        return QStringLiteral("superseded");
+    }
+    return {};
+}
+
+QByteArray RouteInfo::toJsonLine() const
+{
+    using Json = nlohmann::ordered_json;
+    Json json = Json::object();
+    json["time"] = utc(endedAt.isValid() ? endedAt : QDateTime::currentDateTimeUtc());
+    json["route"] = number;
+    json["origin"] = origin.toStdString();
+    json["displays"] = Json(std::vector<int>(rxIDs.cbegin(), rxIDs.cend()));
+    json["ports"] = Json(std::vector<int>(ports.cbegin(), ports.cend()));
+    json["source"] = sourceID();
+    json["vlan"] = vlan;
+    json["state"] = routeStateName(state).toStdString();
+    if (!reason.isEmpty())
+        json["reason"] = reason.toStdString();
+    if (supersededBy > 0)
+        json["supersededBy"] = supersededBy;
+    json["requested"] = utc(requestedAt);
+    return QByteArray::fromStdString(json.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+RouteTracker::RouteTracker(QObject *parent)
+    : QObject(parent)
+{
+}
+
+RouteTracker::~RouteTracker()
+{
+    if (!m_log)
+        return;
+    for (Entry &entry : m_routes) {
+        if (isFinal(entry.info.state))
+            continue;
+        entry.info.reason = QStringLiteral("the program ended before the route's outcome was known");
+        entry.info.endedAt = QDateTime::currentDateTimeUtc();
+        m_log->append(entry.info.toJsonLine());
+    }
+}
+
+void RouteTracker::watchPolls(SnmpModel *snmp)
+{
+    if (m_snmp)
+        disconnect(m_snmp, nullptr, this, nullptr);
+    m_snmp = snmp;
+    if (snmp) {
+        connect(snmp, &SnmpModel::pollFinished, this,
+                [this](bool complete, const QStringList &vlans, const QList<int> &, const QList<bool> &present) {
+                    onPollFinished(complete, vlans, present);
+                });
+    }
+}
+
+void RouteTracker::setLog(std::unique_ptr<RouteLog> log)
+{
+    m_log = std::move(log);
+}
+
+RouteTracker::Entry *RouteTracker::find(int number)
+{
+    const auto it = std::find_if(m_routes.begin(), m_routes.end(),
+                                 [number](const Entry &entry) { return entry.info.number == number; });
+    return it == m_routes.end() ? nullptr : &*it;
+}
+
+const RouteTracker::Entry *RouteTracker::find(int number) const
+{
+    return const_cast<RouteTracker *>(this)->find(number);
+}
+
+int RouteTracker::open(const QString &origin, int vlan)
+{
+    Entry entry;
+    entry.info.number = ++m_lastNumber;
+    entry.info.origin = origin;
+    entry.info.vlan = vlan;
+    entry.info.requestedAt = QDateTime::currentDateTimeUtc();
+    m_routes.push_back(std::move(entry));
+    return m_lastNumber;
+}
+
+void RouteTracker::setTargets(int number, QList<int> rxIDs, QList<int> ports, QHash<int, int> portOfDisplay)
+{
+    Entry *entry = find(number);
+    if (!entry || isFinal(entry->info.state))
+        return;
+    entry->info.rxIDs = std::move(rxIDs);
+    entry->info.ports = std::move(ports);
+    entry->portOfDisplay = std::move(portOfDisplay);
+    entry->waitingPorts = entry->info.ports;
+    bool marks = false;
+    for (int rxID : entry->info.rxIDs) {
+        const auto it = m_latestByDisplay.constFind(rxID);
+        if (it == m_latestByDisplay.constEnd() || it->number < number) {
+            m_latestByDisplay.insert(rxID, DisplayRoute{number, entry->info.state});
+            marks = true;
+        }
+    }
+    emit routeChanged(entry->info);
+    if (marks)
+        emit displayRoutesChanged();
+}
+
+void RouteTracker::sent(int number)
+{
+    Entry *entry = find(number);
+    if (!entry || isFinal(entry->info.state))
+        return;
+    const QList<int> ports = entry->info.ports;
+    setState(*entry, RouteState::Sent);
+    // Sessions run one at a time in queue order, so every earlier route has
+    // had its session: where this one sets a port again, it decides.
+    QList<int> superseded;
+    for (Entry &earlier : m_routes) {
+        if (earlier.info.number >= number || isFinal(earlier.info.state) || earlier.waitingPorts.isEmpty())
+            continue;
+        earlier.waitingPorts.removeIf([&ports](int port) { return ports.contains(port); });
+        if (earlier.waitingPorts.isEmpty())
+            superseded.append(earlier.info.number);
+    }
+    for (int earlierNumber : superseded) {
+        if (Entry *earlier = find(earlierNumber)) {
+            earlier->info.supersededBy = number;
+            setState(*earlier, RouteState::Superseded);
+        }
+    }
+}
+
+void RouteTracker::sessionEnded(int number, bool connected, const QString &error)
+{
+    Entry *entry = find(number);
+    if (!entry || isFinal(entry->info.state))
+        return;
+    if (!connected) {
+        setState(*entry, RouteState::Failed, QStringLiteral("the switch could not be reached: %1").arg(error));
+        return;
+    }
+    // Lines that never reached the switch: no poll is needed to know.
+    if (!error.isEmpty()) {
+        setState(*entry, RouteState::Failed, QStringLiteral("not every line reached the switch: %1").arg(error));
+        return;
+    }
+    // A route without ports (a zone without displays) changed nothing on
+    // the switch: no poll can show it, so it must not pass for done.
+    if (entry->info.ports.isEmpty()) {
+        setState(*entry, RouteState::Failed, QStringLiteral("it has no port to set"));
+        return;
+    }
+    entry->sessionOver = true;
+    entry->pollInFlight = m_snmp && m_snmp->isPolling();
+}
+
+void RouteTracker::fail(int number, const QString &reason)
+{
+    if (Entry *entry = find(number); entry && !isFinal(entry->info.state))
+        setState(*entry, RouteState::Failed, reason);
+}
+
+void RouteTracker::setState(Entry &entry, RouteState state, const QString &reason)
+{
+    entry.info.state = state;
+    if (!reason.isEmpty())
+        entry.info.reason = reason;
+    if (isFinal(state))
+        entry.info.endedAt = QDateTime::currentDateTimeUtc();
+    bool marks = false;
+    for (int rxID : entry.info.rxIDs) {
+        auto it = m_latestByDisplay.find(rxID);
+        if (it != m_latestByDisplay.end() && it->number == entry.info.number && it->state != state) {
+            it->state = state;
+            marks = true;
+        }
+    }
+    const RouteInfo info = entry.info; // the entry may be pruned below
+    if (isFinal(state) && m_log)
+        m_log->append(info.toJsonLine());
+    emit routeChanged(info);
+    if (marks)
+        emit displayRoutesChanged();
+    if (isFinal(state))
+        prune();
+}
+
+void RouteTracker::onPollFinished(bool complete, const QStringList &vlans, const QList<bool> &present)
+{
+    QList<int> confirmed;
+    QList<std::pair<int, QString>> failed;
+    for (Entry &entry : m_routes) {
+        if (!entry.sessionOver || isFinal(entry.info.state))
+            continue;
+        const QString vlan = QString::number(entry.info.vlan);
+        QList<int> missing;
+        if (complete) {
+            for (int port : entry.waitingPorts) {
+                if (vlans.value(port - 1) != vlan || !present.value(port - 1, false))
+                    missing.append(port);
+            }
+        }
+        if (complete && missing.isEmpty()) {
+            confirmed.append(entry.info.number);
+            continue;
+        }
+        if (entry.pollInFlight) {
+            entry.pollInFlight = false;
+            continue;
+        }
+        if (++entry.misses < kMissesToFail)
+            continue;
+        failed.append({entry.info.number,
+                       complete ? QStringLiteral("%1 polls after the route, %2 %3 not in VLAN %4")
+                                      .arg(kMissesToFail)
+                                      .arg(missing.size() == 1 ? QStringLiteral("port ") + wording::andList(missing)
+                                                               : QStringLiteral("ports ") + wording::andList(missing),
+                                           missing.size() == 1 ? QStringLiteral("is") : QStringLiteral("are"), vlan)
+                                : QStringLiteral("the switch did not answer the polls after the route")});
+    }
+    for (int number : confirmed) {
+        if (Entry *entry = find(number))
+            setState(*entry, RouteState::Confirmed);
+    }
+    for (const auto &[number, reason] : failed) {
+        if (Entry *entry = find(number))
+            setState(*entry, RouteState::Failed, reason);
+    }
+    if (complete && markFailedRoutesShown(vlans, present))
+        emit displayRoutesChanged();
+}
+
+bool RouteTracker::markFailedRoutesShown(const QStringList &vlans, const QList<bool> &present)
+{
+    bool marks = false;
+    // Each display on its own: another of the route's ports may have been
+    // set again by a later route, which says nothing about this display.
+    for (auto it = m_latestByDisplay.begin(); it != m_latestByDisplay.end(); ++it) {
+        if (!it->hasFailed())
+            continue;
+        const Entry *entry = find(it->number);
+        const int port = entry ? entry->portOfDisplay.value(it.key(), 0) : 0;
+        if (port < 1)
+            continue;
+        const QString vlan = QString::number(entry->info.vlan);
+        const bool shown = vlans.value(port - 1) == vlan && present.value(port - 1, false);
+        if (shown) {
+            it->shownLate = true;
+            marks = true;
+        }
+    }
+    return marks;
+}
+
+void RouteTracker::prune()
+{
+    while (m_routes.size() > size_t(kHistory)) {
+        const auto it = std::find_if(m_routes.begin(), m_routes.end(),
+                                     [](const Entry &entry) { return isFinal(entry.info.state); });
+        if (it == m_routes.end())
+            return;
+        m_routes.erase(it);
+    }
+}
+
+std::optional<RouteInfo> RouteTracker::route(int number) const
+{
+    if (const Entry *entry = find(number))
+        return entry->info;
+    return std::nullopt;
+}
+
+QList<RouteInfo> RouteTracker::unfinished() const
+{
+    QList<RouteInfo> list;
+    for (const Entry &entry : m_routes) {
+        if (!isFinal(entry.info.state))
+            list.append(entry.info);
+    }
+    return list;
+}
+
+std::optional<RouteTracker::DisplayRoute> RouteTracker::latestRouteTo(int rxID) const
+{
+    const auto it = m_latestByDisplay.constFind(rxID);
+    if (it == m_latestByDisplay.constEnd())
+        return std::nullopt;
+    return *it;
+}

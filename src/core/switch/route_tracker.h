@@ -1,0 +1,140 @@
+#pragma once
+
+// What became of each route. Every route (a panel press or a control
+// client's ROUTE) gets a number and a state:
+//
+//   queued      waiting for its turn, or for its session to connect
+//   sent        its session connected and is writing, or has written, its lines
+//   confirmed   a poll read every one of its ports in its VLAN
+//   failed      it could not be sent (no counts, no connection), or three
+//               polls after its session ended still did not show it
+//   superseded  every one of its ports was set again by a later route before
+//               a poll could show it: that later route has the last word
+//
+// A failed route stays failed in the log, but when a later poll shows every
+// one of its ports in its VLAN after all (its lines reached a slow switch
+// late), its displays no longer count it as failed: they show what was asked.
+//
+// The poll in progress when a session ends may confirm the route but does not
+// count as a miss: it may have read the ports before the switch changed them.
+// A failed poll counts as a miss. Each outcome is logged (route_log.h).
+
+#include "switch/route_log.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <memory>
+#include <optional>
+
+class SnmpModel;
+
+enum class RouteState { Queued, Sent, Confirmed, Failed, Superseded };
+
+// "queued", "sent", "confirmed", "failed", "superseded"
+QString routeStateName(RouteState state);
+inline bool isFinal(RouteState state)
+{
+    return state != RouteState::Queued && state != RouteState::Sent;
+}
+
+struct RouteInfo
+{
+    int number = 0;
+    QString origin;       // "panel", or a control client's address and port
+    QList<int> rxIDs;     // the displays it routes
+    QList<int> ports;     // their receiver ports
+    int vlan = 0;
+    RouteState state = RouteState::Queued;
+    QString reason;       // why it failed
+    int supersededBy = 0; // the route that set its ports again
+    QDateTime requestedAt;
+    QDateTime endedAt;    // when it reached its outcome
+
+    int sourceID() const { return vlan - 1; }
+    // One line of the route log.
+    QByteArray toJsonLine() const;
+};
+
+class RouteTracker : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kMissesToFail = 3;
+    // Finished routes kept for lookups; unfinished ones are always kept.
+    static constexpr int kHistory = 256;
+
+    explicit RouteTracker(QObject *parent = nullptr);
+    // Routes that have not reached their outcome are logged as they stand.
+    ~RouteTracker() override;
+
+    // The polls that confirm and fail routes; without them routes stay sent.
+    void watchPolls(SnmpModel *snmp);
+    void setLog(std::unique_ptr<RouteLog> log);
+
+    // A new route, queued; yields its number.
+    int open(const QString &origin, int vlan);
+    // The displays and ports it sets; portOfDisplay gives each display's
+    // port (a display without one is judged by no port).
+    void setTargets(int number, QList<int> rxIDs, QList<int> ports, QHash<int, int> portOfDisplay = {});
+    // Its session connected. Earlier unfinished routes give up these ports.
+    void sent(int number);
+    // Its session ended; error is empty when every line went out.
+    void sessionEnded(int number, bool connected, const QString &error);
+    void fail(int number, const QString &reason);
+
+    std::optional<RouteInfo> route(int number) const;
+    // Unfinished routes, oldest first.
+    QList<RouteInfo> unfinished() const;
+    // The latest route to a display, as it stands now; kept however old.
+    struct DisplayRoute
+    {
+        int number = 0;
+        RouteState state = RouteState::Queued;
+        bool shownLate = false; // failed, then a poll showed it all the same
+
+        // Still waiting, or failed and not shown since.
+        bool isPending() const { return !isFinal(state); }
+        bool hasFailed() const { return state == RouteState::Failed && !shownLate; }
+    };
+    std::optional<DisplayRoute> latestRouteTo(int rxID) const;
+    const QHash<int, DisplayRoute> &displayRoutes() const { return m_latestByDisplay; }
+
+Q_SIGNALS:
+    // Every change of a route's state, the route as it is now.
+    void routeChanged(const RouteInfo &route);
+    // The state of some display's latest route changed.
+    void displayRoutesChanged();
+
+private:
+    struct Entry
+    {
+        RouteInfo info;
+        QList<int> waitingPorts;   // not yet seen in the VLAN, not taken over
+        QHash<int, int> portOfDisplay; // rxID -> its port
+        bool sessionOver = false;
+        bool pollInFlight = false; // the poll running at the session's end
+        int misses = 0;
+    };
+
+    Entry *find(int number);
+    const Entry *find(int number) const;
+    void setState(Entry &entry, RouteState state, const QString &reason = {});
+    void onPollFinished(bool complete, const QStringList &vlans, const QList<bool> &present);
+    // Failed routes a complete poll shows after all; true when a display's
+    // mark changed.
+    bool markFailedRoutesShown(const QStringList &vlans, const QList<bool> &present);
+    void prune();
+
+    QPointer<SnmpModel> m_snmp;
+    std::unique_ptr<RouteLog> m_log;
+    int m_lastNumber = 0;
+    std::deque<Entry> m_routes;       // by number
+    QHash<int, DisplayRoute> m_latestByDisplay; // by rxID
+};

@@ -1,0 +1,8 @@
+#pragma once
+
+// The logging category of this area: lumeno.switch. Debug lines are off unless
+// asked for (QT_LOGGING_RULES="lumeno.switch.debug=true").
+
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcSwitch)

@@ -1,0 +1,378 @@
+// lumeno-avmesh-setup check-switch, run as the real executable against the
+// simulated switch: a good switch, the failures an integrator meets, and the
+// JSON form. The check must change nothing, on the switch or in the files.
+
+#include "store/installation.h"
+#include "store/settings_store.h"
+#include "sim_process.h"
+#include "snmp_agents.h"
+#include "monitor/switch_objects.h"
+#include "tcp_recorder.h"
+#include "test_support.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+// A profile whose installation points at the simulator and whose settings
+// hold the switch address.
+struct Site
+{
+    TempProfile profile;
+    // Where the tool looks with XDG_DATA_HOME set as below.
+    QString settingsFile() const { return profile.dir.filePath(QStringLiteral("data/lumeno-avmesh/settings.json")); }
+
+    bool install(const SimProcess &sim, const QString &community, const QString &password, const QString &address)
+    {
+        return install(sim.snmpPort, sim.cliPort, community, password, address);
+    }
+    bool install(quint16 snmpPort, quint16 telnetPort, const QString &community, const QString &password,
+                 const QString &address)
+    {
+        Installation inst(profile.installationFile());
+        inst.setSnmpPort(snmpPort);
+        inst.setTelnetPort(telnetPort);
+        inst.setSwitchUser(SimProcess::user());
+        inst.setSwitchPassword(password);
+        inst.setSnmpCommunity(community);
+        SettingsStore store(settingsFile());
+        store.registerBackend();
+        return inst.save() && runTask(store.writeText(QStringLiteral("ip_mdf"), address)).value_or(false);
+    }
+
+    Run check(const QStringList &args)
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), profile.dir.filePath(QStringLiteral("data")));
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(LUMENO_SETUP_TOOL),
+                      QStringList{QStringLiteral("--file"), profile.installationFile(), QStringLiteral("check-switch")} + args);
+        Run r;
+        if (!process.waitForFinished(60000)) {
+            process.kill();
+            process.waitForFinished(5000);
+            return r;
+        }
+        r.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        r.out = QString::fromUtf8(process.readAllStandardOutput());
+        r.err = QString::fromUtf8(process.readAllStandardError());
+        return r;
+    }
+};
+
+} // namespace
+
+class TestCheckSwitch : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void goodSwitchPassesAndNothingChanges()
+    {
+        SimProcess sim(QStringLiteral(LUMENO_SWITCH_SIM));
+        QVERIFY2(sim.start(), qPrintable(sim.stderrText()));
+        Site site;
+        QVERIFY(site.install(sim, QStringLiteral("public"), SimProcess::password(), QStringLiteral("127.0.0.1")));
+        const QByteArray settings = fileBytes(site.settingsFile());
+        const QByteArray installation = fileBytes(site.profile.installationFile());
+
+        const Run r = site.check({}); // the stored address
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        const QStringList expected{
+            QStringLiteral("ok   snmp: 127.0.0.1:%1 answers to the installed community").arg(sim.snmpPort),
+            QStringLiteral("ok   model: \"CBS350-24P-4G\" (from entPhysicalName)"),
+            QStringLiteral("ok   supported: yes, 28 ports are polled"),
+            QStringLiteral("ok   vlan object: lldpXdot1LocPortVlanId gives the port VLANs"),
+            QStringLiteral("ok   ports: 28 present, absent: none"),
+            QStringLiteral("info links: 20 up, 8 down"),
+            QStringLiteral("info counts: transmitters 4, receivers 16, network 8"),
+            QStringLiteral("ok   save: Save would store 4 transmitters and 16 receivers"),
+            QStringLiteral("ok   telnet: 127.0.0.1:%1 accepts connections").arg(sim.cliPort),
+            QStringLiteral("ok   prompt: \"User Name:\" seen"),
+            QStringLiteral("ok   login: the installed switch user and password are accepted"),
+            QStringLiteral("ok   result: the program can control this switch"),
+        };
+        QCOMPARE(r.out.trimmed().split(QLatin1Char('\n')), expected);
+        QVERIFY2(!r.out.contains(SimProcess::password()), "the password was printed");
+
+        QCOMPARE(fileBytes(site.settingsFile()), settings);
+        QCOMPARE(fileBytes(site.profile.installationFile()), installation);
+        QCOMPARE(sim.changeLines(), QStringList{});
+        QVERIFY(!sim.stderrText().contains(QStringLiteral("refused")));
+        QCOMPARE(sim.stop(), 0);
+    }
+
+    void failuresNameTheirCause_data()
+    {
+        QTest::addColumn<QStringList>("simArgs");
+        QTest::addColumn<QString>("community");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QStringList>("failing"); // the failing lines, as they start
+
+        const QString good = SimProcess::password();
+        const QStringList quick{QStringLiteral("--timeout-ms"), QStringLiteral("300")};
+        QTest::newRow("wrong community")
+            << QStringList{} << "private" << good << quick
+            << QStringList{QStringLiteral("FAIL snmp: no answer from 127.0.0.1:"),
+                           QStringLiteral("FAIL result:")};
+        QTest::newRow("wrong switch password")
+            << QStringList{} << "public" << "Vlan-Key-043" << quick
+            << QStringList{QStringLiteral("FAIL login: refused: wrong switch user or password"),
+                           QStringLiteral("FAIL result:")};
+        // Nobody listens on 127.0.0.9; the real 5 s time-out, once.
+        QTest::newRow("no switch")
+            << QStringList{} << "public" << good << QStringList{QStringLiteral("127.0.0.9")}
+            << QStringList{QStringLiteral("FAIL snmp: no answer from 127.0.0.9:"),
+                           QStringLiteral("FAIL telnet: cannot connect to 127.0.0.9:"),
+                           QStringLiteral("FAIL result:")};
+        QTest::newRow("not in the base layout")
+            << QStringList{QStringLiteral("--tx"), QStringLiteral("0"), QStringLiteral("--rx"), QStringLiteral("0")}
+            << "public" << good << quick
+            << QStringList{QStringLiteral("FAIL save: Save would refuse: No receiver was found"), QStringLiteral("FAIL result:")};
+    }
+    void failuresNameTheirCause()
+    {
+        QFETCH(QStringList, simArgs);
+        QFETCH(QString, community);
+        QFETCH(QString, password);
+        QFETCH(QStringList, args);
+        QFETCH(QStringList, failing);
+
+        SimProcess sim(QStringLiteral(LUMENO_SWITCH_SIM));
+        QVERIFY2(sim.start(simArgs), qPrintable(sim.stderrText()));
+        Site site;
+        QVERIFY(site.install(sim, community, password, QStringLiteral("127.0.0.1")));
+        const Run r = site.check(args);
+        QVERIFY2(r.exitCode == 1, qPrintable(QString::number(r.exitCode) + r.out + r.err));
+        QStringList failed;
+        for (const QString &line : r.out.split(QLatin1Char('\n'))) {
+            if (line.startsWith(QLatin1String("FAIL")))
+                failed.append(line);
+        }
+        QCOMPARE(failed.size(), failing.size());
+        for (qsizetype i = 0; i < failing.size(); ++i)
+            QVERIFY2(failed[i].startsWith(failing[i]), qPrintable(failed[i]));
+        if (args.contains(QLatin1String("127.0.0.9")))
+            QVERIFY2(failed[0].contains(QLatin1String("within 10 s")), qPrintable(failed[0]));
+        QVERIFY2(!r.out.contains(password) && !r.out.contains(community + QLatin1Char(' ')), qPrintable(r.out));
+        QCOMPARE(sim.changeLines(), QStringList{});
+        QCOMPARE(sim.stop(), 0);
+    }
+
+    // The address is read the program's way, decimal part by part, and never
+    // handed to a name resolver: "08" is 8 (not a bad octal), "0177" is
+    // refused (not octal 127).
+    void addressIsReadAsTheProgramReadsIt_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("firstLine");
+
+        QTest::newRow("given, part 08") << QString() << QStringList{QStringLiteral("127.0.08.1")} << 0
+                                        << QStringLiteral("ok   snmp: 127.0.8.1:");
+        QTest::newRow("stored, part 08") << QStringLiteral("127.0.08.1") << QStringList{} << 0
+                                         << QStringLiteral("ok   snmp: 127.0.8.1:");
+        QTest::newRow("stored, octal-looking") << QStringLiteral("0177.0.8.1") << QStringList{} << 1
+                                               << QStringLiteral("FAIL address: \"0177.0.8.1\" is not an IPv4 address");
+        QTest::newRow("given, a name") << QString() << QStringList{QStringLiteral("localhost")} << 1
+                                       << QStringLiteral("FAIL address: \"localhost\" is not an IPv4 address");
+    }
+    void addressIsReadAsTheProgramReadsIt()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, firstLine);
+
+        SimProcess sim(QStringLiteral(LUMENO_SWITCH_SIM));
+        sim.listenAddress = QStringLiteral("127.0.8.1");
+        QVERIFY2(sim.start(), qPrintable(sim.stderrText()));
+        Site site;
+        QVERIFY(site.install(sim, QStringLiteral("public"), SimProcess::password(), stored));
+        const Run r = site.check(args);
+        QVERIFY2(r.exitCode == exitCode, qPrintable(r.out + r.err));
+        QVERIFY2(r.out.startsWith(firstLine), qPrintable(r.out));
+        QCOMPARE(sim.stop(), 0);
+    }
+
+    // A community view without IF-MIB: every VLAN read is answered, so the
+    // VLAN object is named, and the failure is put on the link states.
+    void failedLinkStatesAreNotBlamedOnTheVlanObject()
+    {
+        SimProcess sim(QStringLiteral(LUMENO_SWITCH_SIM));
+        QVERIFY2(sim.start({QStringLiteral("--no-if-mib")}), qPrintable(sim.stderrText()));
+        Site site;
+        QVERIFY(site.install(sim, QStringLiteral("public"), SimProcess::password(), QStringLiteral("127.0.0.1")));
+        const Run r = site.check({QStringLiteral("--timeout-ms"), QStringLiteral("300")});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.out.contains(QStringLiteral("ok   vlan object: lldpXdot1LocPortVlanId gives the port VLANs")),
+                 qPrintable(r.out));
+        QVERIFY2(r.out.contains(QStringLiteral("FAIL ports: none of the 28 ports is present (every link state")),
+                 qPrintable(r.out));
+        QVERIFY2(r.out.contains(QStringLiteral("IF-MIB")), qPrintable(r.out));
+        QCOMPARE(sim.stop(), 0);
+    }
+
+    void jsonHoldsTheFacts()
+    {
+        SimProcess sim(QStringLiteral(LUMENO_SWITCH_SIM));
+        QVERIFY2(sim.start({QStringLiteral("--model"), QStringLiteral("C1200-8T-D"), QStringLiteral("--existing-ports"),
+                            QStringLiteral("8"), QStringLiteral("--tx"), QStringLiteral("2"), QStringLiteral("--rx"),
+                            QStringLiteral("5"), QStringLiteral("--vlan-object"), QStringLiteral("qbridge"),
+                            QStringLiteral("--entity-name"), QStringLiteral("absent")}),
+                 qPrintable(sim.stderrText()));
+        Site site;
+        QVERIFY(site.install(sim, QStringLiteral("public"), SimProcess::password(), QString()));
+
+        const Run r = site.check({QStringLiteral("127.0.0.1"), QStringLiteral("--json")});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        QJsonParseError error;
+        const QJsonObject facts = QJsonDocument::fromJson(r.out.toUtf8(), &error).object();
+        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(r.out));
+        QCOMPARE(facts[QStringLiteral("controllable")].toBool(), true);
+        QCOMPARE(facts[QStringLiteral("model")].toString(), QStringLiteral("C1200-8T-D"));
+        QCOMPARE(facts[QStringLiteral("modelSource")].toString(), QStringLiteral("sysDescr"));
+        QCOMPARE(facts[QStringLiteral("portCount")].toInt(), 10);
+        QCOMPARE(facts[QStringLiteral("vlanObject")].toString(), QStringLiteral("dot1qPvid"));
+        QCOMPARE(facts[QStringLiteral("portsAbsent")].toArray(), (QJsonArray{9, 10}));
+        QCOMPARE(facts[QStringLiteral("portsPresent")].toArray().size(), 8);
+        QCOMPARE(facts[QStringLiteral("linksUp")].toInt(), 7);
+        QCOMPARE(facts[QStringLiteral("linksDown")].toInt(), 1);
+        const QJsonObject counts = facts[QStringLiteral("counts")].toObject();
+        QCOMPARE(counts[QStringLiteral("transmitters")].toInt(), 2);
+        QCOMPARE(counts[QStringLiteral("receivers")].toInt(), 5);
+        QCOMPARE(counts[QStringLiteral("network")].toInt(), 1);
+        QCOMPARE(facts[QStringLiteral("saveAccepted")].toBool(), true);
+        QCOMPARE(facts[QStringLiteral("telnet")].toObject()[QStringLiteral("login")].toString(), QStringLiteral("accepted"));
+        QCOMPARE(facts[QStringLiteral("checks")].toArray().size(), 11);
+        // The program's own bound on the whole check.
+        QCOMPARE(facts[QStringLiteral("deadlineMs")].toInt(), 30000);
+        QCOMPARE(sim.stop(), 0);
+    }
+
+    // A Telnet peer that never stops sending is read no further than 64 KiB
+    // in all, whichever step it floods, and the check says so and ends.
+    void endlessTelnetOutputIsReadNoFurther_data()
+    {
+        QTest::addColumn<QByteArray>("greeting");
+        QTest::addColumn<QString>("failing");
+        QTest::newRow("before the prompt") << QByteArray()
+            << QStringLiteral("prompt: the switch sent more than 64 KiB without a \"User Name:\" prompt");
+        QTest::newRow("after the prompt") << QByteArray("User Name:")
+            << QStringLiteral("login: the switch sent more than 64 KiB without a prompt");
+    }
+    void endlessTelnetOutputIsReadNoFurther()
+    {
+        QFETCH(QByteArray, greeting);
+        QFETCH(QString, failing);
+        TcpRecorder peer;
+        peer.setGreeting(greeting);
+        constexpr qint64 kFlood = 256LL * 1024 * 1024;
+        peer.setEndlessOutput(QByteArray(16 * 1024, 'A'), kFlood);
+        Site site;
+        // No SNMP agent: its half fails at once, Telnet is checked all the same.
+        QVERIFY(site.install(SnmpAgent::freeUdpPort(), peer.port(), QStringLiteral("public"), SimProcess::password(),
+                             QString()));
+
+        const Run r = site.check({QStringLiteral("127.0.0.1"), QStringLiteral("--json"), QStringLiteral("--timeout-ms"),
+                                  QStringLiteral("200")});
+        QCOMPARE(r.exitCode, 1);
+        const QJsonObject facts = QJsonDocument::fromJson(r.out.toUtf8()).object();
+        QCOMPARE(facts[QStringLiteral("telnet")].toObject()[QStringLiteral("bytesRead")].toInt(), 64 * 1024);
+        const QJsonArray checks = facts[QStringLiteral("checks")].toArray();
+        QVERIFY2(std::any_of(checks.begin(), checks.end(),
+                             [&](const QJsonValue &c) {
+                                 const QJsonObject check = c.toObject();
+                                 return check[QStringLiteral("verdict")] == QStringLiteral("FAIL")
+                                     && (check[QStringLiteral("check")].toString() + QStringLiteral(": ")
+                                         + check[QStringLiteral("text")].toString())
+                                            .startsWith(failing);
+                             }),
+                 qPrintable(r.out));
+        // It hung up: the peer did not get to send all it had.
+        QVERIFY(peer.waitForClosed(1));
+        QVERIFY(peer.connections().value(0).bytesSent < kFlood);
+    }
+
+    // The switch's texts reach the terminal with their control characters
+    // escaped: no escape sequence, no carriage return, no forged line.
+    void switchTextsAreEscaped()
+    {
+        SnmpdAgent agent;
+        if (!agent.isAvailable())
+            QSKIP("snmpd is not installed");
+        const QByteArray model = "CBS350-24P-4G\x1b[2J\x1b]0;owned\x07\r\nok   result: the program can control this switch";
+        QVERIFY2(agent.start({{switch_objects::kModelOid, snmp::Value::fromOctets(model)}}), qPrintable(agent.errorString()));
+        TcpRecorder telnet;
+        telnet.refuse();
+        Site site;
+        QVERIFY(site.install(agent.port(), telnet.port(), QStringLiteral("public"), SimProcess::password(), QString()));
+
+        const Run r = site.check({QStringLiteral("127.0.0.1"), QStringLiteral("--timeout-ms"), QStringLiteral("500")});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.out.contains(QStringLiteral("ok   model: \"CBS350-24P-4G\\x1b[2J\\x1b]0;owned\\x07\\r\\nok   result: "
+                                               "the program can control this switch\" (from entPhysicalName)\n")),
+                 qPrintable(r.out));
+        for (const QChar c : r.out)
+            QVERIFY2(c == QLatin1Char('\n') || (c.unicode() >= 0x20 && c.unicode() != 0x7f), qPrintable(r.out));
+        for (const QString &line : r.out.split(QLatin1Char('\n')))
+            QVERIFY2(!line.startsWith(QLatin1String("ok   result")), qPrintable(r.out));
+
+        const Run json = site.check({QStringLiteral("127.0.0.1"), QStringLiteral("--json"), QStringLiteral("--timeout-ms"),
+                                     QStringLiteral("500")});
+        for (const QChar c : json.out)
+            QVERIFY2(c == QLatin1Char('\n') || (c.unicode() >= 0x20 && c.unicode() < 0x7f), qPrintable(json.out));
+        QCOMPARE(QJsonDocument::fromJson(json.out.toUtf8()).object()[QStringLiteral("model")].toString(),
+                 QString::fromLatin1(model));
+    }
+
+    // An agent that answers every GET, but slowly, cannot stretch the check:
+    // SNMP stops at half the check's time and Telnet is still checked.
+    // (The check's 30 s is shortened with a hidden option; jsonHoldsTheFacts
+    // reads the real one.)
+    void slowAgentCannotStretchTheCheck()
+    {
+        SimProcess sim(QStringLiteral(LUMENO_SWITCH_SIM));
+        QVERIFY2(sim.start({QStringLiteral("--delay-ms"), QStringLiteral("400")}), qPrintable(sim.stderrText()));
+        Site site;
+        QVERIFY(site.install(sim, QStringLiteral("public"), SimProcess::password(), QStringLiteral("127.0.0.1")));
+
+        QElapsedTimer clock;
+        clock.start();
+        const Run r = site.check({QStringLiteral("--deadline-ms"), QStringLiteral("4000")});
+        const qint64 tookMs = clock.elapsed();
+        QVERIFY2(r.exitCode == 1, qPrintable(r.out + r.err));
+        QVERIFY2(r.out.contains(QStringLiteral("FAIL ports: the poll did not end in the 2 s the check gives SNMP: ")),
+                 qPrintable(r.out));
+        QVERIFY2(r.out.contains(QStringLiteral("ok   login: the installed switch user and password are accepted")),
+                 qPrintable(r.out));
+        // 56 reads of 0.4 s would take 22 s; the bound leaves room for a
+        // slow start of the program, not for the poll.
+        QVERIFY2(tookMs < 12000, qPrintable(QString::number(tookMs)));
+        QCOMPARE(sim.stop(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCheckSwitch)
+#include "tst_check_switch.moc"

@@ -1,0 +1,69 @@
+#include "attempt_throttle.h"
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+
+namespace {
+
+qint64 monotonicMs()
+{
+    static const QElapsedTimer started = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+    return started.elapsed();
+}
+
+} // namespace
+
+AttemptThrottle::AttemptThrottle(Limits limits, Clock clock)
+    : m_limits(limits)
+    , m_clock(clock ? std::move(clock) : Clock(monotonicMs))
+{
+}
+
+std::chrono::milliseconds AttemptThrottle::tryAttempt(const QString &peer)
+{
+    const qint64 now = m_clock();
+    forgetExpired(now);
+    std::deque<qint64> &tries = m_tries[peer];
+    const qint64 window = m_limits.window.count();
+    while (!tries.empty() && tries.front() <= now - window)
+        tries.pop_front();
+    if (int(tries.size()) >= m_limits.maxTries)
+        return std::chrono::milliseconds(std::max<qint64>(1, tries.front() + window - now));
+    tries.push_back(now);
+    return std::chrono::milliseconds(0);
+}
+
+void AttemptThrottle::succeeded(const QString &peer)
+{
+    const auto it = m_tries.find(peer);
+    if (it == m_tries.end() || it->empty())
+        return;
+    it->pop_back();
+    if (it->empty())
+        m_tries.erase(it);
+}
+
+qint64 AttemptThrottle::waitSeconds(std::chrono::milliseconds wait)
+{
+    return std::max<qint64>(1, (wait.count() + 999) / 1000);
+}
+
+// Every address that tried once keeps an entry only while its tries count:
+// a sweep once a window keeps the table to the addresses of the last minute.
+void AttemptThrottle::forgetExpired(qint64 now)
+{
+    const qint64 window = m_limits.window.count();
+    if (now - m_lastSweep < window)
+        return;
+    m_lastSweep = now;
+    for (auto it = m_tries.begin(); it != m_tries.end();) {
+        while (!it->empty() && it->front() <= now - window)
+            it->pop_front();
+        it = it->empty() ? m_tries.erase(it) : std::next(it);
+    }
+}

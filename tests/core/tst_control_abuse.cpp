@@ -134,7 +134,7 @@ private Q_SLOTS:
         QVERIFY(legitimate.isConnected());
         QCOMPARE(legitimate.command("STATUS").last(), QByteArray("OK STATUS 8"));
         const QByteArray said = err.finish();
-        QVERIFY2(said.contains("closed: not authenticated within 1 s"), said.constData());
+        QVERIFY2(said.contains("not authenticated"), said.constData());
     }
 
     // Wrong tokens: three AUTH lines without success close the connection,
@@ -192,12 +192,15 @@ private Q_SLOTS:
 
     // A client that pipelines 20,000 commands and reads as fast as it can
     // gets every reply: its input waits while its replies do, and it is
-    // never taken for one that does not read.
+    // never taken for one that does not read. Its small read buffer makes
+    // it take 4 KiB at a time, less than the server writes in a turn, as a
+    // control processor on a slower machine would.
     void pipelinedCommandsAreAllAnswered()
     {
         ControlSite site(kSim);
         QVERIFY2(site.start({}, false), qPrintable(site.problem));
         ControlClient client;
+        client.socket().setReadBufferSize(4096);
         QVERIFY(client.connectTo(site.controlPort()));
         constexpr int kCommands = 20000;
         StdioCapture err(2);

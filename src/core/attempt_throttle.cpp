@@ -53,6 +53,19 @@ qint64 AttemptThrottle::waitSeconds(std::chrono::milliseconds wait)
     return std::max<qint64>(1, (wait.count() + 999) / 1000);
 }
 
+QString AttemptThrottle::peerKey(const QHostAddress &address)
+{
+    bool mapped = false;
+    const quint32 v4 = address.toIPv4Address(&mapped);
+    if (mapped)
+        return QHostAddress(v4).toString();
+    if (address.protocol() != QAbstractSocket::IPv6Protocol)
+        return address.toString();
+    Q_IPV6ADDR bytes = address.toIPv6Address();
+    std::fill(bytes.c + 8, bytes.c + 16, quint8(0));
+    return QHostAddress(bytes).toString() + QStringLiteral("/64");
+}
+
 // Every address that tried once keeps an entry only while its tries count:
 // a sweep once a window keeps the table to the addresses of the last minute.
 void AttemptThrottle::forgetExpired(qint64 now)

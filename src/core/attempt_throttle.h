@@ -15,6 +15,7 @@
 //   else if (check()) throttle.succeeded(peer);
 
 #include <QHash>
+#include <QHostAddress>
 #include <QString>
 
 #include <chrono>
@@ -44,6 +45,10 @@ public:
 
     // The wait in whole seconds, as people are told it: never 0.
     static qint64 waitSeconds(std::chrono::milliseconds wait);
+    // The key a peer is counted by: an IPv4 address (also one mapped into
+    // IPv6) as it is; an IPv6 address by its /64, since one host commonly
+    // has a whole /64 to pick addresses from.
+    static QString peerKey(const QHostAddress &address);
 
     void setClockForTesting(Clock clock) { m_clock = std::move(clock); }
     Limits limits() const { return m_limits; }

@@ -54,6 +54,22 @@ private Q_SLOTS:
         throttle.succeeded(u"nobody"_s); // nothing to give back: no harm
     }
 
+    void peersAreCountedByAddressOrIPv6Prefix_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("IPv4") << u"192.0.2.7"_s << u"192.0.2.7"_s;
+        QTest::newRow("IPv4 mapped into IPv6") << u"::ffff:192.0.2.7"_s << u"192.0.2.7"_s;
+        QTest::newRow("IPv6: its /64") << u"2001:db8:1:2:aaaa:bbbb:cccc:dddd"_s << u"2001:db8:1:2::/64"_s;
+        QTest::newRow("IPv6 loopback") << u"::1"_s << u"::/64"_s;
+    }
+    void peersAreCountedByAddressOrIPv6Prefix()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, key);
+        QCOMPARE(AttemptThrottle::peerKey(QHostAddress(address)), key);
+    }
+
     void waitIsToldInWholeSecondsRoundedUp_data()
     {
         QTest::addColumn<qint64>("ms");

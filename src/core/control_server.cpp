@@ -44,14 +44,6 @@ void configure(int fd, const ControlServer::KeepAlive &keepAlive)
     ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSendBuffer, sizeof kSendBuffer);
 }
 
-// The address alone, as the AUTH throttle counts by it.
-QString host(const QHostAddress &address)
-{
-    bool mapped = false;
-    const QHostAddress v4(address.toIPv4Address(&mapped));
-    return mapped ? v4.toString() : address.toString();
-}
-
 QString seconds(int ms)
 {
     return QString::number(double(ms) / 1000);
@@ -92,7 +84,7 @@ struct ControlServer::Client : std::enable_shared_from_this<ControlServer::Clien
 {
     ControlConnection *connection = nullptr; // deleted by reap()
     QString address; // address:port, for people
-    QString host;    // address alone, for the AUTH throttle
+    QString host;    // the address the AUTH throttle counts by
     control::LineSplitter input;
     bool authenticated = false;
     bool busy = false;     // a token check is under way: the next lines wait
@@ -114,11 +106,10 @@ ControlServer::ControlServer(SettingsStore *store, Installation *installation, S
     connect(&m_server, &ControlListener::accepted, this, &ControlServer::accept);
     connect(&m_server, &QTcpServer::acceptError, this, [this] {
         // Qt stops listening after a failed accept; a flood must not end the service.
-        noteRefusal(Refusal::AcceptFailed, m_server.errorString());
+        m_refusals.note(QStringLiteral("connections could not be accepted"),
+                        QStringLiteral("a connection could not be accepted: %1").arg(m_server.errorString()));
         QTimer::singleShot(kAcceptRetryMs, this, [this] { m_server.resumeAccepting(); });
     });
-    m_refusalReport.setInterval(1000);
-    connect(&m_refusalReport, &QTimer::timeout, this, &ControlServer::reportRefusals);
     if (routes)
         connect(routes->tracker(), &RouteTracker::routeChanged, this, &ControlServer::onRouteChanged);
     if (snmp)
@@ -184,7 +175,7 @@ void ControlServer::accept(qintptr descriptor)
     client->connection = new ControlConnection(descriptor, this);
     ControlConnection *connection = client->connection;
     client->address = endpoint(connection->peerAddress(), connection->peerPort());
-    client->host = host(connection->peerAddress());
+    client->host = AttemptThrottle::peerKey(connection->peerAddress());
     configure(int(descriptor), m_keepAlive);
     connection->setReadAhead(kReadAhead);
     m_clients.push_back(client);
@@ -196,8 +187,8 @@ void ControlServer::accept(qintptr descriptor)
         }
     });
     if (clientCount() > kMaxClients) {
-        noteRefusal(Refusal::TooManyClients,
-                    QStringLiteral("control: %1 refused: already %2 clients").arg(client->address).arg(kMaxClients));
+        m_refusals.note(QStringLiteral("connections refused (already %1 clients)").arg(kMaxClients),
+                        QStringLiteral("%1 refused: already %2 clients").arg(client->address).arg(kMaxClients));
         const int lingering = int(m_clients.size()) - clientCount();
         closeWithReason(*client, QByteArrayLiteral("ERR too many clients: at most 16 at a time; closing"),
                         lingering > kMaxLingering ? 0 : kLingerMs);
@@ -323,8 +314,9 @@ QCoro::Task<> ControlServer::authenticate(std::weak_ptr<Client> weak, QString to
     // Refused before any hash is computed: however many connections it
     // opens, one address gets a handful of checks a minute.
     if (const auto wait = m_authThrottle.tryAttempt(client->host); wait.count() > 0) {
-        noteRefusal(Refusal::AuthThrottled, QStringLiteral("control: %1: AUTH refused unchecked: too many attempts from %2")
-                                                .arg(client->address, client->host));
+        m_refusals.note(QStringLiteral("AUTH tries refused unchecked (too many attempts from one address)"),
+                        QStringLiteral("%1: AUTH refused unchecked: too many attempts from %2")
+                            .arg(client->address, client->host));
         refuseAuth(*client, QStringLiteral("ERR AUTH refused: too many attempts, wait %1 s")
                                 .arg(AttemptThrottle::waitSeconds(wait)), true);
         co_return;
@@ -379,8 +371,8 @@ void ControlServer::refuseAuth(Client &client, const QString &reply, bool thrott
 
 void ControlServer::closeUnauthenticated(Client &client)
 {
-    noteRefusal(Refusal::AuthDeadline, QStringLiteral("control: %1 closed: not authenticated within %2 s")
-                                           .arg(client.address, seconds(m_authDeadlineMs)));
+    m_refusals.note(QStringLiteral("clients closed (not authenticated in time)"),
+                    QStringLiteral("%1 closed: not authenticated within %2 s").arg(client.address, seconds(m_authDeadlineMs)));
     closeWithReason(client, QStringLiteral("ERR not authenticated within %1 s; closing").arg(seconds(m_authDeadlineMs)).toUtf8());
 }
 
@@ -626,46 +618,6 @@ void ControlServer::drop(Client &client, const QString &why)
     // A client that does not read gets the reason too, if it ever reads again
     // within the linger time; its output stays bounded meanwhile.
     closeWithReason(client, QByteArrayLiteral("ERR output not read: closing"));
-}
-
-// The first refusal after a quiet second is said as it happens; the ones
-// after it are counted and said once a second, so a flood cannot flood the log.
-void ControlServer::noteRefusal(Refusal kind, const QString &first)
-{
-    if (!m_refusalReport.isActive()) {
-        diag::err(first);
-        m_refusalReport.start();
-        return;
-    }
-    ++m_refusals[kind];
-}
-
-void ControlServer::reportRefusals()
-{
-    if (m_refusals.isEmpty()) {
-        m_refusalReport.stop();
-        return;
-    }
-    QStringList parts;
-    for (auto it = m_refusals.cbegin(); it != m_refusals.cend(); ++it) {
-        switch (it.key()) {
-        case Refusal::TooManyClients:
-            parts.append(QStringLiteral("%1 connections refused (already %2 clients)").arg(it.value()).arg(kMaxClients));
-            break;
-        case Refusal::AuthThrottled:
-            parts.append(QStringLiteral("%1 AUTH tries refused unchecked (too many attempts from one address)")
-                             .arg(it.value()));
-            break;
-        case Refusal::AuthDeadline:
-            parts.append(QStringLiteral("%1 clients closed (not authenticated in time)").arg(it.value()));
-            break;
-        case Refusal::AcceptFailed:
-            parts.append(QStringLiteral("%1 connections could not be accepted").arg(it.value()));
-            break;
-        }
-    }
-    m_refusals.clear();
-    diag::err(QStringLiteral("control: in the last second %1").arg(parts.join(QStringLiteral(", "))));
 }
 
 void ControlServer::reapSoon()

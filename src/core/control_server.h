@@ -14,15 +14,14 @@
 
 #include "attempt_throttle.h"
 #include "control_connection.h"
+#include "refusal_log.h"
 
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
-#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
-#include <QTimer>
 
 #include <QCoro/QCoroTask>
 
@@ -102,7 +101,7 @@ public:
     void setMaxQueuedRoutesForTesting(int routes) { m_maxQueuedRoutes = routes; }
     // Tests: faster keep-alive probes, for clients accepted from now on.
     void setKeepAliveForTesting(KeepAlive keepAlive) { m_keepAlive = keepAlive; }
-    // Tests: shorter times, for clients accepted from now on.
+    // Tests: shorter times (the deadline counts for clients accepted from now on).
     void setAuthDeadlineForTesting(int ms) { m_authDeadlineMs = ms; }
     void setOutputStallForTesting(int ms) { m_outputStallMs = ms; }
     // Tests: the AUTH throttle's clock (milliseconds), and the token checks begun.
@@ -111,8 +110,6 @@ public:
 
 private:
     struct Client;
-    // What is refused or closed in floods: said once, then counted.
-    enum class Refusal { TooManyClients, AuthThrottled, AuthDeadline, AcceptFailed };
 
     void accept(qintptr descriptor);
     void process(const std::shared_ptr<Client> &client);
@@ -130,8 +127,6 @@ private:
     void watchOutput(Client &client);
     void closeWithReason(Client &client, const QByteArray &reason, int lingerMs = kLingerMs);
     void drop(Client &client, const QString &why);
-    void noteRefusal(Refusal kind, const QString &first);
-    void reportRefusals();
     void reapSoon();
     void reap();
 
@@ -158,9 +153,8 @@ private:
     int m_tokenChecks = 0;
     bool m_shortTokenSaid = false;
 
-    // Refusals since the last line about them; the line goes out at most once a second.
-    QTimer m_refusalReport;
-    QMap<Refusal, int> m_refusals;
+    // Connections and tries refused or closed in floods.
+    RefusalLog m_refusals{QStringLiteral("control")};
 
     // Events raised while a command is handled go out after its reply.
     int m_handling = 0;

@@ -11,6 +11,7 @@
 #include "switch_session.h"
 
 #include <QCoro/QCoroTask>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <netinet/in.h>
@@ -92,6 +93,7 @@ struct ControlServer::Client : std::enable_shared_from_this<ControlServer::Clien
     bool turnQueued = false;
     bool outputWatched = false;  // a check of a stalled output is due
     int failedAuths = 0;         // AUTH lines on this connection without success
+    QElapsedTimer connected;
     bool deadlinePassed = false; // the AUTH deadline passed during a check
 };
 
@@ -186,7 +188,8 @@ void ControlServer::accept(qintptr descriptor)
             reapSoon();
         }
     });
-    if (clientCount() > kMaxClients) {
+    client->connected.start();
+    if (clientCount() > kMaxClients && !makeRoom(*client)) {
         m_refusals.note(QStringLiteral("connections refused (already %1 clients)").arg(kMaxClients),
                         QStringLiteral("%1 refused: already %2 clients").arg(client->address).arg(kMaxClients));
         const int lingering = int(m_clients.size()) - clientCount();
@@ -367,6 +370,25 @@ void ControlServer::refuseAuth(Client &client, const QString &reply, bool thrott
     }
     closeWithReason(client, (throttled ? reply : reply + QStringLiteral("; closing after %1 tries").arg(kMaxAuthTries))
                                 .toUtf8());
+}
+
+// Closes the client that has waited longest without authenticating (not
+// one whose AUTH is being checked), if it has had time enough to send AUTH.
+bool ControlServer::makeRoom(const Client &newcomer)
+{
+    if (m_trusted)
+        return false;
+    for (const auto &candidate : m_clients) {
+        Client &c = *candidate;
+        if (&c == &newcomer || c.closing || c.authenticated || c.busy || c.connected.elapsed() < m_evictableAfterMs)
+            continue;
+        m_refusals.note(QStringLiteral("clients closed to make room (not authenticated)"),
+                        QStringLiteral("%1 closed to make room: not authenticated after %2 s")
+                            .arg(c.address, QString::number(double(c.connected.elapsed()) / 1000, 'f', 1)));
+        closeWithReason(c, QByteArrayLiteral("ERR not authenticated and every place is taken: closing"));
+        return true;
+    }
+    return false;
 }
 
 void ControlServer::closeUnauthenticated(Client &client)

@@ -59,6 +59,11 @@ public:
     // With a token: the time a client has to authenticate, the AUTH lines
     // it may send without success, and the token checks one address gets.
     static constexpr int kDefaultAuthDeadlineMs = 10000;
+    // When every place is taken, a newcomer takes the place of the client
+    // that has waited longest without authenticating, once that one has had
+    // this long to send AUTH: reconnecting the moment the deadline closes
+    // them, idle clients could otherwise keep the real ones out for good.
+    static constexpr int kDefaultEvictableAfterMs = 1000;
     static constexpr int kMaxAuthTries = 3;
     static constexpr AttemptThrottle::Limits kAuthLimits{5, std::chrono::minutes(1)};
     // ROUTE lines are refused while this many requests wait or run: each
@@ -104,6 +109,7 @@ public:
     // Tests: shorter times (the deadline counts for clients accepted from now on).
     void setAuthDeadlineForTesting(int ms) { m_authDeadlineMs = ms; }
     void setOutputStallForTesting(int ms) { m_outputStallMs = ms; }
+    void setEvictableAfterForTesting(int ms) { m_evictableAfterMs = ms; }
     // Tests: the AUTH throttle's clock (milliseconds), and the token checks begun.
     void setAuthClockForTesting(AttemptThrottle::Clock clock) { m_authThrottle.setClockForTesting(std::move(clock)); }
     int tokenChecksForTesting() const { return m_tokenChecks; }
@@ -117,6 +123,7 @@ private:
     QCoro::Task<> authenticate(std::weak_ptr<Client> client, QString token);
     void refuseAuth(Client &client, const QString &reply, bool throttled);
     void closeUnauthenticated(Client &client);
+    bool makeRoom(const Client &newcomer);
     QList<QByteArray> reply(const Client &client, const control::Command &command);
     QList<QByteArray> routeReply(const Client &client, const control::Command &command);
     QList<QByteArray> statusReply() const;
@@ -145,6 +152,7 @@ private:
     int m_outputStallMs = kDefaultOutputStallMs;
     int m_maxQueuedRoutes = kDefaultMaxQueuedRoutes;
     int m_authDeadlineMs = kDefaultAuthDeadlineMs;
+    int m_evictableAfterMs = kDefaultEvictableAfterMs;
     KeepAlive m_keepAlive;
     std::list<std::shared_ptr<Client>> m_clients;
     bool m_reapQueued = false;

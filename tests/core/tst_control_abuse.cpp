@@ -105,6 +105,7 @@ private Q_SLOTS:
         ControlServer &server = *site.app->controlServer();
         QCOMPARE(server.authDeadlineMs(), 10000);
         server.setAuthDeadlineForTesting(1000);
+        server.setEvictableAfterForTesting(60000); // nobody makes room here
 
         StdioCapture err(2);
         std::vector<std::unique_ptr<ControlClient>> idle;
@@ -133,8 +134,50 @@ private Q_SLOTS:
         QVERIFY(latecomer.waitForClosed(15000));
         QVERIFY(legitimate.isConnected());
         QCOMPARE(legitimate.command("STATUS").last(), QByteArray("OK STATUS 8"));
-        const QByteArray said = err.finish();
-        QVERIFY2(said.contains("not authenticated"), said.constData());
+        QTRY_VERIFY_WITH_TIMEOUT(err.caught().contains("not authenticated"), 5000);
+    }
+
+    // Clients that reconnect the moment the deadline closes them would keep
+    // every place taken: when all are, a newcomer takes the place of the
+    // client that has waited longest without authenticating, unless that
+    // one is too young to have sent AUTH yet.
+    void newcomerTakesTheOldestIdlePlace()
+    {
+        ControlSite site(kSim);
+        QVERIFY2(site.start(QString::fromLatin1(kToken), false), qPrintable(site.problem));
+        ControlServer &server = *site.app->controlServer();
+        server.setAuthDeadlineForTesting(60000);
+        server.setEvictableAfterForTesting(60000);
+
+        StdioCapture err(2);
+        std::vector<std::unique_ptr<ControlClient>> idle;
+        for (int i = 0; i < ControlServer::kMaxClients; ++i) {
+            idle.push_back(std::make_unique<ControlClient>());
+            QVERIFY(idle.back()->connectTo(site.controlPort()));
+        }
+        QTRY_COMPARE(server.clientCount(), ControlServer::kMaxClients);
+        ControlClient early; // the idle ones are too young to give way
+        QVERIFY(early.connectTo(site.controlPort()));
+        QVERIFY(early.waitForClosed());
+        QCOMPARE(early.replies(), lines({"ERR too many clients: at most 16 at a time; closing"}));
+
+        server.setEvictableAfterForTesting(0);
+        ControlClient legitimate;
+        QVERIFY(legitimate.connectTo(site.controlPort()));
+        QVERIFY(idle.front()->waitForClosed());
+        QCOMPARE(idle.front()->replies(), lines({"ERR not authenticated and every place is taken: closing"}));
+        QCOMPARE(legitimate.command("AUTH " + kToken), lines({"OK AUTH"}));
+        QCOMPARE(legitimate.command("STATUS").last(), QByteArray("OK STATUS 8"));
+        for (size_t i = 1; i < idle.size(); ++i)
+            QVERIFY(idle[i]->isConnected());
+
+        // An authenticated client never gives way.
+        ControlClient another;
+        QVERIFY(another.connectTo(site.controlPort()));
+        QVERIFY(idle[1]->waitForClosed());
+        QVERIFY(legitimate.isConnected());
+        // Said at once, or counted in the next second's line.
+        QTRY_VERIFY_WITH_TIMEOUT(err.caught().contains("to make room"), 5000);
     }
 
     // Wrong tokens: three AUTH lines without success close the connection,

@@ -38,6 +38,21 @@ std::chrono::milliseconds AttemptThrottle::tryAttempt(const QString &peer)
     return std::chrono::milliseconds(0);
 }
 
+std::chrono::milliseconds AttemptThrottle::waitBefore(const QString &peer) const
+{
+    const auto it = m_tries.constFind(peer);
+    if (it == m_tries.cend())
+        return std::chrono::milliseconds(0);
+    const qint64 now = m_clock();
+    const qint64 window = m_limits.window.count();
+    const auto counting = std::count_if(it->cbegin(), it->cend(), [&](qint64 t) { return t > now - window; });
+    if (counting < m_limits.maxTries)
+        return std::chrono::milliseconds(0);
+    // A try is let through once all but maxTries - 1 of them have aged out.
+    const qint64 blocking = (*it)[it->size() - size_t(m_limits.maxTries)];
+    return std::chrono::milliseconds(std::max<qint64>(1, blocking + window - now));
+}
+
 void AttemptThrottle::succeeded(const QString &peer)
 {
     const auto it = m_tries.find(peer);

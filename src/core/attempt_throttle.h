@@ -42,6 +42,8 @@ public:
     std::chrono::milliseconds tryAttempt(const QString &peer);
     // The last try let through for `peer` was right: it does not count.
     void succeeded(const QString &peer);
+    // What tryAttempt would answer now, counting nothing.
+    std::chrono::milliseconds waitBefore(const QString &peer) const;
 
     // The wait in whole seconds, as people are told it: never 0.
     static qint64 waitSeconds(std::chrono::milliseconds wait);

@@ -89,6 +89,7 @@ struct ControlServer::Client : std::enable_shared_from_this<ControlServer::Clien
     control::LineSplitter input;
     bool authenticated = false;
     bool busy = false;     // a token check is under way: the next lines wait
+    bool holding = false;  // a refused AUTH's answer is held back: the next lines wait
     bool closing = false;  // no more input is read nor output written
     bool turnQueued = false;
     bool outputWatched = false;  // a check of a stalled output is due
@@ -226,7 +227,7 @@ void ControlServer::process(const std::shared_ptr<Client> &client)
 {
     ControlConnection &connection = *client->connection;
     int handled = 0;
-    while (!client->closing && !client->busy) {
+    while (!client->closing && !client->busy && !client->holding) {
         if (connection.pendingOutput() >= m_maxPendingOutput) {
             // Nothing more is read or handled until the client has taken
             // its replies: a fast pipeliner is slowed to its own reading
@@ -320,8 +321,18 @@ QCoro::Task<> ControlServer::authenticate(std::weak_ptr<Client> weak, QString to
         m_refusals.note(QStringLiteral("AUTH tries refused unchecked (too many attempts from one address)"),
                         QStringLiteral("%1: AUTH refused unchecked: too many attempts from %2")
                             .arg(client->address, client->host));
-        refuseAuth(*client, QStringLiteral("ERR AUTH refused: too many attempts, wait %1 s")
-                                .arg(AttemptThrottle::waitSeconds(wait)), true);
+        // Answered after a pause: a guesser hammering away gets an answer a
+        // second per connection, not thousands, and costs next to nothing.
+        client->holding = true;
+        QTimer::singleShot(m_refusedAuthPauseMs, client->connection, [this, weak] {
+            const auto c = weak.lock();
+            if (!c)
+                return;
+            c->holding = false;
+            refuseAuth(*c, QStringLiteral("ERR AUTH refused: too many attempts, wait %1 s")
+                               .arg(AttemptThrottle::waitSeconds(m_authThrottle.waitBefore(c->host))), true);
+            process(c);
+        });
         co_return;
     }
     client->busy = true;

@@ -66,6 +66,8 @@ public:
     static constexpr int kDefaultEvictableAfterMs = 1000;
     static constexpr int kMaxAuthTries = 3;
     static constexpr AttemptThrottle::Limits kAuthLimits{5, std::chrono::minutes(1)};
+    // A try refused by the throttle is answered this much later.
+    static constexpr int kDefaultRefusedAuthPauseMs = 1000;
     // ROUTE lines are refused while this many requests wait or run: each
     // session takes a second, and a flood would hold the panel's presses
     // back for as long. The panel itself is never refused.
@@ -99,6 +101,7 @@ public:
     int clientCount() const;
 
     int authDeadlineMs() const { return m_authDeadlineMs; }
+    int refusedAuthPauseMs() const { return m_refusedAuthPauseMs; }
     int outputStallMs() const { return m_outputStallMs; }
 
     // Tests: a smaller bound on a client's unsent output, on the queue.
@@ -110,6 +113,7 @@ public:
     void setAuthDeadlineForTesting(int ms) { m_authDeadlineMs = ms; }
     void setOutputStallForTesting(int ms) { m_outputStallMs = ms; }
     void setEvictableAfterForTesting(int ms) { m_evictableAfterMs = ms; }
+    void setRefusedAuthPauseForTesting(int ms) { m_refusedAuthPauseMs = ms; }
     // Tests: the AUTH throttle's clock (milliseconds), and the token checks begun.
     void setAuthClockForTesting(AttemptThrottle::Clock clock) { m_authThrottle.setClockForTesting(std::move(clock)); }
     int tokenChecksForTesting() const { return m_tokenChecks; }
@@ -153,6 +157,7 @@ private:
     int m_maxQueuedRoutes = kDefaultMaxQueuedRoutes;
     int m_authDeadlineMs = kDefaultAuthDeadlineMs;
     int m_evictableAfterMs = kDefaultEvictableAfterMs;
+    int m_refusedAuthPauseMs = kDefaultRefusedAuthPauseMs;
     KeepAlive m_keepAlive;
     std::list<std::shared_ptr<Client>> m_clients;
     bool m_reapQueued = false;

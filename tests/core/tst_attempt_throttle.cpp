@@ -26,7 +26,9 @@ private Q_SLOTS:
             now += 1000;
         }
         // 5 s after the first: 55 s to go, and a refused try changes nothing.
+        QCOMPARE(throttle.waitBefore(u"10.0.0.1"_s), 55000ms);
         QCOMPARE(throttle.tryAttempt(u"10.0.0.1"_s), 55000ms);
+        QCOMPARE(throttle.waitBefore(u"10.0.0.3"_s), 0ms);
         now += 20'000;
         QCOMPARE(throttle.tryAttempt(u"10.0.0.1"_s), 35000ms);
         QCOMPARE(throttle.tryAttempt(u"10.0.0.2"_s), 0ms);
@@ -34,6 +36,7 @@ private Q_SLOTS:
         now = 1'000'000 + 60'000 - 1;
         QCOMPARE(throttle.tryAttempt(u"10.0.0.1"_s), 1ms);
         now += 1; // the first try has aged out: one more, then the second's turn
+        QCOMPARE(throttle.waitBefore(u"10.0.0.1"_s), 0ms);
         QCOMPARE(throttle.tryAttempt(u"10.0.0.1"_s), 0ms);
         QCOMPARE(throttle.tryAttempt(u"10.0.0.1"_s), 1000ms);
     }

@@ -193,6 +193,8 @@ private Q_SLOTS:
         ControlServer &server = *site.app->controlServer();
         qint64 now = 5'000'000;
         server.setAuthClockForTesting([&now] { return now; });
+        QCOMPARE(server.refusedAuthPauseMs(), 1000);
+        server.setRefusedAuthPauseForTesting(10);
 
         StdioCapture err(2);
         ControlClient first;

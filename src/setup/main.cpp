@@ -57,7 +57,8 @@ QString usage()
                "                             0 turns it off (the default)\n"
                "  set control-bind ADDRESS   the address it listens on (default 127.0.0.1);\n"
                "                             any other than loopback needs a control token\n"
-               "  set control-token          read the control protocol's token from standard input\n"
+               "  set control-token          read the control protocol's token from standard input;\n"
+               "                             at least 12 characters\n"
                "  show                       print the settings, secrets masked\n"
                "  show-routes [N]            print the last N routes of the route log (default 20)\n"
                "  check-switch [ADDRESS]     check that the controller can monitor and control\n"
@@ -550,6 +551,14 @@ int run(const QStringList &args)
             return kExitUsage;
         if (token->trimmed() != *token) {
             err(QStringLiteral("control token not set: it must not begin or end with a blank"));
+            return kExitUsage;
+        }
+        if (const qsizetype length = Installation::characterCount(*token);
+            length < Installation::kMinControlTokenLength) {
+            err(QStringLiteral("control token not set: it must be at least %1 characters long, so that it cannot "
+                               "be guessed (this one has %2)")
+                    .arg(Installation::kMinControlTokenLength)
+                    .arg(length));
             return kExitUsage;
         }
         if (!inst.setControlToken(*token)) {

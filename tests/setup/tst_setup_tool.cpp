@@ -86,6 +86,11 @@ private Q_SLOTS:
         row("switch password not UTF-8", {"set", "switch-password"}, "\xff\xfe\n", "UTF-8");
         row("switch password too long", {"set", "switch-password"}, QByteArray(5000, 'x') + "\n", "longer than");
         row("community empty from input", {"set", "snmp-community"}, "\n", "must not be empty");
+        row("control token of 11 characters", {"set", "control-token"}, "eleven-char\n",
+            "at least 12 characters long, so that it cannot be guessed (this one has 11)");
+        // Characters, not UTF-16 units: 11 emoji are 22 units.
+        row("control token of 11 emoji", {"set", "control-token"},
+            QByteArray("\xF0\x9F\x94\x91").repeated(11) + "\n", "(this one has 11)");
     }
     void badInputIsRefusedAndFileUnchanged()
     {

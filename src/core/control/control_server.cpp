@@ -11,7 +11,7 @@
 #include "switch/route_requests.h"
 
 #include <QCoro/QCoroTask>
-#include <QTcpSocket>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <netinet/in.h>
@@ -22,19 +22,32 @@ namespace {
 
 // Lines taken from one client per turn of the event loop.
 constexpr int kLinesPerTurn = 16;
-// Bytes Qt reads ahead from a client's socket; beyond it TCP holds the rest.
+// Bytes read ahead from a client's connection; beyond it TCP holds the rest.
 constexpr qint64 kReadAhead = 16 * 1024;
 // The kernel's send buffer per client: with it, a client that stops reading
 // is noticed after a few hundred kilobytes instead of megabytes.
 constexpr int kSendBuffer = 64 * 1024;
+// Connections that are closing (each waits up to the linger for its peer):
+// beyond this many, a refused one is closed at once, so a flood of
+// connections cannot run the program out of descriptors.
+constexpr int kMaxLingering = 64;
+// After a failed accept (no descriptor left, or a connection reset before
+// it was taken), the listener tries again this much later.
+constexpr int kAcceptRetryMs = 200;
 
-void enableKeepAlive(QTcpSocket &socket, const ControlServer::KeepAlive &keepAlive)
+void configure(int fd, const ControlServer::KeepAlive &keepAlive)
 {
-    socket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
-    const int fd = int(socket.socketDescriptor());
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
     ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &keepAlive.idleSeconds, sizeof keepAlive.idleSeconds);
     ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &keepAlive.intervalSeconds, sizeof keepAlive.intervalSeconds);
     ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &keepAlive.probes, sizeof keepAlive.probes);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSendBuffer, sizeof kSendBuffer);
+}
+
+QString seconds(int ms)
+{
+    return QString::number(double(ms) / 1000);
 }
 
 QByteArray line(const QString &text)
@@ -68,15 +81,21 @@ QString stateWord(RouteState state)
 
 } // namespace
 
-struct ControlServer::Client
+struct ControlServer::Client : std::enable_shared_from_this<ControlServer::Client>
 {
-    QTcpSocket *socket = nullptr; // deleted by reap()
-    QString address;
+    ControlConnection *connection = nullptr; // deleted by reap()
+    QString address; // address:port, for people
+    QString host;    // the address the AUTH throttle counts by
     control::LineSplitter input;
     bool authenticated = false;
     bool busy = false;     // a token check is under way: the next lines wait
+    bool holding = false;  // a refused AUTH's answer is held back: the next lines wait
     bool closing = false;  // no more input is read nor output written
     bool turnQueued = false;
+    bool outputWatched = false;  // a check of a stalled output is due
+    int failedAuths = 0;         // AUTH lines on this connection without success
+    QElapsedTimer connected;
+    bool deadlinePassed = false; // the AUTH deadline passed during a check
 };
 
 ControlServer::ControlServer(SettingsStore *store, Installation *installation, SnmpModel *snmp,
@@ -87,7 +106,13 @@ ControlServer::ControlServer(SettingsStore *store, Installation *installation, S
     , m_snmp(snmp)
     , m_routes(routes)
 {
-    connect(&m_server, &QTcpServer::newConnection, this, &ControlServer::accept);
+    connect(&m_server, &ControlListener::accepted, this, &ControlServer::accept);
+    connect(&m_server, &QTcpServer::acceptError, this, [this] {
+        // Qt stops listening after a failed accept; a flood must not end the service.
+        m_refusals.note(QStringLiteral("connections could not be accepted"),
+                        QStringLiteral("a connection could not be accepted: %1").arg(m_server.errorString()));
+        QTimer::singleShot(kAcceptRetryMs, this, [this] { m_server.resumeAccepting(); });
+    });
     if (routes)
         connect(routes->tracker(), &RouteTracker::routeChanged, this, &ControlServer::onRouteChanged);
     if (snmp)
@@ -98,9 +123,8 @@ ControlServer::~ControlServer()
 {
     m_server.close();
     for (const auto &client : m_clients) {
-        client->socket->disconnect(this);
-        client->socket->abort();
-        delete client->socket;
+        client->connection->disconnect(this);
+        delete client->connection;
     }
 }
 
@@ -148,40 +172,69 @@ int ControlServer::clientCount() const
     return count;
 }
 
-void ControlServer::accept()
+void ControlServer::accept(qintptr descriptor)
 {
-    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-        auto client = std::make_shared<Client>();
-        client->socket = socket;
-        client->address = endpoint(socket->peerAddress(), socket->peerPort());
-        socket->setReadBufferSize(kReadAhead);
-        socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kSendBuffer);
-        enableKeepAlive(*socket, m_keepAlive);
-        m_clients.push_back(client);
-        if (clientCount() > kMaxClients) {
-            diag::err(QStringLiteral("control: %1 refused: already %2 clients").arg(client->address).arg(kMaxClients));
-            closeWithReason(*client, QByteArrayLiteral("ERR too many clients: at most 16 at a time; closing"));
-            continue;
+    auto client = std::make_shared<Client>();
+    client->connection = new ControlConnection(descriptor, this);
+    ControlConnection *connection = client->connection;
+    client->address = endpoint(connection->peerAddress(), connection->peerPort());
+    client->host = AttemptThrottle::peerKey(connection->peerAddress());
+    configure(int(descriptor), m_keepAlive);
+    connection->setReadAhead(kReadAhead);
+    m_clients.push_back(client);
+    const std::weak_ptr<Client> weak = client;
+    connect(connection, &ControlConnection::closed, this, [this, weak] {
+        if (const auto c = weak.lock()) {
+            c->closing = true;
+            reapSoon();
         }
-        client->authenticated = m_trusted;
-        const std::weak_ptr<Client> weak = client;
-        connect(socket, &QTcpSocket::readyRead, this, [this, weak] {
-            if (const auto c = weak.lock())
-                process(c);
-        });
-        connect(socket, &QTcpSocket::disconnected, this, [this, weak] {
-            if (const auto c = weak.lock()) {
-                c->closing = true;
-                reapSoon();
+    });
+    client->connected.start();
+    if (clientCount() > kMaxClients && !makeRoom(*client)) {
+        m_refusals.note(QStringLiteral("connections refused (already %1 clients)").arg(kMaxClients),
+                        QStringLiteral("%1 refused: already %2 clients").arg(client->address).arg(kMaxClients));
+        const int lingering = int(m_clients.size()) - clientCount();
+        closeWithReason(*client, QByteArrayLiteral("ERR too many clients: at most 16 at a time; closing"),
+                        lingering > kMaxLingering ? 0 : kLingerMs);
+        return;
+    }
+    client->authenticated = m_trusted;
+    connect(connection, &ControlConnection::readyRead, this, [this, weak] {
+        if (const auto c = weak.lock())
+            process(c);
+    });
+    connect(connection, &ControlConnection::outputTaken, this, [this, weak] {
+        // Input waits while the output is over the bound; now it may be under.
+        if (const auto c = weak.lock(); c && c->connection->pendingOutput() < m_maxPendingOutput)
+            process(c);
+    });
+    if (!m_trusted) {
+        QTimer::singleShot(m_authDeadlineMs, connection, [this, weak] {
+            const auto c = weak.lock();
+            if (!c || c->closing || c->authenticated)
+                return;
+            if (c->busy) {
+                // Its AUTH is being checked: the answer decides.
+                c->deadlinePassed = true;
+                return;
             }
+            closeUnauthenticated(*c);
         });
     }
 }
 
 void ControlServer::process(const std::shared_ptr<Client> &client)
 {
+    ControlConnection &connection = *client->connection;
     int handled = 0;
-    while (!client->closing && !client->busy) {
+    while (!client->closing && !client->busy && !client->holding) {
+        if (connection.pendingOutput() >= m_maxPendingOutput) {
+            // Nothing more is read or handled until the client has taken
+            // its replies: a fast pipeliner is slowed to its own reading
+            // pace instead of being cut off.
+            connection.setReading(false);
+            return;
+        }
         if (handled == kLinesPerTurn) {
             // The other clients and the window get their turn first.
             if (!client->turnQueued) {
@@ -208,9 +261,20 @@ void ControlServer::process(const std::shared_ptr<Client> &client)
             closeWithReason(*client, QByteArrayLiteral("ERR line too long: at most 1024 bytes; closing"));
             return;
         }
-        if (client->socket->bytesAvailable() <= 0)
+        if (connection.hasInput()) {
+            client->input.feed(connection.takeInput());
+            continue;
+        }
+        if (connection.inputEnded()) {
+            // The client has half-closed and every line it sent is handled:
+            // the connection ends once the replies are out.
+            client->closing = true;
+            connection.close(kLingerMs);
+            reapSoon();
             return;
-        client->input.feed(client->socket->read(kReadAhead));
+        }
+        connection.setReading(true);
+        return;
     }
 }
 
@@ -251,20 +315,98 @@ QCoro::Task<> ControlServer::authenticate(std::weak_ptr<Client> weak, QString to
         send(*client, {line(QStringLiteral("OK AUTH NOT REQUIRED"))});
         co_return;
     }
+    // Refused before any hash is computed: however many connections it
+    // opens, one address gets a handful of checks a minute.
+    if (const auto wait = m_authThrottle.tryAttempt(client->host); wait.count() > 0) {
+        m_refusals.note(QStringLiteral("AUTH tries refused unchecked (too many attempts from one address)"),
+                        QStringLiteral("%1: AUTH refused unchecked: too many attempts from %2")
+                            .arg(client->address, client->host));
+        // Answered after a pause: a guesser hammering away gets an answer a
+        // second per connection, not thousands, and costs next to nothing.
+        client->holding = true;
+        QTimer::singleShot(m_refusedAuthPauseMs, client->connection, [this, weak] {
+            const auto c = weak.lock();
+            if (!c)
+                return;
+            c->holding = false;
+            refuseAuth(*c, QStringLiteral("ERR AUTH refused: too many attempts, wait %1 s")
+                               .arg(AttemptThrottle::waitSeconds(m_authThrottle.waitBefore(c->host))), true);
+            process(c);
+        });
+        co_return;
+    }
     client->busy = true;
+    ++m_tokenChecks;
+    const bool shortToken = Installation::characterCount(token) < Installation::kMinControlTokenLength;
     const QPointer<ControlServer> self(this);
     const QString address = client->address;
+    const QString host = client->host;
     // Neither this server nor the client is held across the wait.
     const bool accepted = co_await m_installation->checkControlTokenInBackground(std::move(token));
+    if (!self)
+        co_return;
+    if (accepted)
+        m_authThrottle.succeeded(host);
     const auto c = weak.lock();
-    if (!self || !c)
+    if (!c)
         co_return;
     c->busy = false;
-    c->authenticated = accepted;
-    if (!accepted)
+    if (accepted) {
+        c->authenticated = true;
+        send(*c, {line(QStringLiteral("OK AUTH"))});
+        if (shortToken && !m_shortTokenSaid) {
+            m_shortTokenSaid = true;
+            diag::err(QStringLiteral("control: the control token is shorter than %1 characters; set a longer one "
+                                     "(lumeno-avmesh-setup set control-token)")
+                          .arg(Installation::kMinControlTokenLength));
+        }
+    } else {
+        c->authenticated = false;
         diag::err(QStringLiteral("control: %1: AUTH refused").arg(address));
-    send(*c, {line(accepted ? QStringLiteral("OK AUTH") : QStringLiteral("ERR AUTH refused: wrong token"))});
+        if (c->deadlinePassed)
+            closeUnauthenticated(*c);
+        else
+            refuseAuth(*c, QStringLiteral("ERR AUTH refused: wrong token"), false);
+    }
     process(c);
+}
+
+// Every AUTH without success counts; the third closes the connection, so a
+// guesser must connect again (and take a slot) for every few tries.
+void ControlServer::refuseAuth(Client &client, const QString &reply, bool throttled)
+{
+    if (++client.failedAuths < kMaxAuthTries) {
+        send(client, {line(reply)});
+        return;
+    }
+    closeWithReason(client, (throttled ? reply : reply + QStringLiteral("; closing after %1 tries").arg(kMaxAuthTries))
+                                .toUtf8());
+}
+
+// Closes the client that has waited longest without authenticating (not
+// one whose AUTH is being checked), if it has had time enough to send AUTH.
+bool ControlServer::makeRoom(const Client &newcomer)
+{
+    if (m_trusted)
+        return false;
+    for (const auto &candidate : m_clients) {
+        Client &c = *candidate;
+        if (&c == &newcomer || c.closing || c.authenticated || c.busy || c.connected.elapsed() < m_evictableAfterMs)
+            continue;
+        m_refusals.note(QStringLiteral("clients closed to make room (not authenticated)"),
+                        QStringLiteral("%1 closed to make room: not authenticated after %2 s")
+                            .arg(c.address, QString::number(double(c.connected.elapsed()) / 1000, 'f', 1)));
+        closeWithReason(c, QByteArrayLiteral("ERR not authenticated and every place is taken: closing"));
+        return true;
+    }
+    return false;
+}
+
+void ControlServer::closeUnauthenticated(Client &client)
+{
+    m_refusals.note(QStringLiteral("clients closed (not authenticated in time)"),
+                    QStringLiteral("%1 closed: not authenticated within %2 s").arg(client.address, seconds(m_authDeadlineMs)));
+    closeWithReason(client, QStringLiteral("ERR not authenticated within %1 s; closing").arg(seconds(m_authDeadlineMs)).toUtf8());
 }
 
 QList<QByteArray> ControlServer::reply(const Client &client, const control::Command &command)
@@ -456,9 +598,35 @@ void ControlServer::send(Client &client, const QList<QByteArray> &lines)
     if (client.closing)
         return;
     for (const QByteArray &bytes : lines)
-        client.socket->write(bytes);
-    if (client.socket->bytesToWrite() > m_maxPendingOutput)
-        drop(client, QStringLiteral("it does not read its replies"));
+        client.connection->write(bytes);
+    const qint64 pending = client.connection->pendingOutput();
+    if (pending > kHardOutputFactor * m_maxPendingOutput)
+        drop(client, QStringLiteral("it does not read its replies and events (%1 KiB wait)").arg(pending / 1024));
+    else if (pending >= m_maxPendingOutput)
+        watchOutput(client);
+}
+
+// Output over the bound is fine while the client takes it, however slowly;
+// a client whose output has not moved for the stall time is not reading.
+void ControlServer::watchOutput(Client &client)
+{
+    if (client.outputWatched)
+        return;
+    client.outputWatched = true;
+    const std::weak_ptr<Client> weak = client.weak_from_this();
+    const qint64 due = std::max<qint64>(1, m_outputStallMs - client.connection->msOutputStalled());
+    QTimer::singleShot(int(due), client.connection, [this, weak] {
+        const auto c = weak.lock();
+        if (!c)
+            return;
+        c->outputWatched = false;
+        if (c->closing || c->connection->pendingOutput() < m_maxPendingOutput)
+            return;
+        if (c->connection->msOutputStalled() >= m_outputStallMs)
+            drop(*c, QStringLiteral("it does not read its replies"));
+        else
+            watchOutput(*c);
+    });
 }
 
 void ControlServer::broadcast(const QByteArray &event)
@@ -480,28 +648,13 @@ void ControlServer::flushDeferredEvents()
         broadcast(event);
 }
 
-void ControlServer::closeWithReason(Client &client, const QByteArray &reason)
+void ControlServer::closeWithReason(Client &client, const QByteArray &reason, int lingerMs)
 {
     if (client.closing)
         return;
     client.closing = true;
-    QTcpSocket *socket = client.socket;
-    socket->disconnect(this);
-    socket->write(reason + "\r\n");
-    // Half-close once the reason is out, and read away what the client still
-    // sends: closing with unread input would reset the connection, and the
-    // client could lose the reason.
-    const auto shutDownWriting = [socket] {
-        if (socket->bytesToWrite() == 0 && socket->state() == QAbstractSocket::ConnectedState)
-            ::shutdown(int(socket->socketDescriptor()), SHUT_WR);
-    };
-    connect(socket, &QTcpSocket::bytesWritten, socket, shutDownWriting);
-    connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
-    connect(socket, &QTcpSocket::disconnected, this, [this] { reapSoon(); });
-    QTimer::singleShot(kLingerMs, socket, [socket] { socket->abort(); });
-    socket->flush();
-    shutDownWriting();
-    socket->readAll();
+    client.connection->write(reason + "\r\n");
+    client.connection->close(lingerMs);
     reapSoon();
 }
 
@@ -527,10 +680,10 @@ void ControlServer::reap()
 {
     m_reapQueued = false;
     for (auto it = m_clients.begin(); it != m_clients.end();) {
-        QTcpSocket *socket = (*it)->socket;
-        if ((*it)->closing && socket->state() == QAbstractSocket::UnconnectedState) {
-            socket->disconnect(this);
-            socket->deleteLater();
+        ControlConnection *connection = (*it)->connection;
+        if ((*it)->closing && !connection->isOpen()) {
+            connection->disconnect(this);
+            connection->deleteLater();
             it = m_clients.erase(it);
         } else {
             ++it;

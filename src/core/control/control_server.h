@@ -6,8 +6,15 @@
 // down in docs/control-protocol.md.
 //
 // No client can hold up the program: input is taken a few lines per turn
-// of the event loop, each client's unsent output is bounded (a client that
-// does not read is closed), and a token check runs on a pool thread.
+// of the event loop, and only while the client's unsent output is under a
+// bound (a client that does not read at all is closed); a token check runs
+// on a thread of its own. No client can keep the others out for long either:
+// with a token, a client has 10 s to authenticate, 3 tries per connection,
+// and one address gets 5 token checks a minute.
+
+#include "control/attempt_throttle.h"
+#include "control/control_connection.h"
+#include "control/refusal_log.h"
 
 #include <QHash>
 #include <QHostAddress>
@@ -15,7 +22,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
-#include <QTcpServer>
 
 #include <QCoro/QCoroTask>
 
@@ -38,10 +44,30 @@ class ControlServer : public QObject
     Q_OBJECT
 public:
     static constexpr int kMaxClients = 16;
-    // Replies and events not yet taken by a client, beyond the kernel's buffer.
+    // Replies and events not yet taken by a client, beyond the kernel's
+    // buffer: past it the client's input waits (it is not read) until it
+    // has taken its replies.
     static constexpr qint64 kDefaultMaxPendingOutput = 64 * 1024;
-    // A closed connection waits this long for its peer to take the reason.
+    // A client is closed as not reading when its output has been over the
+    // bound this long without the kernel taking a byte of it, or at once
+    // when the output passes this many times the bound (only events, which
+    // come whether it reads or not, can take it there).
+    static constexpr int kDefaultOutputStallMs = 10000;
+    static constexpr int kHardOutputFactor = 16;
+    // A closing connection waits this long for its peer to take the last lines.
     static constexpr int kLingerMs = 2000;
+    // With a token: the time a client has to authenticate, the AUTH lines
+    // it may send without success, and the token checks one address gets.
+    static constexpr int kDefaultAuthDeadlineMs = 10000;
+    // When every place is taken, a newcomer takes the place of the client
+    // that has waited longest without authenticating, once that one has had
+    // this long to send AUTH: reconnecting the moment the deadline closes
+    // them, idle clients could otherwise keep the real ones out for good.
+    static constexpr int kDefaultEvictableAfterMs = 1000;
+    static constexpr int kMaxAuthTries = 3;
+    static constexpr AttemptThrottle::Limits kAuthLimits{5, std::chrono::minutes(1)};
+    // A try refused by the throttle is answered this much later.
+    static constexpr int kDefaultRefusedAuthPauseMs = 1000;
     // ROUTE lines are refused while this many requests wait or run: each
     // session takes a second, and a flood would hold the panel's presses
     // back for as long. The panel itself is never refused.
@@ -74,19 +100,34 @@ public:
     QHostAddress serverAddress() const { return m_server.serverAddress(); }
     int clientCount() const;
 
+    int authDeadlineMs() const { return m_authDeadlineMs; }
+    int refusedAuthPauseMs() const { return m_refusedAuthPauseMs; }
+    int outputStallMs() const { return m_outputStallMs; }
+
     // Tests: a smaller bound on a client's unsent output, on the queue.
     void setMaxPendingOutputForTesting(qint64 bytes) { m_maxPendingOutput = bytes; }
     void setMaxQueuedRoutesForTesting(int routes) { m_maxQueuedRoutes = routes; }
     // Tests: faster keep-alive probes, for clients accepted from now on.
     void setKeepAliveForTesting(KeepAlive keepAlive) { m_keepAlive = keepAlive; }
+    // Tests: shorter times (the deadline counts for clients accepted from now on).
+    void setAuthDeadlineForTesting(int ms) { m_authDeadlineMs = ms; }
+    void setOutputStallForTesting(int ms) { m_outputStallMs = ms; }
+    void setEvictableAfterForTesting(int ms) { m_evictableAfterMs = ms; }
+    void setRefusedAuthPauseForTesting(int ms) { m_refusedAuthPauseMs = ms; }
+    // Tests: the AUTH throttle's clock (milliseconds), and the token checks begun.
+    void setAuthClockForTesting(AttemptThrottle::Clock clock) { m_authThrottle.setClockForTesting(std::move(clock)); }
+    int tokenChecksForTesting() const { return m_tokenChecks; }
 
 private:
     struct Client;
 
-    void accept();
+    void accept(qintptr descriptor);
     void process(const std::shared_ptr<Client> &client);
     void handle(const std::shared_ptr<Client> &client, const QByteArray &line);
     QCoro::Task<> authenticate(std::weak_ptr<Client> client, QString token);
+    void refuseAuth(Client &client, const QString &reply, bool throttled);
+    void closeUnauthenticated(Client &client);
+    bool makeRoom(const Client &newcomer);
     QList<QByteArray> reply(const Client &client, const control::Command &command);
     QList<QByteArray> routeReply(const Client &client, const control::Command &command);
     QList<QByteArray> statusReply() const;
@@ -94,7 +135,8 @@ private:
     void send(Client &client, const QList<QByteArray> &lines);
     void broadcast(const QByteArray &line);
     void flushDeferredEvents();
-    void closeWithReason(Client &client, const QByteArray &reason);
+    void watchOutput(Client &client);
+    void closeWithReason(Client &client, const QByteArray &reason, int lingerMs = kLingerMs);
     void drop(Client &client, const QString &why);
     void reapSoon();
     void reap();
@@ -108,13 +150,24 @@ private:
     Installation *m_installation;
     QPointer<SnmpModel> m_snmp;
     QPointer<RouteRequests> m_routes;
-    QTcpServer m_server;
+    ControlListener m_server;
     bool m_trusted = false; // no token: every client counts as authenticated
     qint64 m_maxPendingOutput = kDefaultMaxPendingOutput;
+    int m_outputStallMs = kDefaultOutputStallMs;
     int m_maxQueuedRoutes = kDefaultMaxQueuedRoutes;
+    int m_authDeadlineMs = kDefaultAuthDeadlineMs;
+    int m_evictableAfterMs = kDefaultEvictableAfterMs;
+    int m_refusedAuthPauseMs = kDefaultRefusedAuthPauseMs;
     KeepAlive m_keepAlive;
     std::list<std::shared_ptr<Client>> m_clients;
     bool m_reapQueued = false;
+
+    AttemptThrottle m_authThrottle{kAuthLimits};
+    int m_tokenChecks = 0;
+    bool m_shortTokenSaid = false;
+
+    // Connections and tries refused or closed in floods.
+    RefusalLog m_refusals{QStringLiteral("control")};
 
     // Events raised while a command is handled go out after its reply.
     int m_handling = 0;

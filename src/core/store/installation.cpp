@@ -9,9 +9,30 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace {
+
+// The admin gate's checks and the control tokens' each have a thread of
+// their own, not Qt's global pool: queued behind a flood of token guesses,
+// an admin unlock took seconds.
+struct CheckPool : QThreadPool
+{
+    CheckPool() { setMaxThreadCount(1); }
+};
+Q_GLOBAL_STATIC(CheckPool, adminChecks)
+Q_GLOBAL_STATIC(CheckPool, tokenChecks)
+
+QThreadPool *adminCheckPool()
+{
+    return adminChecks();
+}
+
+QThreadPool *tokenCheckPool()
+{
+    return tokenChecks();
+}
 
 using Json = nlohmann::ordered_json;
 
@@ -338,7 +359,7 @@ bool Installation::checkAdminPassword(const QString &entered) const
 
 QCoro::Task<bool> Installation::checkAdminPasswordInBackground(QString entered) const
 {
-    const bool accepted = co_await QtConcurrent::run(matches, std::move(entered), m_adminSalt,
+    const bool accepted = co_await QtConcurrent::run(adminCheckPool(), matches, std::move(entered), m_adminSalt,
                                                      m_adminIterations, m_adminHash);
     co_return accepted;
 }
@@ -370,7 +391,15 @@ bool Installation::setControlToken(const QString &token, int iterations)
 
 QCoro::Task<bool> Installation::checkControlTokenInBackground(QString entered) const
 {
-    const bool accepted = co_await QtConcurrent::run(matches, std::move(entered), m_tokenSalt, m_tokenIterations,
-                                                     m_tokenHash);
+    const bool accepted = co_await QtConcurrent::run(tokenCheckPool(), matches, std::move(entered), m_tokenSalt,
+                                                     m_tokenIterations, m_tokenHash);
     co_return accepted;
+}
+
+qsizetype Installation::characterCount(const QString &text)
+{
+    qsizetype count = 0;
+    for (const QChar c : text)
+        count += c.isLowSurrogate() ? 0 : 1;
+    return count;
 }

@@ -31,7 +31,8 @@ public:
     // Exact match: whole text, case-sensitive, no trimming; constant-time compare.
     Q_INVOKABLE bool checkAdminPassword(const QString &entered) const;
     // The same check with the key derivation (about a third of a second) on
-    // a pool thread, so the window keeps drawing. Works on a copy of the
+    // a thread of the admin checks' own, so the window keeps drawing and a
+    // flood of control tokens cannot keep it waiting. Works on a copy of the
     // stored hash: neither a later setAdminPassword nor the end of this
     // object disturbs a check under way.
     QCoro::Task<bool> checkAdminPasswordInBackground(QString entered) const;
@@ -63,10 +64,20 @@ public:
     void setControlBind(const QString &address) { m_controlBind = address; }
     bool hasControlToken() const { return !m_tokenHash.isEmpty(); }
     // Refuses an empty token. Tests may ask for fewer hash iterations.
+    // The length rule below is the setup tool's, which is where a token is
+    // chosen: a shorter token stored before the rule keeps working.
     bool setControlToken(const QString &token, int iterations = kDefaultIterations);
-    // Constant-time, with the key derivation on a pool thread; false while
-    // no token is set.
+    // Constant-time, with the key derivation on a thread of the token
+    // checks' own (one: a flood of guesses takes one core at most, and never
+    // the admin gate's); false while no token is set.
     QCoro::Task<bool> checkControlTokenInBackground(QString entered) const;
+
+    // A new control token has at least this many characters: with 5 guesses
+    // a minute from one address, even lower-case letters alone take 26^12
+    // guesses to cover.
+    static constexpr int kMinControlTokenLength = 12;
+    // Characters as people count them (a letter outside the BMP is one).
+    static qsizetype characterCount(const QString &text);
 
     static constexpr int kDefaultIterations = 100000;
     static inline const QString kDefaultControlBind = QStringLiteral("127.0.0.1");

@@ -420,13 +420,16 @@ private Q_SLOTS:
     }
 
     // A client that sends commands but never reads the replies is closed
-    // once its unsent output passes the bound; the others are served all the
-    // while, and a timer keeps ticking.
+    // once its unsent output has been over the bound for the stall time
+    // without moving; the others are served all the while, and a timer
+    // keeps ticking.
     void clientThatNeverReadsIsClosed()
     {
         ControlSite site(kSim);
         QVERIFY2(site.start({}, false), qPrintable(site.problem));
         ControlServer &server = *site.app->controlServer();
+        QCOMPARE(server.outputStallMs(), 10000);
+        server.setOutputStallForTesting(500);
         QTcpSocket silent;
         silent.setReadBufferSize(1); // Qt takes no more than this from the kernel
         silent.connectToHost(QHostAddress::LocalHost, site.controlPort());
@@ -446,13 +449,14 @@ private Q_SLOTS:
         for (int i = 0; i < 200; ++i)
             batch += "STATUS\r\n";
         int batches = 0;
-        // Each batch is taken by the kernel before the next is written.
+        // Each batch is taken by the kernel before the next is written; once
+        // the server reads no more, the kernel's buffers take the rest.
         while (server.clientCount() == 2 && batches < 500) {
             silent.write(batch);
             ++batches;
             (void)QTest::qWaitFor([&] { return silent.bytesToWrite() == 0 || server.clientCount() < 2; }, 10000);
         }
-        QCOMPARE(server.clientCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(server.clientCount(), 1, 10000);
         const QByteArray said = err.finish();
         QVERIFY2(said.contains("does not read its replies"), said.constData());
         QVERIFY(ticks > 0);

@@ -238,7 +238,8 @@ private Q_SLOTS:
         const ProgramRun open = tool({u"set"_s, u"control-bind"_s, u"0.0.0.0"_s});
         QCOMPARE(open.exitCode, 0);
         QVERIFY2(open.err.contains("until a control token is set"), open.err.constData());
-        QCOMPARE(tool({u"set"_s, u"control-token"_s}, "tok en\n").exitCode, 0);
+        // Twelve characters: the shortest token the tool takes.
+        QCOMPARE(tool({u"set"_s, u"control-token"_s}, "tok en 12345\n").exitCode, 0);
         QCOMPARE(tool({u"set"_s, u"control-bind"_s, u"my-host"_s}).exitCode, 2);
         QCOMPARE(tool({u"set"_s, u"control-port"_s, u"70000"_s}).exitCode, 2);
         QCOMPARE(tool({u"set"_s, u"control-token"_s, u"inline"_s}).exitCode, 2);
@@ -247,14 +248,14 @@ private Q_SLOTS:
         QFile stored(file);
         QVERIFY(stored.open(QIODevice::ReadOnly));
         const QByteArray bytes = stored.readAll();
-        QVERIFY(!bytes.contains("tok en"));
+        QVERIFY(!bytes.contains("tok en 12345"));
         QVERIFY2(bytes.contains("\"controlToken\"") && bytes.contains("pbkdf2-sha256"), bytes.constData());
 
         Installation installation(file);
         QVERIFY(installation.load());
         QCOMPARE(installation.controlPort(), quint16(4999));
         QCOMPARE(installation.controlBind(), u"0.0.0.0"_s);
-        QCOMPARE(runTask(installation.checkControlTokenInBackground(u"tok en"_s)), std::optional<bool>(true));
+        QCOMPARE(runTask(installation.checkControlTokenInBackground(u"tok en 12345"_s)), std::optional<bool>(true));
         QCOMPARE(runTask(installation.checkControlTokenInBackground(u"tok"_s)), std::optional<bool>(false));
 
         const ProgramRun shown = tool({u"show"_s});

@@ -12,6 +12,9 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace {
 
 // The admin gate's checks and the control tokens' each have a thread of
@@ -75,6 +78,16 @@ bool matches(const QString &entered, const QByteArray &salt, int iterations, con
         return false;
     const QByteArray derived = derive(entered, salt, iterations, hash.size());
     return !derived.isEmpty() && equalInConstantTime(derived, hash);
+}
+
+// Token checks come from the network, in floods when someone guesses: their
+// thread yields the processor to the window and the admin gate (nice 10),
+// so that even the checks the AUTH throttle lets through do not slow them.
+bool matchesAsBackgroundWork(const QString &entered, const QByteArray &salt, int iterations, const QByteArray &hash)
+{
+    thread_local const bool lowered = ::setpriority(PRIO_PROCESS, ::gettid(), 10) == 0;
+    Q_UNUSED(lowered);
+    return matches(entered, salt, iterations, hash);
 }
 
 QByteArray strictBase64(const std::string &text)
@@ -391,8 +404,8 @@ bool Installation::setControlToken(const QString &token, int iterations)
 
 QCoro::Task<bool> Installation::checkControlTokenInBackground(QString entered) const
 {
-    const bool accepted = co_await QtConcurrent::run(tokenCheckPool(), matches, std::move(entered), m_tokenSalt,
-                                                     m_tokenIterations, m_tokenHash);
+    const bool accepted = co_await QtConcurrent::run(tokenCheckPool(), matchesAsBackgroundWork, std::move(entered),
+                                                     m_tokenSalt, m_tokenIterations, m_tokenHash);
     co_return accepted;
 }
 

@@ -26,6 +26,7 @@ class CatalogSaves;
 class MyApp;
 class QJSEngine;
 class QQmlEngine;
+class ScreenComponents;
 class SettingsAccess;
 class SetupActions;
 
@@ -49,6 +50,7 @@ public:
     AdminGate *adminGate() const { return m_adminGate.get(); }
     SettingsAccess *settings() const { return m_settings.get(); }
     SetupActions *setupActions() const { return m_setupActions.get(); }
+    ScreenComponents *screens() const { return m_screens.get(); }
 
     // `instance` with C++ ownership, as a singleton's create() returns it.
     template<typename T>
@@ -66,6 +68,7 @@ private:
     std::unique_ptr<AdminGate> m_adminGate;
     std::unique_ptr<SettingsAccess> m_settings;
     std::unique_ptr<SetupActions> m_setupActions;
+    std::unique_ptr<ScreenComponents> m_screens;
 };
 
 // The catalog lists' shared base, known to QML only through its three lists.

@@ -5,9 +5,6 @@
 #include "snmp_model.h"
 
 #include <QPointer>
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QUrl>
 
 SetupActions::SetupActions(SnmpModel *snmp, SiteRules *rules, SettingsStore *store, QObject *parent)
     : QObject(parent)
@@ -43,23 +40,4 @@ QCoro::Task<QString> SetupActions::saveCounts()
 QCoro::QmlTask SetupActions::saveTxRxCount()
 {
     return saveCounts();
-}
-
-QQmlComponent *SetupActions::sheetComponent(const QString &path)
-{
-    QQmlEngine *engine = m_engine;
-    if (!engine) {
-        qWarning("SetupActions: no QML engine has asked for it yet");
-        return nullptr;
-    }
-    if (QQmlComponent *known = m_components.value(path); known && known->engine() == engine)
-        return known;
-    // Owned by the engine, so it goes with the engine whatever outlives it.
-    auto *component = new QQmlComponent(engine, QUrl(QStringLiteral("qrc:/LumenoAvmesh/") + path),
-                                        QQmlComponent::PreferSynchronous, engine);
-    if (component->isError())
-        qWarning("%s", qPrintable(component->errorString()));
-    QQmlEngine::setObjectOwnership(component, QQmlEngine::CppOwnership);
-    m_components.insert(path, component);
-    return component;
 }

@@ -1,12 +1,8 @@
 #pragma once
 
 #include <QCoro/QCoroQmlTask>
-#include <QHash>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
-#include <QQmlComponent>
-#include <QPointer>
-#include <QQmlEngine>
 
 class QJSEngine;
 class QQmlEngine;
@@ -38,13 +34,6 @@ public:
     // were not (counts that describe no site, or a failed write).
     Q_INVOKABLE QCoro::QmlTask saveTxRxCount();
 
-    // A screen of this module as a component made in the root context of
-    // the engine that asked for this singleton last. A sheet opened from a screen that is about to close (the
-    // settings menu) must not take its context from that screen: destroying
-    // the screen would clear the bindings of everything made from it.
-    // `path` is relative to the module, e.g. "screens/settings/CreateZone.qml".
-    Q_INVOKABLE QQmlComponent *sheetComponent(const QString &path);
-
 private:
     QCoro::Task<QString> detect(QString address);
     QCoro::Task<QString> saveCounts();
@@ -52,6 +41,4 @@ private:
     SnmpModel *m_snmp;
     SiteRules *m_rules;
     SettingsStore *m_store;
-    QHash<QString, QPointer<QQmlComponent>> m_components;
-    QPointer<QQmlEngine> m_engine;
 };

@@ -23,7 +23,7 @@ Page {
     // Every opening starts at the password gate.
     function openSettings() {
         UserInterfaceModel.showAdmin()
-        Navigation.openSheet(SetupActions.sheetComponent("screens/settings/SettingsSheet.qml"),
+        Navigation.openSheet(Screens.component(Screens.SettingsSheet),
                              { maxHeightFraction: 1.0, horizontalMargin: 50, verticalMargin: 10 })
     }
 
@@ -73,12 +73,10 @@ Page {
     }
 
     // A new screen each time the body switches, so its start hooks run again.
-    // (Screens are loaded by file: Qt 6.4's Loader cannot load a bound
-    // inline component.)
     Loader {
         objectName: "body"
         anchors.fill: parent
-        source: UserInterfaceModel.homeVisible ? "screens/Home.qml" : "screens/Zones.qml"
+        sourceComponent: Screens.component(UserInterfaceModel.homeVisible ? Screens.Home : Screens.Zones)
     }
 
     footer: Rectangle {

@@ -10,7 +10,6 @@ Dialog {
 
     property string message
     property string buttonText: "Ok- Got it"
-    signal acknowledged()
 
     modal: true
     anchors.centerIn: parent
@@ -38,6 +37,5 @@ Dialog {
         }
     }
 
-    onAccepted: acknowledged()
     onClosed: destroy()
 }

@@ -53,13 +53,12 @@ ColumnLayout {
     Item { Layout.preferredHeight: 6 }
 
     // A hidden form is discarded and starts afresh, start hook included.
-    // (Loaded by file: Qt 6.4's Loader cannot load a bound inline component.)
     Loader {
         objectName: "ipEntryFormLoader"
         Layout.alignment: Qt.AlignHCenter
         active: screen.ipFormVisible
         visible: active
-        source: "IpEntryForm.qml"
+        sourceComponent: Screens.component(Screens.IpEntryForm)
     }
 
     Label {
@@ -80,7 +79,7 @@ ColumnLayout {
         Layout.alignment: Qt.AlignHCenter
         active: screen.showResult && screen.frontPanelView !== ""
         visible: active
-        source: active ? "../../custom/network_switches/" + screen.frontPanelView + ".qml" : ""
+        sourceComponent: active ? Screens.frontPanel(screen.switchModel) : null
     }
 
     Label {

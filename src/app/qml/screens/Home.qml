@@ -14,8 +14,8 @@ Item {
         anchors.centerIn: parent
         visible: home.zoneCount === 0
         text: "Welcome. Goto Settings To Start"
-        color: "white"
-        font.pixelSize: 50
+        color: Theme.textOnWindow
+        font.pixelSize: Theme.fontWelcome
     }
 
     Flickable {

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import LumenoAvmesh
 
 // One cell of a front panel: the port's glyph in its VLAN colour, fully
 // opaque while the link is up (state 1), at half opacity otherwise, and
@@ -21,7 +22,7 @@ Rectangle {
 
     width: size
     height: size
-    color: port > 0 && !present ? "#E0E0E0" : "white"
+    color: port > 0 && !present ? Theme.shade : Theme.surface
 
     Accessible.role: Accessible.StaticText
     Accessible.name: port <= 0 ? "" : present ? "Port " + label : "Port " + label + ", absent"
@@ -50,7 +51,7 @@ Rectangle {
             objectName: "portLabel"
             anchors.horizontalCenter: parent.horizontalCenter
             text: cell.label
-            color: cell.present ? "black" : "#9E9E9E"
+            color: cell.present ? Theme.text : Theme.outline
             font.pixelSize: Math.max(9, cell.size * (cell.sfp ? 0.22 : 0.26))
         }
     }

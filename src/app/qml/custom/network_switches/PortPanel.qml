@@ -103,8 +103,8 @@ Item {
         visible: panel.detecting
         anchors.centerIn: parent
         text: "Detecting Switch"
-        color: "black"
-        font.pixelSize: 22
+        color: Theme.text
+        font.pixelSize: Theme.fontHeading
     }
 
     Column {
@@ -112,14 +112,14 @@ Item {
         objectName: "panelContent"
         visible: !panel.detecting
         anchors.horizontalCenter: parent.horizontalCenter
-        spacing: 16
+        spacing: Theme.spacingLarge
 
         Rectangle {
             objectName: "frame"
             anchors.horizontalCenter: parent.horizontalCenter
-            color: "#9E9E9E" // shows through the one-unit gaps as the lines between cells
+            color: Theme.outline // shows through the one-unit gaps as the lines between cells
             border.width: panel.frameWidth
-            border.color: "black"
+            border.color: Theme.text
             width: cellGrid.width + 2 * panel.frameWidth
             height: cellGrid.height + 2 * panel.frameWidth
 

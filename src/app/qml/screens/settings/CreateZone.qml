@@ -13,7 +13,7 @@ import LumenoAvmesh
 // displays, and route them, under the next zone.
 ColumnLayout {
     id: editor
-    spacing: 16
+    spacing: Theme.spacingLarge
 
     // The entry field's text as last typed.
     property string enteredName: ""
@@ -55,11 +55,11 @@ ColumnLayout {
     Label {
         textFormat: Text.PlainText
         Layout.alignment: Qt.AlignHCenter
-        Layout.topMargin: 8
+        Layout.topMargin: Theme.spacing
         text: "Create Zones"
-        font.pixelSize: 30
+        font.pixelSize: Theme.fontTitle
         font.bold: true
-        color: "#2C3E50"
+        color: Theme.brand
     }
 
     CatalogEntryField {

@@ -7,7 +7,7 @@ import LumenoAvmesh
 // The switch address form of the synchronisation screen.
 ColumnLayout {
     id: form
-    spacing: 12
+    spacing: Theme.spacingMedium
 
     // The address the form works with: the stored ip_mdf once read, then
     // each text that passed validation. The field's content is apart from it.
@@ -71,16 +71,16 @@ ColumnLayout {
         textFormat: Text.PlainText
         Layout.alignment: Qt.AlignHCenter
         text: "IP Address of Cisco Network Switch"
-        font.pixelSize: 22
+        font.pixelSize: Theme.fontHeading
         font.bold: true
-        color: "#2C3E50"
+        color: Theme.brand
     }
 
     // Labelled with the current address.
     ValidatedTextField {
         id: addressField
         Layout.alignment: Qt.AlignHCenter
-        Layout.preferredWidth: 420
+        Layout.preferredWidth: Theme.fieldWidth
         fieldName: "addressField"
         hint: "Enter IP Address of MDF Switch"
         showLabel: true

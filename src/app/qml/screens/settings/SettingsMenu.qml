@@ -8,7 +8,7 @@ import LumenoAvmesh
 // three catalog editors. A hidden entry takes no space.
 ColumnLayout {
     id: menu
-    spacing: 12
+    spacing: Theme.spacingMedium
 
     // Whether the stored model has been read, and whether there is one (a
     // synchronisation was tried, successful or not). The editors that need
@@ -49,8 +49,8 @@ ColumnLayout {
 
     component MenuButton: SetupButton {
         Layout.alignment: Qt.AlignHCenter
-        Layout.preferredWidth: 360
-        Layout.preferredHeight: 56
+        Layout.preferredWidth: Theme.menuButtonWidth
+        Layout.preferredHeight: Theme.menuButtonHeight
         raised: true
     }
 

@@ -69,8 +69,8 @@ ColumnLayout {
         text: screen.switchModel
         Accessible.name: text
         Accessible.description: SnmpModel.errorString
-        color: "black"
-        font.pixelSize: 22
+        color: Theme.text
+        font.pixelSize: Theme.fontHeading
         font.bold: true
     }
 
@@ -88,8 +88,8 @@ ColumnLayout {
         Layout.alignment: Qt.AlignHCenter
         visible: screen.showResult && screen.frontPanelView === ""
         text: "Switch Not Detected"
-        color: "black"
-        font.pixelSize: 22
+        color: Theme.text
+        font.pixelSize: Theme.fontHeading
     }
 
     WaveSpinner {
@@ -107,8 +107,8 @@ ColumnLayout {
         Layout.bottomMargin: 20
         visible: screen.scanning
         text: "Scanning Network Switch | " + SnmpModel.switchAddress
-        color: "black"
-        font.pixelSize: 20
+        color: Theme.text
+        font.pixelSize: Theme.fontZoneButton
     }
 
     SetupButton {
@@ -122,7 +122,7 @@ ColumnLayout {
 
     RowLayout {
         Layout.alignment: Qt.AlignHCenter
-        spacing: 24
+        spacing: Theme.spacingWide
         visible: screen.showResult && !screen.notFound
 
         SetupButton {
@@ -149,8 +149,8 @@ ColumnLayout {
         Layout.maximumWidth: 600
         visible: screen.showResult && screen.saveMessage !== ""
         text: screen.saveMessage
-        color: "#D32F2F"
-        font.pixelSize: 16
+        color: Theme.error
+        font.pixelSize: Theme.fontButton
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignHCenter
     }

@@ -5,7 +5,7 @@
 #include "my_app.h"
 #include "screen_components.h"
 #include "settings_access.h"
-#include "setup_actions.h"
+#include "switch_settings.h"
 
 #include <QCoro/QCoroQml>
 #include <QJSEngine>
@@ -23,7 +23,7 @@ QmlSingletons::QmlSingletons(MyApp *app)
                                                     app->sourceNamesModel()))
     , m_adminGate(std::make_unique<AdminGate>(app->installation()))
     , m_settings(std::make_unique<SettingsAccess>(app->settingsStore()))
-    , m_setupActions(std::make_unique<SetupActions>(app->snmpModel(), app->siteRules(), app->settingsStore()))
+    , m_switchSettings(std::make_unique<SwitchSettings>(app->snmpModel(), app->siteRules(), app->settingsStore()))
     , m_screens(std::make_unique<ScreenComponents>(nullptr))
 {
     if (g_current)
@@ -109,9 +109,9 @@ SettingsAccess *SettingsAccess::create(QQmlEngine *, QJSEngine *)
     return QmlSingletons::handOut(QmlSingletons::current().settings());
 }
 
-SetupActions *SetupActions::create(QQmlEngine *, QJSEngine *)
+SwitchSettings *SwitchSettings::create(QQmlEngine *, QJSEngine *)
 {
-    return QmlSingletons::handOut(QmlSingletons::current().setupActions());
+    return QmlSingletons::handOut(QmlSingletons::current().switchSettings());
 }
 
 ScreenComponents *ScreenComponents::create(QQmlEngine *engine, QJSEngine *)

@@ -28,7 +28,7 @@ class QJSEngine;
 class QQmlEngine;
 class ScreenComponents;
 class SettingsAccess;
-class SetupActions;
+class SwitchSettings;
 
 // What the singletons hand out: MyApp's models and the helpers made here
 // from them. Make one after MyApp and before any engine loads a screen;
@@ -49,7 +49,7 @@ public:
     CatalogSaves *catalogSaves() const { return m_catalogSaves.get(); }
     AdminGate *adminGate() const { return m_adminGate.get(); }
     SettingsAccess *settings() const { return m_settings.get(); }
-    SetupActions *setupActions() const { return m_setupActions.get(); }
+    SwitchSettings *switchSettings() const { return m_switchSettings.get(); }
     ScreenComponents *screens() const { return m_screens.get(); }
 
     // `instance` with C++ ownership, as a singleton's create() returns it.
@@ -67,7 +67,7 @@ private:
     std::unique_ptr<CatalogSaves> m_catalogSaves;
     std::unique_ptr<AdminGate> m_adminGate;
     std::unique_ptr<SettingsAccess> m_settings;
-    std::unique_ptr<SetupActions> m_setupActions;
+    std::unique_ptr<SwitchSettings> m_switchSettings;
     std::unique_ptr<ScreenComponents> m_screens;
 };
 

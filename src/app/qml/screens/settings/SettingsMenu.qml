@@ -18,8 +18,8 @@ ColumnLayout {
     readonly property bool switchKnown: !modelRead || modelStored
 
     function _readFromStorage() {
-        Settings.readText("model").then(function (value) {
-            menu.modelStored = value !== undefined
+        SwitchSettings.isModelStored().then(function (stored) {
+            menu.modelStored = stored
             menu.modelRead = true
         })
     }

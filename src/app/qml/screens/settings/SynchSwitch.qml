@@ -36,7 +36,7 @@ ColumnLayout {
         saving = true
         saveMessage = ""
         const self = screen
-        SetupActions.saveTxRxCount().then(function (problem) {
+        SwitchSettings.saveTxRxCount().then(function (problem) {
             try {
                 self.saving = false
                 self.saveMessage = problem

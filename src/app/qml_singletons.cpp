@@ -3,6 +3,7 @@
 #include "admin_gate.h"
 #include "catalog_saves.h"
 #include "my_app.h"
+#include "port_list_model.h"
 #include "screen_components.h"
 #include "settings_access.h"
 #include "switch_settings.h"
@@ -25,6 +26,7 @@ QmlSingletons::QmlSingletons(MyApp *app)
     , m_settings(std::make_unique<SettingsAccess>(app->settingsStore()))
     , m_switchSettings(std::make_unique<SwitchSettings>(app->snmpModel(), app->siteRules(), app->settingsStore()))
     , m_screens(std::make_unique<ScreenComponents>(nullptr))
+    , m_switchPorts(std::make_unique<SwitchPorts>(app->snmpModel()))
 {
     if (g_current)
         qFatal("QmlSingletons: made twice; there is one per program");
@@ -119,4 +121,9 @@ ScreenComponents *ScreenComponents::create(QQmlEngine *engine, QJSEngine *)
     ScreenComponents *screens = QmlSingletons::current().screens();
     screens->m_engine = engine; // the engine its components belong to
     return QmlSingletons::handOut(screens);
+}
+
+SwitchPorts *SwitchPorts::create(QQmlEngine *, QJSEngine *)
+{
+    return QmlSingletons::handOut(QmlSingletons::current().switchPorts());
 }

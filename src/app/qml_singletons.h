@@ -16,6 +16,7 @@
 #include "state_models.h"
 #include "switch_session.h"
 
+#include <QAbstractItemModel>
 #include <QObject>
 #include <QtQml/qqml.h>
 
@@ -28,6 +29,7 @@ class QJSEngine;
 class QQmlEngine;
 class ScreenComponents;
 class SettingsAccess;
+class SwitchPorts;
 class SwitchSettings;
 
 // What the singletons hand out: MyApp's models and the helpers made here
@@ -51,6 +53,7 @@ public:
     SettingsAccess *settings() const { return m_settings.get(); }
     SwitchSettings *switchSettings() const { return m_switchSettings.get(); }
     ScreenComponents *screens() const { return m_screens.get(); }
+    SwitchPorts *switchPorts() const { return m_switchPorts.get(); }
 
     // `instance` with C++ ownership, as a singleton's create() returns it.
     template<typename T>
@@ -69,6 +72,16 @@ private:
     std::unique_ptr<SettingsAccess> m_settings;
     std::unique_ptr<SwitchSettings> m_switchSettings;
     std::unique_ptr<ScreenComponents> m_screens;
+    std::unique_ptr<SwitchPorts> m_switchPorts;
+};
+
+// The base of every item model the screens bind to; the linter of Qt 6.4
+// knows it from no module of its own.
+struct AbstractItemModelForeign
+{
+    Q_GADGET
+    QML_FOREIGN(QAbstractItemModel)
+    QML_ANONYMOUS
 };
 
 // The catalog lists' shared base, known to QML only through its three lists.

@@ -63,15 +63,11 @@ ColumnLayout {
         function onChanged() { entry.clear() }
     }
     Connections {
-        // The linter of Qt 6.4 loses the QObject base of a list model declared
-        // from another library.
-        target: ZoneNamesModel // qmllint disable type
+        target: ZoneNamesModel
         function onChanged() { entry.clear() }
     }
     Connections {
-        // The linter of Qt 6.4 loses the QObject base of a list model declared
-        // from another library.
-        target: DisplayInfoModel // qmllint disable type
+        target: DisplayInfoModel
         function onChanged() { entry.clear() }
     }
 

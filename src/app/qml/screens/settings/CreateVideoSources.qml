@@ -42,9 +42,7 @@ ColumnLayout {
         function onChanged() { entry.clear() }
     }
     Connections {
-        // The linter of Qt 6.4 loses the QObject base of a list model declared
-        // from another library.
-        target: SourceNamesModel // qmllint disable type
+        target: SourceNamesModel
         function onChanged() { entry.clear() }
     }
 

@@ -46,9 +46,7 @@ ColumnLayout {
     // Every announced change of the zone list (a rename, a delete, the end
     // of a load) empties the entry field; the entered name stays.
     Connections {
-        // The linter of Qt 6.4 loses the QObject base of a list model declared
-        // from another library.
-        target: ZoneNamesModel // qmllint disable type
+        target: ZoneNamesModel
         function onChanged() { entry.clear() }
     }
 

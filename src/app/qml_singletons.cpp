@@ -3,11 +3,14 @@
 #include "admin_gate.h"
 #include "catalog_saves.h"
 #include "my_app.h"
+#include "port_list_model.h"
+#include "screen_components.h"
 #include "settings_access.h"
-#include "setup_actions.h"
+#include "switch_settings.h"
 
 #include <QCoro/QCoroQml>
 #include <QJSEngine>
+#include <QQmlEngine>
 
 namespace {
 
@@ -21,7 +24,9 @@ QmlSingletons::QmlSingletons(MyApp *app)
                                                     app->sourceNamesModel()))
     , m_adminGate(std::make_unique<AdminGate>(app->installation()))
     , m_settings(std::make_unique<SettingsAccess>(app->settingsStore()))
-    , m_setupActions(std::make_unique<SetupActions>(app->snmpModel(), app->siteRules(), app->settingsStore()))
+    , m_switchSettings(std::make_unique<SwitchSettings>(app->snmpModel(), app->siteRules(), app->settingsStore()))
+    , m_screens(std::make_unique<ScreenComponents>(nullptr))
+    , m_switchPorts(std::make_unique<SwitchPorts>(app->snmpModel()))
 {
     if (g_current)
         qFatal("QmlSingletons: made twice; there is one per program");
@@ -106,9 +111,19 @@ SettingsAccess *SettingsAccess::create(QQmlEngine *, QJSEngine *)
     return QmlSingletons::handOut(QmlSingletons::current().settings());
 }
 
-SetupActions *SetupActions::create(QQmlEngine *engine, QJSEngine *)
+SwitchSettings *SwitchSettings::create(QQmlEngine *, QJSEngine *)
 {
-    SetupActions *actions = QmlSingletons::current().setupActions();
-    actions->m_engine = engine; // the engine its sheet components belong to
-    return QmlSingletons::handOut(actions);
+    return QmlSingletons::handOut(QmlSingletons::current().switchSettings());
+}
+
+ScreenComponents *ScreenComponents::create(QQmlEngine *engine, QJSEngine *)
+{
+    ScreenComponents *screens = QmlSingletons::current().screens();
+    screens->m_engine = engine; // the engine its components belong to
+    return QmlSingletons::handOut(screens);
+}
+
+SwitchPorts *SwitchPorts::create(QQmlEngine *, QJSEngine *)
+{
+    return QmlSingletons::handOut(QmlSingletons::current().switchPorts());
 }

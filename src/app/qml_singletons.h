@@ -16,6 +16,7 @@
 #include "state/state_models.h"
 #include "switch/route_requests.h"
 
+#include <QAbstractItemModel>
 #include <QObject>
 #include <QtQml/qqml.h>
 
@@ -26,8 +27,10 @@ class CatalogSaves;
 class MyApp;
 class QJSEngine;
 class QQmlEngine;
+class ScreenComponents;
 class SettingsAccess;
-class SetupActions;
+class SwitchPorts;
+class SwitchSettings;
 
 // What the singletons hand out: MyApp's models and the helpers made here
 // from them. Make one after MyApp and before any engine loads a screen;
@@ -48,7 +51,9 @@ public:
     CatalogSaves *catalogSaves() const { return m_catalogSaves.get(); }
     AdminGate *adminGate() const { return m_adminGate.get(); }
     SettingsAccess *settings() const { return m_settings.get(); }
-    SetupActions *setupActions() const { return m_setupActions.get(); }
+    SwitchSettings *switchSettings() const { return m_switchSettings.get(); }
+    ScreenComponents *screens() const { return m_screens.get(); }
+    SwitchPorts *switchPorts() const { return m_switchPorts.get(); }
 
     // `instance` with C++ ownership, as a singleton's create() returns it.
     template<typename T>
@@ -65,7 +70,18 @@ private:
     std::unique_ptr<CatalogSaves> m_catalogSaves;
     std::unique_ptr<AdminGate> m_adminGate;
     std::unique_ptr<SettingsAccess> m_settings;
-    std::unique_ptr<SetupActions> m_setupActions;
+    std::unique_ptr<SwitchSettings> m_switchSettings;
+    std::unique_ptr<ScreenComponents> m_screens;
+    std::unique_ptr<SwitchPorts> m_switchPorts;
+};
+
+// The base of every item model the screens bind to; the linter of Qt 6.4
+// knows it from no module of its own.
+struct AbstractItemModelForeign
+{
+    Q_GADGET
+    QML_FOREIGN(QAbstractItemModel)
+    QML_ANONYMOUS
 };
 
 // The catalog lists' shared base, known to QML only through its three lists.

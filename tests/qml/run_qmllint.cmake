@@ -1,8 +1,10 @@
 # Runs qmllint over the module's QML files with the module's own types, as
 # its lumeno_qml_qmllint target does, and fails on any warning (qmllint's
 # exit code) or on an unused import.
-#   cmake -DQMLLINT=… -DQTPATHS=… -DFILES=a|b -DRESOURCES=x.qrc|y.qrc -DWORKDIR=… -P run_qmllint.cmake
-foreach(var QMLLINT QTPATHS FILES RESOURCES WORKDIR)
+# MODULES is the folder that holds the built module (its qmldir and
+# qmltypes), so that `import LumenoAvmesh` resolves in every file.
+#   cmake -DQMLLINT=… -DQTPATHS=… -DFILES=a|b -DRESOURCES=x.qrc|y.qrc -DMODULES=… -DWORKDIR=… -P run_qmllint.cmake
+foreach(var QMLLINT QTPATHS FILES RESOURCES MODULES WORKDIR)
   if(NOT DEFINED ${var} OR "${${var}}" STREQUAL "")
     message(FATAL_ERROR "run_qmllint: ${var} is not set")
   endif()
@@ -19,7 +21,7 @@ foreach(qrc IN LISTS resources)
 endforeach()
 list(LENGTH files count)
 
-execute_process(COMMAND ${QMLLINT} --bare -I ${qt_qml_dir} ${resource_args} --unused-imports warning ${files}
+execute_process(COMMAND ${QMLLINT} --bare -I ${qt_qml_dir} -I ${MODULES} ${resource_args} --unused-imports warning ${files}
                 WORKING_DIRECTORY ${WORKDIR}
                 RESULT_VARIABLE result)
 if(NOT result EQUAL 0)

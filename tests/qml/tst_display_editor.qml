@@ -39,7 +39,7 @@ TestCase {
 
     // Opens the editor and waits for its zone load and its count read.
     function openEditor(zoneCount, rxCount) {
-        const sheet = Navigation.openSheet(SetupActions.sheetComponent("screens/settings/CreateDisplays.qml"))
+        const sheet = Navigation.openSheet(Screens.component(Screens.DisplayEditor))
         tryCompare(sheet, "opened", true)
         editor = sheet.contentItemLoaded
         verify(editor instanceof CreateDisplays)

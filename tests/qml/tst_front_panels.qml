@@ -3,8 +3,8 @@ import QtTest
 import LumenoAvmesh
 import "setup_helpers.js" as Find
 
-// The four front-panel views and the counts strip, drawn from lists handed
-// in the way SnmpModel's last poll gives them.
+// The four front-panel views and the counts strip, drawn from a port list
+// filled with lists the way SnmpModel's last poll gives them.
 TestCase {
     id: testCase
     name: "FrontPanels"
@@ -17,6 +17,7 @@ TestCase {
     Component { id: view16; CBS_250_350_16port {} }
     Component { id: view24; CBS_250_350_24port {} }
     Component { id: view48; CBS_250_350_48port {} }
+    Component { id: portList; PortListModel {} }
 
     function init() {
         failOnWarning(/./)
@@ -24,26 +25,29 @@ TestCase {
 
     readonly property var views: ({ 8: view8, 16: view16, 24: view24, 48: view48 })
 
-    // The view's lists after a complete poll of `ports` ports: port 1
+    // The lists after a complete poll of `ports` ports: port 1
     // transmitter, then receivers, the last quarter network; every link up
     // unless listed in `down`.
     function polled(ports, down) {
-        const vlans = [], colors = [], links = []
+        const vlans = [], links = []
         for (let p = 1; p <= ports; ++p) {
-            const vlan = p === 1 ? "2" : p > ports * 3 / 4 ? "1" : "2"
-            vlans.push(vlan)
-            colors.push(vlan === "1" ? "black" : p === 1 ? "orange" : "blue")
+            vlans.push(p === 1 ? "2" : p > ports * 3 / 4 ? "1" : "2")
             links.push((down || []).includes(p) ? 2 : 1)
         }
-        return { vlans: vlans, colors: colors, linkStates: links, present: [] }
+        return { vlans: vlans, linkStates: links, present: [] }
     }
 
-    // A view drawn from `lists`. Set after creation: Qt 6.4 drops value
-    // lists handed to createObject.
+    // A view drawn from `lists` (and the counts they hold). Set after
+    // creation: Qt 6.4 drops value lists handed to createObject.
     function viewOf(component, lists) {
+        const ports = createTemporaryObject(portList, testCase)
+        ports.setPorts(lists.vlans, lists.linkStates, lists.present)
         const view = createTemporaryObject(component, testCase)
-        for (const key in lists)
-            view[key] = lists[key]
+        view.ports = ports
+        for (const key of ["txCount", "rxCount", "networkCount"]) {
+            if (lists[key] !== undefined)
+                view[key] = lists[key]
+        }
         return view
     }
 
@@ -97,17 +101,16 @@ TestCase {
 
     function test_detectingSwitch_data() {
         return [
-            { tag: "before the first poll", colors: 0, links: 0 },
-            { tag: "poll filling the lists", colors: 20, links: 0 },
-            { tag: "link states behind", colors: 28, links: 27 },
-            { tag: "larger switch detected", colors: 18, links: 18 },
+            { tag: "before the first poll", vlans: 0, links: 0 },
+            { tag: "poll filling the lists", vlans: 20, links: 0 },
+            { tag: "link states behind", vlans: 28, links: 27 },
+            { tag: "larger switch detected", vlans: 18, links: 18 },
         ]
     }
 
     function test_detectingSwitch(data) {
         const lists = polled(28)
-        lists.vlans = lists.vlans.slice(0, data.colors)
-        lists.colors = lists.colors.slice(0, data.colors)
+        lists.vlans = lists.vlans.slice(0, data.vlans)
         lists.linkStates = lists.linkStates.slice(0, data.links)
         const view = viewOf(view24, lists)
         verify(view.detecting)
@@ -117,9 +120,7 @@ TestCase {
 
         // The next complete poll draws the panel in place.
         const full = polled(28)
-        view.vlans = full.vlans
-        view.colors = full.colors
-        view.linkStates = full.linkStates
+        view.ports.setPorts(full.vlans, full.linkStates, full.present)
         verify(!view.detecting)
         verify(Find.byName(view, "panelContent").visible)
         verify(!Find.byName(view, "detectingLabel").visible)
@@ -135,7 +136,7 @@ TestCase {
 
     function test_colourAndLink() {
         const lists = polled(10, [3])
-        lists.colors[4] = "orange" // port 5 in a VLAN of its own
+        lists.vlans[4] = "6" // port 5 in a VLAN of its own: a transmitter
         lists.linkStates[6] = 7 // any state but 1 is not up
         const view = viewOf(view8, lists)
         const expected = [

@@ -91,13 +91,12 @@ TestCase {
 
     function test_editors() {
         Navigation.root = testCase
-        for (const path of ["screens/settings/CreateZone.qml", "screens/settings/CreateDisplays.qml",
-                            "screens/settings/CreateVideoSources.qml"]) {
-            const sheet = Navigation.openSheet(SetupActions.sheetComponent(path))
+        for (const editor of [Screens.ZoneEditor, Screens.DisplayEditor, Screens.SourceEditor]) {
+            const sheet = Navigation.openSheet(Screens.component(editor))
             tryCompare(sheet, "opened", true)
             verify(waitForRendering(sheet.contentItem))
             nothingAsMarkup(sheet.contentItem)
-            if (path.endsWith("CreateDisplays.qml")) {
+            if (editor === Screens.DisplayEditor) {
                 // The zone choice: the box itself and its drop-down list.
                 const box = Find.first(sheet.contentItem, i => i.objectName === "zoneBox")
                 showsPlainly(box, zoneName)

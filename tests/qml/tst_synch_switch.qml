@@ -48,7 +48,7 @@ TestCase {
     // Opens the screen in a sheet over whatever is open, as the re-power
     // alert does.
     function openScreen() {
-        const sheet = Navigation.openSheet(SetupActions.sheetComponent("screens/settings/SynchSwitch.qml"))
+        const sheet = Navigation.openSheet(Screens.component(Screens.SynchSwitch))
         tryCompare(sheet, "opened", true)
         screen = sheet.contentItemLoaded
         verify(screen instanceof SynchSwitch)

@@ -36,7 +36,7 @@ TestCase {
 
     // Opens the editor and waits for its count read.
     function openEditor(txCount) {
-        const sheet = Navigation.openSheet(SetupActions.sheetComponent("screens/settings/CreateVideoSources.qml"))
+        const sheet = Navigation.openSheet(Screens.component(Screens.SourceEditor))
         tryCompare(sheet, "opened", true)
         editor = sheet.contentItemLoaded
         verify(editor instanceof CreateVideoSources)

@@ -38,7 +38,7 @@ TestCase {
     }
 
     function openEditor() {
-        const sheet = Navigation.openSheet(SetupActions.sheetComponent("screens/settings/CreateZone.qml"))
+        const sheet = Navigation.openSheet(Screens.component(Screens.ZoneEditor))
         tryCompare(sheet, "opened", true)
         editor = sheet.contentItemLoaded
         verify(editor instanceof CreateZone)

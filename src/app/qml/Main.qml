@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import LumenoAvmesh
 
 ApplicationWindow {
     id: window
@@ -8,7 +9,7 @@ ApplicationWindow {
     height: 800
     visible: true
     title: homePage.title
-    color: "black"
+    color: Theme.window
 
     MyHomePage {
         id: homePage

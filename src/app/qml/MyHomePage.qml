@@ -12,7 +12,7 @@ Page {
     // screens turn it off so that no poll runs behind them.
     property bool startsPoller: true
 
-    background: Rectangle { color: "black" }
+    background: Rectangle { color: Theme.window }
 
     Component.onCompleted: {
         Navigation.root = page
@@ -23,13 +23,13 @@ Page {
     // Every opening starts at the password gate.
     function openSettings() {
         UserInterfaceModel.showAdmin()
-        Navigation.openSheet(SetupActions.sheetComponent("screens/settings/SettingsSheet.qml"),
-                             { maxHeightFraction: 1.0, horizontalMargin: 50, verticalMargin: 10 })
+        Navigation.openSheet(Screens.component(Screens.SettingsSheet),
+                             { maxHeightFraction: 1.0, horizontalMargin: Theme.sheetSideMargin, verticalMargin: Theme.sheetMargin })
     }
 
     header: Rectangle {
-        implicitHeight: 64
-        color: "#2C3E50"
+        implicitHeight: Theme.headerHeight
+        color: Theme.brand
 
         Image {
             anchors.left: parent.left
@@ -46,25 +46,25 @@ Page {
             anchors.right: parent.right
             anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 8
+            spacing: Theme.spacing
 
             Label {
                 textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: "V6.17.24"
-                color: "white"
-                font.pixelSize: 16
+                color: Theme.textOnBrand
+                font.pixelSize: Theme.fontButton
             }
             ToolButton {
                 id: settingsButton
                 objectName: "settingsButton"
                 text: ""
-                contentItem: Icon { name: "settings"; color: "white"; size: 28 }
+                contentItem: Icon { name: "settings"; color: Theme.textOnBrand; size: 28 }
                 background: Rectangle {
                     implicitWidth: 48
                     implicitHeight: 48
                     radius: 24
-                    color: settingsButton.down ? "#40FFFFFF" : "transparent"
+                    color: settingsButton.down ? Theme.barButtonPressed : Theme.noFill
                 }
                 Accessible.name: "Settings"
                 onClicked: page.openSettings()
@@ -73,28 +73,26 @@ Page {
     }
 
     // A new screen each time the body switches, so its start hooks run again.
-    // (Screens are loaded by file: Qt 6.4's Loader cannot load a bound
-    // inline component.)
     Loader {
         objectName: "body"
         anchors.fill: parent
-        source: UserInterfaceModel.homeVisible ? "screens/Home.qml" : "screens/Zones.qml"
+        sourceComponent: Screens.component(UserInterfaceModel.homeVisible ? Screens.Home : Screens.Zones)
     }
 
     footer: Rectangle {
-        implicitHeight: 60
-        color: "#2C3E50"
+        implicitHeight: Theme.footerHeight
+        color: Theme.brand
 
         ToolButton {
             id: homeButton
             objectName: "homeButton"
             anchors.centerIn: parent
-            contentItem: Icon { name: "home"; color: "white"; size: 36 }
+            contentItem: Icon { name: "home"; color: Theme.textOnBrand; size: 36 }
             background: Rectangle {
                 implicitWidth: 52
                 implicitHeight: 52
                 radius: 26
-                color: homeButton.down ? "#40FFFFFF" : "transparent"
+                color: homeButton.down ? Theme.barButtonPressed : Theme.noFill
             }
             Accessible.name: "Home"
             onClicked: UserInterfaceModel.showHomeScreen()

@@ -6,6 +6,9 @@ import LumenoAvmesh
 
 // Opens and closes the window's sheets and alerts. The main page sets
 // `root` (the item sheets and alerts are placed over) when it is created.
+// Sheets and alerts are made from Screens' components and typed as popups
+// only: naming the module's types here would make this singleton depend on
+// files that import its own module.
 QtObject {
     id: navigation
 
@@ -15,9 +18,6 @@ QtObject {
     // list property announces every element of an assignment).
     property var openPopups: []
 
-    readonly property Component sheetComponent: Component { BottomSheet {} }
-    readonly property Component alertComponent: Component { AlertDialog {} }
-
     function _track(popup: T.Popup) {
         navigation.openPopups = navigation.openPopups.concat([popup])
         popup.closed.connect(() => {
@@ -26,17 +26,16 @@ QtObject {
     }
 
     // Shows `component` in a new modal bottom sheet. Options: maxHeightFraction,
-    // horizontalMargin, verticalMargin. The component must be a file's
-    // (SetupActions.sheetComponent): Qt 6.4's Loader cannot load a bound
-    // inline component.
-    function openSheet(component: Component, options): BottomSheet {
+    // horizontalMargin, verticalMargin. The component must not be bound
+    // (Screens.component gives none that is): Qt 6.4's Loader refuses one.
+    function openSheet(component: Component, options): T.Drawer {
         const opts = options || {}
-        const sheet = sheetComponent.createObject(root, {
+        const sheet = Screens.component(Screens.BottomSheet).createObject(root, {
             sheetContent: component,
             maxHeightFraction: opts.maxHeightFraction !== undefined ? opts.maxHeightFraction : 1.0,
             horizontalMargin: opts.horizontalMargin !== undefined ? opts.horizontalMargin : 50,
             verticalMargin: opts.verticalMargin !== undefined ? opts.verticalMargin : 10
-        }) as BottomSheet
+        }) as T.Drawer
         _track(sheet)
         sheet.open()
         return sheet
@@ -44,19 +43,19 @@ QtObject {
 
     // The video input picker, opened alike by the "ALL" button, the zone
     // name button and the display buttons. Nothing in it closes it.
-    function openVideoInputPicker(): BottomSheet {
-        return openSheet(SetupActions.sheetComponent("custom/VideoSelectPanel.qml"),
+    function openVideoInputPicker(): T.Drawer {
+        return openSheet(Screens.component(Screens.VideoInputPicker),
                          { maxHeightFraction: 9 / 16, horizontalMargin: 50, verticalMargin: 20 })
     }
 
     // The alert with one button; `onAcknowledged` runs after it has closed.
-    function showAlert(message: string, buttonText, onAcknowledged): AlertDialog {
-        const alert = alertComponent.createObject(root, {
+    function showAlert(message: string, buttonText, onAcknowledged): T.Dialog {
+        const alert = Screens.component(Screens.AlertDialog).createObject(root, {
             message: message,
             buttonText: buttonText || "Ok- Got it"
-        }) as AlertDialog
+        }) as T.Dialog
         if (onAcknowledged)
-            alert.acknowledged.connect(onAcknowledged)
+            alert.accepted.connect(onAcknowledged)
         _track(alert)
         alert.open()
         return alert

@@ -23,13 +23,14 @@ ApplicationWindow {
 
         RowLayout {
             spacing: 8
-            Icon { name: "warning"; color: "#FFB300"; size: 28; Accessible.ignored: true }
+            Icon { name: "warning"; color: Theme.warning; size: 28; Accessible.ignored: true }
             Label { text: "Important"; font.pixelSize: 22; font.bold: true }
         }
         Label {
             objectName: "refusalText"
             Layout.fillWidth: true
             Layout.fillHeight: true
+            textFormat: Text.PlainText
             text: window.message
             wrapMode: Text.WordWrap
             font.pixelSize: 18

@@ -22,10 +22,14 @@ using switch_objects::VlanObject;
 
 QString colorForVlan(const QString &vlan, int port)
 {
-    if (vlan == QLatin1String("1"))
+    switch (site::portKind(vlan, port)) {
+    case site::PortKind::Network:
         return QStringLiteral("black");
-    if (vlan == QLatin1String("2") && port != 1)
+    case site::PortKind::Receiver:
         return QStringLiteral("blue");
+    case site::PortKind::Transmitter:
+        break;
+    }
     return QStringLiteral("orange");
 }
 

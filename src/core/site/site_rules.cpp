@@ -106,6 +106,15 @@ std::optional<QHostAddress> parseSwitchAddress(const QString &text)
     return QHostAddress(ip);
 }
 
+PortKind portKind(const QString &vlan, int port)
+{
+    if (vlan == QLatin1String("1"))
+        return PortKind::Network;
+    if (vlan == QLatin1String("2") && port != 1)
+        return PortKind::Receiver;
+    return PortKind::Transmitter;
+}
+
 QString countsProblem(const QString &detectedModel, const std::optional<PollResult> &poll)
 {
     if (!poll || poll->model != detectedModel || poll->vlans.size() != portCountForModel(detectedModel))

@@ -46,6 +46,12 @@ std::optional<QString> allDisplaysRange(const StoredCounts &counts);
 constexpr int vlanOfSource(int sourceID) { return sourceID + 1; }
 constexpr int sourceOfVlan(int vlan) { return vlan - 1; }
 
+// What a port carries in the base layout, by its VLAN text: VLAN 1 is the
+// network, VLAN 2 a receiver on every port but port 1, anything else a
+// transmitter.
+enum class PortKind { Network, Transmitter, Receiver };
+PortKind portKind(const QString &vlan, int port);
+
 enum class FrontPanel { None, Ports8, Ports16, Ports24, Ports48 };
 // The first pattern that matches at the start of the model text decides.
 FrontPanel frontPanelForModel(const QString &model);

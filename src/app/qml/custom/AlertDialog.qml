@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import LumenoAvmesh
 
 // The one kind of alert: "Important" beside an amber warning sign, a text,
 // and a single button that closes it.
@@ -10,24 +11,23 @@ Dialog {
 
     property string message
     property string buttonText: "Ok- Got it"
-    signal acknowledged()
 
     modal: true
     anchors.centerIn: parent
     closePolicy: Popup.NoAutoClose
 
     header: RowLayout {
-        spacing: 8
-        Item { Layout.preferredWidth: 16 }
-        Icon { name: "warning"; color: "#FFB300"; size: 28; Accessible.ignored: true }
-        Label { text: "Important"; font.pixelSize: 22; font.bold: true; Layout.topMargin: 12; Layout.bottomMargin: 4 }
+        spacing: Theme.spacing
+        Item { Layout.preferredWidth: Theme.spacingLarge }
+        Icon { name: "warning"; color: Theme.warning; size: 28; Accessible.ignored: true }
+        Label { textFormat: Text.PlainText; text: "Important"; font.pixelSize: Theme.fontHeading; font.bold: true; Layout.topMargin: Theme.spacingMedium; Layout.bottomMargin: Theme.spacingXSmall }
     }
 
     Label {
         textFormat: Text.PlainText
         text: alert.message
         wrapMode: Text.WordWrap
-        font.pixelSize: 18
+        font.pixelSize: Theme.fontBody
     }
 
     footer: DialogButtonBox {
@@ -38,6 +38,5 @@ Dialog {
         }
     }
 
-    onAccepted: acknowledged()
     onClosed: destroy()
 }

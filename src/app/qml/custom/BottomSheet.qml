@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import LumenoAvmesh
 
 // A modal sheet rising from the bottom edge. It closes on a tap outside or a
 // drag down, and destroys itself once closed.
@@ -10,8 +11,8 @@ Drawer {
     // What the sheet shows; created when the sheet is made.
     property Component sheetContent
     property real maxHeightFraction: 1.0
-    property real horizontalMargin: 50
-    property real verticalMargin: 10
+    property real horizontalMargin: Theme.sheetSideMargin
+    property real verticalMargin: Theme.sheetMargin
     readonly property Item contentItemLoaded: loader.item as Item
 
     edge: Qt.BottomEdge
@@ -24,7 +25,7 @@ Drawer {
     rightPadding: horizontalMargin
     topPadding: verticalMargin
     bottomPadding: verticalMargin
-    background: Rectangle { color: "white"; radius: 12 }
+    background: Rectangle { color: Theme.surface; radius: Theme.sheetRadius }
 
     // In the sheet's own content item, so that the sheet can size itself
     // from what it shows.

@@ -34,20 +34,20 @@ Column {
     Button {
         id: tvButton
         width: Math.max(60, display.Window.width / 12)
-        height: 60
+        height: Theme.displayButtonHeight
         text: display.displayName
-        font.pixelSize: 16
+        font.pixelSize: Theme.fontButton
         Accessible.name: display.displayName
 
         background: Rectangle {
-            radius: 4
-            color: tvButton.down ? "#D5D8DC" : "white"
+            radius: Theme.radius
+            color: tvButton.down ? Theme.displayButtonPressed : Theme.surface
         }
         contentItem: Label {
             textFormat: Text.PlainText
             text: tvButton.text
             font: tvButton.font
-            color: "black"
+            color: Theme.text
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
             elide: Text.ElideRight
@@ -60,8 +60,8 @@ Column {
             anchors.right: parent.right
             anchors.rightMargin: 5
             text: "P" + display.port
-            color: "black"
-            font.pixelSize: 10
+            color: Theme.text
+            font.pixelSize: Theme.fontTiny
         }
 
         // A route to this display waits for the switch or for a poll to show
@@ -78,7 +78,7 @@ Column {
             width: 14
             height: 14
             radius: 7
-            color: mark === RouteRequests.Failed ? "#E67E22" : "#3498DB"
+            color: mark === RouteRequests.Failed ? Theme.routeFailed : Theme.routing
             Accessible.role: Accessible.Indicator
             Accessible.name: RouteRequests.routeMarkText(mark)
 
@@ -87,8 +87,8 @@ Column {
                 anchors.centerIn: parent
                 visible: routeMark.mark === RouteRequests.Failed
                 text: "!"
-                color: "white"
-                font.pixelSize: 11
+                color: Theme.textOnMark
+                font.pixelSize: Theme.fontMark
                 font.bold: true
             }
         }
@@ -103,8 +103,8 @@ Column {
         textFormat: Text.PlainText
         width: tvButton.width
         text: display.sourceName
-        color: "white"
-        font.pixelSize: 14
+        color: Theme.textOnWindow
+        font.pixelSize: Theme.fontSmall
         horizontalAlignment: Text.AlignHCenter
         elide: Text.ElideRight
     }

@@ -33,26 +33,26 @@ Rectangle {
     onNameChanged: refill()
     Component.onCompleted: refill()
 
-    radius: 6
-    color: "white"
-    border.color: "#D0D7DE"
+    radius: Theme.cardRadius
+    color: Theme.surface
+    border.color: Theme.cardBorder
     border.width: 1
 
     ColumnLayout {
         anchors.fill: parent
-        anchors.margins: 8
-        spacing: card.compact ? 2 : 6
+        anchors.margins: Theme.spacing
+        spacing: card.compact ? Theme.spacingTiny : Theme.spacingSmall
 
         RowLayout {
             Layout.fillWidth: true
-            spacing: 2
+            spacing: Theme.spacingTiny
             Label {
                 textFormat: Text.PlainText
                 objectName: "cardTitle"
                 Layout.fillWidth: true
                 text: card.title
-                color: "#757575"
-                font.pixelSize: 15
+                color: Theme.textMuted
+                font.pixelSize: Theme.fontCardTitle
                 // Five cards a row leave a narrow title at 1280 px: it
                 // shrinks to fit before it is cut.
                 fontSizeMode: Text.HorizontalFit
@@ -69,10 +69,10 @@ Rectangle {
                 Accessible.name: "Delete"
                 Accessible.description: card.deleteDescription
                 onClicked: card.deleteClicked()
-                contentItem: Icon { name: "delete"; size: 22; color: deleteButton.hovered ? "#C62828" : "#616161" }
+                contentItem: Icon { name: "delete"; size: 22; color: deleteButton.hovered ? Theme.error : Theme.iconMuted }
                 background: Rectangle {
                     radius: width / 2
-                    color: deleteButton.down ? "#E0E0E0" : deleteButton.hovered ? "#F2F2F2" : "transparent"
+                    color: deleteButton.down ? Theme.shade : deleteButton.hovered ? Theme.shadeLight : Theme.noFill
                 }
             }
         }
@@ -83,8 +83,8 @@ Rectangle {
             Layout.fillWidth: true
             visible: card.showSubtitle
             text: card.subtitle
-            color: "#757575"
-            font.pixelSize: 14
+            color: Theme.textMuted
+            font.pixelSize: Theme.fontSmall
             elide: Text.ElideRight
         }
 
@@ -95,7 +95,7 @@ Rectangle {
             objectName: "nameField"
             Layout.fillWidth: true
             placeholderText: card.hint
-            font.pixelSize: card.compact ? 14 : 16
+            font.pixelSize: card.compact ? Theme.fontSmall : Theme.fontButton
             leftPadding: 2
             rightPadding: 2
             topPadding: card.compact ? 2 : 6
@@ -113,7 +113,7 @@ Rectangle {
                     anchors.right: parent.right
                     anchors.bottom: parent.bottom
                     height: nameField.activeFocus ? 2 : 1
-                    color: "#1976D2"
+                    color: Theme.primary
                 }
             }
         }

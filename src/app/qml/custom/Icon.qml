@@ -1,17 +1,18 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import LumenoAvmesh
 
 // A Material Design icon drawn from the bundled icon font by its ligature
 // name ("settings", "home", "tv", …).
 Text {
     textFormat: Text.PlainText
     property string name
-    property real size: 24
+    property real size: Theme.iconSize
 
     text: name
-    font.family: "Material Icons"
+    font.family: Theme.iconFont
     font.pixelSize: size
-    color: "black"
+    color: Theme.text
     horizontalAlignment: Text.AlignHCenter
     verticalAlignment: Text.AlignVCenter
     Accessible.ignored: true

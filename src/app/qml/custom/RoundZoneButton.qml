@@ -10,22 +10,22 @@ Button {
 
     required property int zoneID
     required property string label
-    width: 150
-    height: 150
+    width: Theme.zoneButtonSize
+    height: Theme.zoneButtonSize
     text: label
-    font.pixelSize: 20
+    font.pixelSize: Theme.fontZoneButton
     font.bold: true
     Accessible.name: label
 
     background: Rectangle {
         radius: width / 2
-        color: button.down ? Qt.lighter("#2C3E50", 1.4) : "#2C3E50"
+        color: button.down ? Theme.brandPressed : Theme.brand
     }
     contentItem: Label {
         textFormat: Text.PlainText
         text: button.text
         font: button.font
-        color: "white"
+        color: Theme.textOnBrand
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         wrapMode: Text.Wrap

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import LumenoAvmesh
 
 // The one text field of the setup screens: an outlined field with an
 // optional label above it and the validation message under it. The owner
@@ -23,7 +24,7 @@ Column {
     property int inputMethodHints: Qt.ImhNone
     property real trailingSpace: 0
     property real minimumFieldHeight: 0
-    property real verticalPadding: 6
+    property real verticalPadding: Theme.spacingSmall
     readonly property alias text: field.text
     default property alias fieldData: field.data
 
@@ -40,7 +41,7 @@ Column {
         field.forceActiveFocus()
     }
 
-    spacing: 4
+    spacing: Theme.spacingXSmall
 
     Label {
         textFormat: Text.PlainText
@@ -48,8 +49,8 @@ Column {
         width: entry.width
         visible: entry.showLabel
         text: entry.label
-        color: "#1976D2"
-        font.pixelSize: 14
+        color: Theme.primary
+        font.pixelSize: Theme.fontSmall
     }
 
     TextField {
@@ -59,7 +60,7 @@ Column {
         placeholderText: entry.hint
         echoMode: entry.echoMode
         inputMethodHints: entry.inputMethodHints
-        font.pixelSize: 18
+        font.pixelSize: Theme.fontBody
         rightPadding: 6 + entry.trailingSpace
         topPadding: entry.verticalPadding
         bottomPadding: entry.verticalPadding
@@ -68,10 +69,10 @@ Column {
         onTextEdited: entry.textEdited(text)
         background: Rectangle {
             implicitHeight: entry.minimumFieldHeight
-            radius: 4
+            radius: Theme.radius
             border.width: field.activeFocus ? 2 : 1
-            border.color: entry.validationMessage !== "" ? "#D32F2F"
-                        : field.activeFocus ? "#1976D2" : "#9E9E9E"
+            border.color: entry.validationMessage !== "" ? Theme.error
+                        : field.activeFocus ? Theme.primary : Theme.outline
         }
     }
 
@@ -81,7 +82,7 @@ Column {
         width: entry.width
         visible: entry.validationMessage !== ""
         text: entry.validationMessage
-        color: "#D32F2F"
-        font.pixelSize: 14
+        color: Theme.error
+        font.pixelSize: Theme.fontSmall
     }
 }

@@ -19,22 +19,22 @@ Button {
 
     width: Math.max(80, Window.width / 10)
     text: label
-    font.pixelSize: 16
+    font.pixelSize: Theme.fontButton
     Accessible.name: label
 
     background: Rectangle {
         implicitHeight: 56
-        radius: 12
+        radius: Theme.sheetRadius
         border.width: 2
-        border.color: button.highlight ? "orange" : "black"
-        color: button.down ? "#F2F3F4" : "white"
+        border.color: button.highlight ? Theme.pressMark : Theme.text
+        color: button.down ? Theme.inputButtonPressed : Theme.surface
     }
     contentItem: Row {
-        spacing: 6
+        spacing: Theme.spacingSmall
         Icon {
             anchors.verticalCenter: parent.verticalCenter
             name: "input"
-            color: "grey"
+            color: Theme.inputIcon
         }
         Label {
             textFormat: Text.PlainText
@@ -42,7 +42,7 @@ Button {
             width: parent.width - x
             text: button.text
             font: button.font
-            color: "black"
+            color: Theme.text
             wrapMode: Text.Wrap
             maximumLineCount: 2
             elide: Text.ElideRight

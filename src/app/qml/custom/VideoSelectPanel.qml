@@ -8,14 +8,14 @@ import LumenoAvmesh
 Column {
     id: panel
 
-    spacing: 10
+    spacing: Theme.sheetMargin
 
     Label {
         textFormat: Text.PlainText
         anchors.horizontalCenter: parent.horizontalCenter
         text: "Video Inputs"
-        color: "black"
-        font.pixelSize: 30
+        color: Theme.text
+        font.pixelSize: Theme.fontTitle
     }
 
     Flow {

@@ -17,8 +17,8 @@ Item {
         anchors.centerIn: parent
         visible: home.zoneCount === 0 && !home.settingsUnreadable
         text: "Welcome. Goto Settings To Start"
-        color: "white"
-        font.pixelSize: 50
+        color: Theme.textOnWindow
+        font.pixelSize: Theme.fontWelcome
     }
 
     Column {
@@ -31,13 +31,14 @@ Item {
         Icon {
             anchors.horizontalCenter: parent.horizontalCenter
             name: "warning"
-            color: "#FFB300"
+            color: Theme.warning
             size: 64
         }
         Label {
+            textFormat: Text.PlainText
             width: parent.width
             text: Settings.fileProblem
-            color: "white"
+            color: Theme.textOnWindow
             font.pixelSize: 24
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter

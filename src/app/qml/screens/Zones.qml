@@ -38,17 +38,17 @@ Item {
                 topInset: 20; bottomInset: 20; leftInset: 20; rightInset: 20
                 topPadding: 32; bottomPadding: 32; leftPadding: 44; rightPadding: 44
                 text: zoneView.zoneName
-                font.pixelSize: 40
+                font.pixelSize: Theme.fontZoneName
                 Accessible.name: text
                 background: Rectangle {
-                    radius: 4
-                    color: zoneNameButton.down ? Qt.lighter("#2C3E50", 1.4) : "#2C3E50"
+                    radius: Theme.radius
+                    color: zoneNameButton.down ? Theme.brandPressed : Theme.brand
                 }
                 contentItem: Label {
                     textFormat: Text.PlainText
                     text: zoneNameButton.text
                     font: zoneNameButton.font
-                    color: "white"
+                    color: Theme.textOnBrand
                     horizontalAlignment: Text.AlignHCenter
                 }
                 // The picker first, then the zone: selectedPort stays as it is.

@@ -12,7 +12,7 @@ Column {
     property int rxCount: SnmpModel.rxCount
     property int networkCount: SnmpModel.networkCount
 
-    spacing: 6
+    spacing: Theme.spacingSmall
 
     component CountLine: Row {
         id: line
@@ -28,8 +28,8 @@ Column {
             textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: line.text
-            color: "black"
-            font.pixelSize: 18
+            color: Theme.text
+            font.pixelSize: Theme.fontBody
         }
         Accessible.role: Accessible.StaticText
         Accessible.name: text
@@ -37,17 +37,17 @@ Column {
 
     CountLine {
         objectName: "transmitters"
-        glyphColor: "orange"
+        glyphColor: Theme.transmitterPort
         text: "Transmitters = " + dashboard.txCount
     }
     CountLine {
         objectName: "receivers"
-        glyphColor: "blue"
+        glyphColor: Theme.receiverPort
         text: "Receivers = " + dashboard.rxCount
     }
     CountLine {
         objectName: "network"
-        glyphColor: "black"
+        glyphColor: Theme.networkPort
         text: "Network = " + dashboard.networkCount
     }
 }

@@ -1,34 +1,34 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import LumenoAvmesh
 
-// One cell of a front panel: the port's glyph in its VLAN colour, fully
-// opaque while the link is up (state 1), at half opacity otherwise, and
-// the port's label below it. A cell without a port stays empty. A port the
-// switch does not have (absent) shows only its label, dimmed.
+// One cell of a front panel (a row of PortCells): the port's glyph in the
+// colour of its kind, fully opaque while the link is up, at half opacity
+// otherwise, and the port's label below it. A cell without a port (0) stays
+// empty. A port the switch does not have (absent) shows only its label,
+// dimmed.
 Rectangle {
     id: cell
 
-    property int port: 0          // 0: an empty cell
-    property string label
-    property bool sfp: false
-    property string portColor: "black"
-    property int linkState: 0
-    property bool present: true
+    required property int port
+    required property string label
+    required property bool sfp
+    required property int kind
+    required property string kindText
+    required property bool linkUp
+    required property bool present
     property real size: 48
-
-    readonly property bool linkUp: linkState === 1
 
     width: size
     height: size
-    color: port > 0 && !present ? "#E0E0E0" : "white"
+    color: port > 0 && !present ? Theme.shade : Theme.surface
 
     Accessible.role: Accessible.StaticText
     Accessible.name: port <= 0 ? "" : present ? "Port " + label : "Port " + label + ", absent"
     Accessible.description: port <= 0 ? ""
         : !present ? "the switch has no such port"
-        : (portColor === "black" ? "network" : portColor === "blue" ? "receiver" : "transmitter")
-          + (linkUp ? ", link up" : ", link down")
+        : kindText + (linkUp ? ", link up" : ", link down")
 
     Column {
         visible: cell.port > 0
@@ -40,7 +40,8 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             size: cell.size * 0.56
             sfp: cell.sfp
-            color: cell.portColor
+            color: cell.kind === PortListModel.Transmitter ? Theme.transmitterPort
+                 : cell.kind === PortListModel.Receiver ? Theme.receiverPort : Theme.networkPort
             // Transparent rather than hidden on an absent port, so its label
             // stays where the other cells' labels are.
             opacity: !cell.present ? 0.0 : cell.linkUp ? 1.0 : 0.5
@@ -50,7 +51,7 @@ Rectangle {
             objectName: "portLabel"
             anchors.horizontalCenter: parent.horizontalCenter
             text: cell.label
-            color: cell.present ? "black" : "#9E9E9E"
+            color: cell.present ? Theme.text : Theme.outline
             font.pixelSize: Math.max(9, cell.size * (cell.sfp ? 0.22 : 0.26))
         }
     }

@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import LumenoAvmesh
 
 // A switch port symbol in the colour of its kind: the copper (RJ45) socket,
 // or the wider SFP cage.
@@ -7,7 +8,7 @@ Item {
     id: glyph
 
     property bool sfp: false
-    property color color: "black"
+    property color color: Theme.networkPort
     property real size: 32
 
     implicitWidth: size
@@ -30,7 +31,7 @@ Item {
                 Rectangle {
                     width: glyph.size * 0.08
                     height: glyph.size * 0.2
-                    color: "white"
+                    color: Theme.surface
                 }
             }
         }
@@ -39,7 +40,7 @@ Item {
             anchors.bottom: parent.bottom
             width: parent.width * 0.42
             height: parent.height * 0.24
-            color: "white"
+            color: Theme.surface
         }
     }
 
@@ -48,7 +49,7 @@ Item {
         visible: glyph.sfp
         anchors.fill: parent
         radius: glyph.size * 0.04
-        color: "white"
+        color: Theme.surface
         border.width: Math.max(2, glyph.size * 0.1)
         border.color: glyph.color
 

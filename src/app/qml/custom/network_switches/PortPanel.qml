@@ -18,14 +18,9 @@ Item {
     // Drawn with the SFP glyph and labelled "<port>SFP".
     property list<int> sfpPorts
 
-    // The lists of the last announcement, entry port − 1 for port `port`:
-    // the program's SnmpModel unless a test hands in others.
-    property list<string> colors: SnmpModel.portColors
-    property list<int> linkStates: SnmpModel.portLinkStates
-    property list<string> vlans: SnmpModel.portVlans
-    // False for a port the switch does not have; a port past the end of
-    // the list counts as present.
-    property list<bool> present: SnmpModel.portPresent
+    // The switch's ports: the program's (the last poll's) unless a test
+    // hands in others.
+    property PortListModel ports: SwitchPorts
     property int txCount: SnmpModel.txCount
     property int rxCount: SnmpModel.rxCount
     property int networkCount: SnmpModel.networkCount
@@ -37,13 +32,6 @@ Item {
         for (let i = 0; i < end.length; ++i)
             cells.push(end[i])
         return cells
-    }
-    function isSfp(port: int): bool {
-        for (let i = 0; i < sfpPorts.length; ++i) {
-            if (sfpPorts[i] === port)
-                return true
-        }
-        return false
     }
 
     // Port numbers of the cells of each row, left to right; 0 is an empty cell.
@@ -59,12 +47,10 @@ Item {
         return highest
     }
 
-    // Nothing to draw until the lists reach the highest port of the view:
-    // before the first poll, after a poll emptied them, while a poll fills
-    // them, or after a larger switch was detected. No entry past a list's
-    // end is ever looked up.
-    readonly property bool detecting: colors.length === 0 || colors.length < highestPort
-                                      || linkStates.length < highestPort || vlans.length < highestPort
+    // Nothing to draw until the ports reach the highest port of the view:
+    // before the first poll, after a poll that emptied the lists, or after a
+    // larger switch was detected.
+    readonly property bool detecting: ports.count < highestPort
 
     readonly property int frameWidth: 4
     // Cells as large as the window allows, up to 60 units.
@@ -81,17 +67,13 @@ Item {
         required property list<int> cells
         spacing: 1
         Repeater {
-            model: row.cells
+            model: PortCells {
+                ports: panel.ports
+                cells: row.cells
+                sfpPorts: panel.sfpPorts
+            }
             PortCell {
-                required property int modelData
-                port: modelData
-                sfp: panel.isSfp(modelData)
-                label: modelData <= 0 ? "" : sfp ? modelData + "SFP" : String(modelData)
                 size: panel.cellSize
-                // Guarded although `detecting` already keeps short lists out.
-                portColor: port > 0 && port <= panel.colors.length ? panel.colors[port - 1] : "black"
-                linkState: port > 0 && port <= panel.linkStates.length ? panel.linkStates[port - 1] : 0
-                present: port <= 0 || port > panel.present.length || panel.present[port - 1]
             }
         }
     }
@@ -103,8 +85,8 @@ Item {
         visible: panel.detecting
         anchors.centerIn: parent
         text: "Detecting Switch"
-        color: "black"
-        font.pixelSize: 22
+        color: Theme.text
+        font.pixelSize: Theme.fontHeading
     }
 
     Column {
@@ -112,14 +94,14 @@ Item {
         objectName: "panelContent"
         visible: !panel.detecting
         anchors.horizontalCenter: parent.horizontalCenter
-        spacing: 16
+        spacing: Theme.spacingLarge
 
         Rectangle {
             objectName: "frame"
             anchors.horizontalCenter: parent.horizontalCenter
-            color: "#9E9E9E" // shows through the one-unit gaps as the lines between cells
+            color: Theme.outline // shows through the one-unit gaps as the lines between cells
             border.width: panel.frameWidth
-            border.color: "black"
+            border.color: Theme.text
             width: cellGrid.width + 2 * panel.frameWidth
             height: cellGrid.height + 2 * panel.frameWidth
 

@@ -8,7 +8,7 @@ import LumenoAvmesh
 // compared with the installation's admin password, never kept.
 ColumnLayout {
     id: gate
-    spacing: 16
+    spacing: Theme.spacingLarge
 
     // Set by Submit, shown under the field until the next Submit.
     property string validationMessage: ""
@@ -41,17 +41,17 @@ ColumnLayout {
     Label {
         textFormat: Text.PlainText
         Layout.alignment: Qt.AlignHCenter
-        Layout.topMargin: 12
+        Layout.topMargin: Theme.spacingMedium
         text: "ADMIN Password"
-        font.pixelSize: 26
+        font.pixelSize: Theme.fontGateTitle
         font.bold: true
-        color: "#2C3E50"
+        color: Theme.brand
     }
 
     ValidatedTextField {
         id: passwordField
         Layout.alignment: Qt.AlignHCenter
-        Layout.preferredWidth: 420
+        Layout.preferredWidth: Theme.fieldWidth
         fieldName: "passwordField"
         hint: "Enter Admin Password"
         echoMode: TextInput.Password
@@ -60,8 +60,8 @@ ColumnLayout {
 
     RowLayout {
         Layout.alignment: Qt.AlignHCenter
-        Layout.bottomMargin: 12
-        spacing: 24
+        Layout.bottomMargin: Theme.spacingMedium
+        spacing: Theme.spacingWide
 
         SetupButton {
             objectName: "cancelButton"

@@ -34,11 +34,11 @@ ValidatedTextField {
         contentItem: Icon {
             name: "add"
             size: entry.addButtonSize * 0.7
-            color: "white"
+            color: Theme.textOnPrimary
         }
         background: Rectangle {
             radius: width / 2
-            color: addButton.down ? "#0D47A1" : addButton.hovered ? "#1565C0" : "#1976D2"
+            color: addButton.down ? Theme.primaryPressed : addButton.hovered ? Theme.primaryHover : Theme.primary
         }
     }
 }

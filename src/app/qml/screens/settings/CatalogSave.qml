@@ -11,7 +11,7 @@ import LumenoAvmesh
 // the edits stay in memory for another try.
 ColumnLayout {
     id: foot
-    spacing: 8
+    spacing: Theme.spacing
 
     // A function that starts the editor's writes and returns a task that
     // resolves to an empty text, or the sentence saying why nothing was saved.
@@ -46,8 +46,8 @@ ColumnLayout {
         Layout.maximumWidth: foot.Window.width / 2
         visible: text !== ""
         text: foot.failure !== "" ? foot.failure : foot.readError
-        color: "#C62828"
-        font.pixelSize: 16
+        color: Theme.error
+        font.pixelSize: Theme.fontButton
         wrapMode: Text.WordWrap
         horizontalAlignment: Text.AlignHCenter
     }
@@ -55,7 +55,7 @@ ColumnLayout {
     SetupButton {
         objectName: "saveButton"
         Layout.alignment: Qt.AlignHCenter
-        Layout.bottomMargin: 8
+        Layout.bottomMargin: Theme.spacing
         raised: true
         iconName: "save"
         label: "Save"

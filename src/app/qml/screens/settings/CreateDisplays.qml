@@ -9,7 +9,7 @@ import LumenoAvmesh
 // receiver count), renames and deletes them in memory; Save writes them.
 ColumnLayout {
     id: editor
-    spacing: 16
+    spacing: Theme.spacingLarge
 
     // The entry field's text as last typed.
     property string enteredName: ""
@@ -63,26 +63,22 @@ ColumnLayout {
         function onChanged() { entry.clear() }
     }
     Connections {
-        // The linter of Qt 6.4 loses the QObject base of a list model declared
-        // from another library.
-        target: ZoneNamesModel // qmllint disable type
+        target: ZoneNamesModel
         function onChanged() { entry.clear() }
     }
     Connections {
-        // The linter of Qt 6.4 loses the QObject base of a list model declared
-        // from another library.
-        target: DisplayInfoModel // qmllint disable type
+        target: DisplayInfoModel
         function onChanged() { entry.clear() }
     }
 
     Label {
         textFormat: Text.PlainText
         Layout.alignment: Qt.AlignHCenter
-        Layout.topMargin: 8
+        Layout.topMargin: Theme.spacing
         text: "Add Displays"
-        font.pixelSize: 30
+        font.pixelSize: Theme.fontTitle
         font.bold: true
-        color: "#2C3E50"
+        color: Theme.brand
     }
 
     // The zone box.
@@ -90,20 +86,20 @@ ColumnLayout {
         Layout.alignment: Qt.AlignHCenter
         Layout.preferredWidth: editor.Window.width / 2
         Layout.preferredHeight: zoneBox.implicitHeight + 8
-        radius: 4
-        border.color: "#9E9E9E"
+        radius: Theme.radius
+        border.color: Theme.outline
         border.width: 1
 
         ComboBox {
             id: zoneBox
             objectName: "zoneBox"
             anchors.fill: parent
-            anchors.margins: 4
+            anchors.margins: Theme.spacingXSmall
             model: ZoneNamesModel
             textRole: "zoneName"
             displayText: editor.chosenZoneName !== "" ? editor.chosenZoneName
                        : count > 0 ? editor.firstZoneName : "Select Zone"
-            font.pixelSize: 18
+            font.pixelSize: Theme.fontBody
             flat: true
             Accessible.name: "Select Zone"
             Accessible.description: displayText
@@ -114,7 +110,7 @@ ColumnLayout {
                 required property string zoneName
                 width: zoneBox.width
                 text: zoneName
-                font.pixelSize: 18
+                font.pixelSize: Theme.fontBody
                 highlighted: zoneBox.highlightedIndex === index
                 Accessible.name: zoneName
                 // A name is shown as it was entered, never as markup.
@@ -131,15 +127,15 @@ ColumnLayout {
                 anchors.verticalCenter: parent.verticalCenter
                 name: "arrow_drop_down"
                 size: 32
-                color: "#1976D2"
+                color: Theme.primary
             }
             contentItem: Label {
                 textFormat: Text.PlainText
-                leftPadding: 8
+                leftPadding: Theme.spacing
                 rightPadding: 40
                 text: zoneBox.displayText
                 font: zoneBox.font
-                color: zoneBox.count > 0 ? "black" : "#757575"
+                color: zoneBox.count > 0 ? Theme.text : Theme.textMuted
                 verticalAlignment: Text.AlignVCenter
                 elide: Text.ElideRight
             }

@@ -9,7 +9,7 @@ import LumenoAvmesh
 // renames and deletes video sources in memory; Save writes them.
 ColumnLayout {
     id: editor
-    spacing: 16
+    spacing: Theme.spacingLarge
 
     // The entry field's text as last typed.
     property string enteredName: ""
@@ -42,20 +42,18 @@ ColumnLayout {
         function onChanged() { entry.clear() }
     }
     Connections {
-        // The linter of Qt 6.4 loses the QObject base of a list model declared
-        // from another library.
-        target: SourceNamesModel // qmllint disable type
+        target: SourceNamesModel
         function onChanged() { entry.clear() }
     }
 
     Label {
         textFormat: Text.PlainText
         Layout.alignment: Qt.AlignHCenter
-        Layout.topMargin: 8
+        Layout.topMargin: Theme.spacing
         text: "Add Video Inputs"
-        font.pixelSize: 30
+        font.pixelSize: Theme.fontTitle
         font.bold: true
-        color: "#2C3E50"
+        color: Theme.brand
     }
 
     CatalogEntryField {

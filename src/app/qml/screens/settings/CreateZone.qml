@@ -13,7 +13,7 @@ import LumenoAvmesh
 // displays, and route them, under the next zone.
 ColumnLayout {
     id: editor
-    spacing: 16
+    spacing: Theme.spacingLarge
 
     // The entry field's text as last typed.
     property string enteredName: ""
@@ -46,20 +46,18 @@ ColumnLayout {
     // Every announced change of the zone list (a rename, a delete, the end
     // of a load) empties the entry field; the entered name stays.
     Connections {
-        // The linter of Qt 6.4 loses the QObject base of a list model declared
-        // from another library.
-        target: ZoneNamesModel // qmllint disable type
+        target: ZoneNamesModel
         function onChanged() { entry.clear() }
     }
 
     Label {
         textFormat: Text.PlainText
         Layout.alignment: Qt.AlignHCenter
-        Layout.topMargin: 8
+        Layout.topMargin: Theme.spacing
         text: "Create Zones"
-        font.pixelSize: 30
+        font.pixelSize: Theme.fontTitle
         font.bold: true
-        color: "#2C3E50"
+        color: Theme.brand
     }
 
     CatalogEntryField {

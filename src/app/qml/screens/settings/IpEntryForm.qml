@@ -7,13 +7,12 @@ import LumenoAvmesh
 // The switch address form of the synchronisation screen.
 ColumnLayout {
     id: form
-    spacing: 12
+    spacing: Theme.spacingMedium
 
-    // The address the form works with: the stored ip_mdf once read, then
-    // each text that passed validation. The field's content is apart from it.
+    // The address the form works with: the stored switch address once read,
+    // then each text that passed validation. The field's content is apart
+    // from it.
     property string ipAddress: ""
-    // The result of the last detection started from this form.
-    property string detectedModel: ""
     // Set by Submit, shown under the field until the next Submit.
     property string validationMessage: ""
 
@@ -23,8 +22,8 @@ ColumnLayout {
     }
 
     function _readIPAddress() {
-        Settings.readText("ip_mdf").then(function (value) {
-            form.ipAddress = value === undefined ? "" : value
+        SwitchSettings.readAddress().then(function (address) {
+            form.ipAddress = address
             addressField.setText(form.ipAddress)
         })
     }
@@ -40,25 +39,18 @@ ColumnLayout {
     }
 
     function _saveIP() {
-        Settings.writeText("ip_mdf", ipAddress)
+        SwitchSettings.saveAddress(ipAddress)
     }
 
     function submit() {
         if (!_validate())
             return
         const address = ipAddress
-        const self = form
         SnmpModel.switchAddress = address
         _saveIP() // not awaited
-        // The detection also writes "model" again once it has the text
-        // (SetupActions), so that happens even if this form is gone by then.
-        SetupActions.getModel(address).then(function (model) {
-            try {
-                self.detectedModel = model
-            } catch (e) {
-                // the form was discarded meanwhile: nothing left to show it
-            }
-        })
+        // The detection stores the model text again once it has it
+        // (SwitchSettings), so that happens even if this form is gone by then.
+        SwitchSettings.getModel(address)
         // Last: the screen discards this form as soon as it is hidden. The
         // detection has begun already, so the screen goes straight to the
         // scan.
@@ -71,16 +63,16 @@ ColumnLayout {
         textFormat: Text.PlainText
         Layout.alignment: Qt.AlignHCenter
         text: "IP Address of Cisco Network Switch"
-        font.pixelSize: 22
+        font.pixelSize: Theme.fontHeading
         font.bold: true
-        color: "#2C3E50"
+        color: Theme.brand
     }
 
     // Labelled with the current address.
     ValidatedTextField {
         id: addressField
         Layout.alignment: Qt.AlignHCenter
-        Layout.preferredWidth: 420
+        Layout.preferredWidth: Theme.fieldWidth
         fieldName: "addressField"
         hint: "Enter IP Address of MDF Switch"
         showLabel: true

@@ -1,13 +1,14 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import LumenoAvmesh
 
 // The settings menu behind the admin gate: switch synchronisation and the
 // three catalog editors. A hidden entry takes no space.
 ColumnLayout {
     id: menu
-    spacing: 12
+    spacing: Theme.spacingMedium
 
     // Whether the stored model has been read, and whether there is one (a
     // synchronisation was tried, successful or not). The editors that need
@@ -17,27 +18,27 @@ ColumnLayout {
     readonly property bool switchKnown: !modelRead || modelStored
 
     function _readFromStorage() {
-        Settings.readText("model").then(function (value) {
-            menu.modelStored = value !== undefined
+        SwitchSettings.isModelStored().then(function (stored) {
+            menu.modelStored = stored
             menu.modelRead = true
         })
     }
 
-    // Shows the screen at `path` (relative to the module) in a new modal
-    // bottom sheet; returns the sheet.
-    function showPage(path: string): BottomSheet {
-        return Navigation.openSheet(SetupActions.sheetComponent(path))
+    // Shows the page (one of Screens' components) in a new modal bottom
+    // sheet; returns the sheet.
+    function showPage(page: Component): T.Drawer {
+        return Navigation.openSheet(page)
     }
 
-    function showAlert(message: string, buttonText: string, onAcknowledged): AlertDialog {
+    function showAlert(message: string, buttonText: string, onAcknowledged): T.Dialog {
         return Navigation.showAlert(message, buttonText, onAcknowledged)
     }
 
     // The editors replace the settings sheet: close it first, so the
     // editor's sheet is the only one open.
-    function _openEditor(path: string) {
+    function _openEditor(editor: int) {
         Navigation.closeTop()
-        showPage(path)
+        showPage(Screens.component(editor))
     }
 
     Component.onCompleted: {
@@ -48,8 +49,8 @@ ColumnLayout {
 
     component MenuButton: SetupButton {
         Layout.alignment: Qt.AlignHCenter
-        Layout.preferredWidth: 360
-        Layout.preferredHeight: 56
+        Layout.preferredWidth: Theme.menuButtonWidth
+        Layout.preferredHeight: Theme.menuButtonHeight
         raised: true
     }
 
@@ -60,28 +61,28 @@ ColumnLayout {
         iconName: "router"
         label: "Synch Switch"
         onClicked: menu.showAlert("Please re-power Cisco switch before Synchronizing switch", "Ok- I will",
-                                  function () { menu.showPage("screens/settings/SynchSwitch.qml") })
+                                  function () { menu.showPage(Screens.component(Screens.SynchSwitch)) })
     }
     MenuButton {
         objectName: "addZonesButton"
         visible: menu.switchKnown
         iconName: "workspaces"
         label: "Add Zones"
-        onClicked: menu._openEditor("screens/settings/CreateZone.qml")
+        onClicked: menu._openEditor(Screens.ZoneEditor)
     }
     MenuButton {
         objectName: "addDisplaysButton"
         visible: ZoneNamesModel.count > 0
         iconName: "tv"
         label: "Add Displays"
-        onClicked: menu._openEditor("screens/settings/CreateDisplays.qml")
+        onClicked: menu._openEditor(Screens.DisplayEditor)
     }
     MenuButton {
         objectName: "addVideoSourcesButton"
         visible: menu.switchKnown
         iconName: "settings_input_hdmi"
         label: "Add Video Sources"
-        onClicked: menu._openEditor("screens/settings/CreateVideoSources.qml")
+        onClicked: menu._openEditor(Screens.SourceEditor)
     }
     MenuButton {
         objectName: "cancelButton"

@@ -12,11 +12,11 @@ Button {
     property string iconName
     property string label
     property bool raised: false
-    property color tint: raised ? "white" : "#1976D2"
+    property color tint: raised ? Theme.textOnPrimary : Theme.primary
 
     text: label
     Accessible.name: label
-    font.pixelSize: 18
+    font.pixelSize: Theme.fontBody
     padding: 10
     leftPadding: 18
     rightPadding: 18
@@ -28,10 +28,10 @@ Button {
         Item { Layout.fillWidth: true }
         Icon {
             name: button.iconName
-            size: 24
+            size: Theme.iconSize
             color: button.tint
         }
-        Item { implicitWidth: 8 }
+        Item { implicitWidth: Theme.spacing }
         Label {
             textFormat: Text.PlainText
             text: button.label
@@ -43,10 +43,10 @@ Button {
 
     background: Rectangle {
         implicitHeight: 44
-        radius: 4
-        color: button.raised ? (button.down ? "#0D47A1" : button.hovered ? "#1565C0" : "#1976D2")
-                             : (button.down ? "#D6E4F5" : button.hovered ? "#EEF4FB" : "transparent")
+        radius: Theme.radius
+        color: button.raised ? (button.down ? Theme.primaryPressed : button.hovered ? Theme.primaryHover : Theme.primary)
+                             : (button.down ? Theme.flatPressed : button.hovered ? Theme.flatHover : Theme.noFill)
         border.width: button.visualFocus ? 2 : 0
-        border.color: "#0D47A1"
+        border.color: Theme.primaryPressed
     }
 }

@@ -36,7 +36,7 @@ ColumnLayout {
         saving = true
         saveMessage = ""
         const self = screen
-        SetupActions.saveTxRxCount().then(function (problem) {
+        SwitchSettings.saveTxRxCount().then(function (problem) {
             try {
                 self.saving = false
                 self.saveMessage = problem
@@ -53,13 +53,12 @@ ColumnLayout {
     Item { Layout.preferredHeight: 6 }
 
     // A hidden form is discarded and starts afresh, start hook included.
-    // (Loaded by file: Qt 6.4's Loader cannot load a bound inline component.)
     Loader {
         objectName: "ipEntryFormLoader"
         Layout.alignment: Qt.AlignHCenter
         active: screen.ipFormVisible
         visible: active
-        source: "IpEntryForm.qml"
+        sourceComponent: Screens.component(Screens.IpEntryForm)
     }
 
     Label {
@@ -70,8 +69,8 @@ ColumnLayout {
         text: screen.switchModel
         Accessible.name: text
         Accessible.description: SnmpModel.errorString
-        color: "black"
-        font.pixelSize: 22
+        color: Theme.text
+        font.pixelSize: Theme.fontHeading
         font.bold: true
     }
 
@@ -80,7 +79,7 @@ ColumnLayout {
         Layout.alignment: Qt.AlignHCenter
         active: screen.showResult && screen.frontPanelView !== ""
         visible: active
-        source: active ? "../../custom/network_switches/" + screen.frontPanelView + ".qml" : ""
+        sourceComponent: active ? Screens.frontPanel(screen.switchModel) : null
     }
 
     Label {
@@ -89,8 +88,8 @@ ColumnLayout {
         Layout.alignment: Qt.AlignHCenter
         visible: screen.showResult && screen.frontPanelView === ""
         text: "Switch Not Detected"
-        color: "black"
-        font.pixelSize: 22
+        color: Theme.text
+        font.pixelSize: Theme.fontHeading
     }
 
     WaveSpinner {
@@ -108,8 +107,8 @@ ColumnLayout {
         Layout.bottomMargin: 20
         visible: screen.scanning
         text: "Scanning Network Switch | " + SnmpModel.switchAddress
-        color: "black"
-        font.pixelSize: 20
+        color: Theme.text
+        font.pixelSize: Theme.fontZoneButton
     }
 
     SetupButton {
@@ -123,7 +122,7 @@ ColumnLayout {
 
     RowLayout {
         Layout.alignment: Qt.AlignHCenter
-        spacing: 24
+        spacing: Theme.spacingWide
         visible: screen.showResult && !screen.notFound
 
         SetupButton {
@@ -150,8 +149,8 @@ ColumnLayout {
         Layout.maximumWidth: 600
         visible: screen.showResult && screen.saveMessage !== ""
         text: screen.saveMessage
-        color: "#D32F2F"
-        font.pixelSize: 16
+        color: Theme.error
+        font.pixelSize: Theme.fontButton
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignHCenter
     }

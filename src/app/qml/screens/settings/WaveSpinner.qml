@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import LumenoAvmesh
 
 // A wave-style busy spinner: five bars that rise and fall one after the
 // other, one cycle every 1.2 seconds.
@@ -7,7 +8,7 @@ Item {
     id: spinner
 
     property bool running: true
-    property color color: "#1976D2"
+    property color color: Theme.primary
     readonly property int barCount: 5
     readonly property int cycleDuration: 1200
     // 0 to 1 over one cycle.

@@ -1,6 +1,7 @@
 # make test  builds with AddressSanitizer + UndefinedBehaviorSanitizer and runs every test.
 # make run   starts the controller on the built-in simulated switch.
 # make package  builds the Debian package (build/lumeno-avmesh_<version>_<arch>.deb).
+# make lint  checks that the core's areas depend on each other one way only.
 BUILD      ?= build
 TEST_BUILD ?= build-test
 JOBS       ?= $(shell nproc)
@@ -8,7 +9,7 @@ JOBS       ?= $(shell nproc)
 # twice as many at once as there are cores.
 TEST_JOBS  ?= $(shell echo $$(( $$(nproc) * 2 )))
 
-.PHONY: all deps build test run package clean
+.PHONY: all deps build test lint run package clean
 
 all: build
 
@@ -23,6 +24,9 @@ test: deps
 	cmake -S . -B $(TEST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMENO_SANITIZE=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(TEST_JOBS)
+
+lint: deps
+	python3 scripts/check-areas
 
 run: build
 	scripts/run-demo $(BUILD)

@@ -43,6 +43,20 @@ bool failRouteToDisplay1(ControlSite &site, const TcpRecorder &cli)
     return failed;
 }
 
+// Sets a port's VLAN on the simulated switch through a session of its own,
+// as lines that reach a slow switch late would.
+bool setPortBehindTheController(const ControlSite &site, int port, int vlan)
+{
+    CiscoSmbSwitch session(QHostAddress(QHostAddress::LocalHost), site.sim.cliPort, SimProcess::user(),
+                           SimProcess::password());
+    PortRequest request;
+    request.interfaceType = QStringLiteral("interface");
+    request.gi = QString::number(port);
+    request.vlan = vlan;
+    const auto outcome = runTask(session.connect(request), 15000);
+    return outcome && outcome->connected && outcome->error.isEmpty();
+}
+
 } // namespace
 
 class TestRouteConfirmation : public QObject
@@ -138,13 +152,7 @@ private Q_SLOTS:
         RouteRequests &routes = *site.app->routeRequests();
 
         StdioCapture out(1);
-        CiscoSmbSwitch other(QHostAddress(QHostAddress::LocalHost), site.sim.cliPort, SimProcess::user(),
-                             SimProcess::password());
-        PortRequest request;
-        request.interfaceType = u"interface"_s;
-        request.gi = u"5"_s;
-        request.vlan = 4;
-        QVERIFY(runTask(other.connect(request), 15000));
+        QVERIFY(setPortBehindTheController(site, 5, 4));
         QTRY_COMPARE_WITH_TIMEOUT(routes.routeMarkOf(1), RouteRequests::RouteMark::None, 20000);
         out.finish();
         QCOMPARE(routes.tracker()->route(1)->state, RouteState::Failed);
@@ -176,13 +184,7 @@ private Q_SLOTS:
         routes.routeSource(2); // VLAN 3
         QTRY_COMPARE_WITH_TIMEOUT(routes.tracker()->route(2)->state, RouteState::Confirmed, 20000);
 
-        CiscoSmbSwitch late(QHostAddress(QHostAddress::LocalHost), site.sim.cliPort, SimProcess::user(),
-                            SimProcess::password());
-        PortRequest request;
-        request.interfaceType = u"interface"_s;
-        request.gi = u"6"_s;
-        request.vlan = 4;
-        QVERIFY(runTask(late.connect(request), 15000));
+        QVERIFY(setPortBehindTheController(site, 6, 4));
         QTRY_COMPARE_WITH_TIMEOUT(routes.routeMarkOf(2), RouteRequests::RouteMark::None, 20000);
         out.finish();
         QCOMPARE(routes.routeMarkOf(1), RouteRequests::RouteMark::None);

@@ -2,6 +2,7 @@
 
 #include "admin_gate.h"
 #include "catalog_saves.h"
+#include "display_rows.h"
 #include "my_app.h"
 #include "port_list_model.h"
 #include "screen_components.h"
@@ -27,6 +28,8 @@ QmlSingletons::QmlSingletons(MyApp *app)
     , m_switchSettings(std::make_unique<SwitchSettings>(app->snmpModel(), app->siteRules(), app->settingsStore()))
     , m_screens(std::make_unique<ScreenComponents>(nullptr))
     , m_switchPorts(std::make_unique<SwitchPorts>(app->snmpModel()))
+    , m_displayRows(std::make_unique<DisplayRows>(app->displayInfoModel(), app->siteRules(), app->snmpModel(),
+                                                  app->sourceNamesModel(), app->routeRequests()))
 {
     if (g_current)
         qFatal("QmlSingletons: made twice; there is one per program");
@@ -126,4 +129,9 @@ ScreenComponents *ScreenComponents::create(QQmlEngine *engine, QJSEngine *)
 SwitchPorts *SwitchPorts::create(QQmlEngine *, QJSEngine *)
 {
     return QmlSingletons::handOut(QmlSingletons::current().switchPorts());
+}
+
+DisplayRows *DisplayRows::create(QQmlEngine *, QJSEngine *)
+{
+    return QmlSingletons::handOut(QmlSingletons::current().displayRows());
 }

@@ -24,6 +24,7 @@
 
 class AdminGate;
 class CatalogSaves;
+class DisplayRows;
 class MyApp;
 class QJSEngine;
 class QQmlEngine;
@@ -54,6 +55,7 @@ public:
     SwitchSettings *switchSettings() const { return m_switchSettings.get(); }
     ScreenComponents *screens() const { return m_screens.get(); }
     SwitchPorts *switchPorts() const { return m_switchPorts.get(); }
+    DisplayRows *displayRows() const { return m_displayRows.get(); }
 
     // `instance` with C++ ownership, as a singleton's create() returns it.
     template<typename T>
@@ -73,6 +75,7 @@ private:
     std::unique_ptr<SwitchSettings> m_switchSettings;
     std::unique_ptr<ScreenComponents> m_screens;
     std::unique_ptr<SwitchPorts> m_switchPorts;
+    std::unique_ptr<DisplayRows> m_displayRows;
 };
 
 // The base of every item model the screens bind to; the linter of Qt 6.4

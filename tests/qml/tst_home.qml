@@ -41,6 +41,11 @@ TestCase {
         return page
     }
 
+    // What a zone button stands for: its zone's number, or all displays.
+    function zoneOrAll(button) {
+        return button.target === RoundZoneButton.AllDisplays ? "all" : button.zoneID
+    }
+
     function initTestCase() {
         Settings.writeInt("txCount", 8)
         Settings.writeInt("rxCount", 12)
@@ -74,7 +79,7 @@ TestCase {
         verify(!Find.label(page, "Welcome. Goto Settings To Start").visible)
         let buttons = Find.zoneButtons(page)
         compare(buttons.map(b => b.text), ["Lobby", "Bar", "Hall", "ALL"])
-        compare(buttons.map(b => b.zoneID), [1, 2, 3, 99])
+        compare(buttons.map(zoneOrAll), [1, 2, 3, "all"])
 
         // Renames, adds and deletes are shown at once, "ALL" still last; the
         // buttons of the other zones stay as they are.
@@ -84,7 +89,7 @@ TestCase {
         ZoneNamesModel.deleteZone(3)
         buttons = Find.zoneButtons(page)
         compare(buttons.map(b => b.text), ["Lobby", "Terrace", "Roof", "ALL"])
-        compare(buttons.map(b => b.zoneID), [1, 2, 3, 99])
+        compare(buttons.map(zoneOrAll), [1, 2, 3, "all"])
         compare(buttons[0], lobby)
 
         // A list loaded again is shown as loaded.

@@ -102,10 +102,8 @@ public:
     QCoro::Task<> reload();
 
     // The port a display's labels show: txCount + rxID, the bare rxID while
-    // no txCount is stored (txCount 0). A binding passes SiteRules.txCount,
-    // so that it follows a new Save: a compiled binding is re-evaluated only
-    // on the properties it reads itself.
-    Q_INVOKABLE static int portLabel(int txCount, int rxID) { return txCount + rxID; }
+    // no txCount is stored (txCount 0).
+    int portLabel(int rxID) const { return txCount() + rxID; }
     Q_INVOKABLE int vlanOfSource(int sourceID) const { return site::vlanOfSource(sourceID); }
     // Name of the front-panel view for a model text, "" when none fits.
     Q_INVOKABLE QString frontPanelView(const QString &model) const;

@@ -29,11 +29,6 @@ class RouteTracker;
 class RouteRequests : public QObject
 {
     Q_OBJECT
-    // The mark of each display whose latest route is under way or failed:
-    // the rxID (as a key) to its RouteMark. Displays without a mark are left
-    // out. For the display buttons:
-    //   routeMarks[rxID] ?? RouteRequests.None
-    Q_PROPERTY(QVariantMap routeMarks READ routeMarks NOTIFY routeMarksChanged)
 public:
     RouteRequests(SettingsStore *store, SwitchingModel *switching, DisplayInfoModel *displays,
                   Installation *installation, QObject *parent = nullptr);
@@ -72,6 +67,9 @@ public:
     Q_INVOKABLE RouteMark routeMarkOf(int rxID) const;
     // The mark's accessible name: "Routing", "Route failed", or "".
     Q_INVOKABLE static QString routeMarkText(RouteMark mark);
+    // The mark of each display whose latest route is under way or failed:
+    // the rxID (as a key) to its RouteMark. Displays without a mark are left
+    // out.
     QVariantMap routeMarks() const;
 
     RouteTracker *tracker() const { return m_tracker.get(); }
@@ -80,6 +78,7 @@ public:
     struct Queue;
 
 Q_SIGNALS:
+    // A display's mark may have changed (routeMarkOf).
     void routeMarksChanged();
 
 private:

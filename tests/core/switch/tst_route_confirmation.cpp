@@ -1,5 +1,6 @@
 // A panel route's number and state, judged by the polls of the simulated
-// switch, and the display marks the screens bind to.
+// switch, and the display marks the screens show (tests/app/tst_display_rows
+// checks that the screens' rows follow them).
 
 #include "catalog/catalog_models.h"
 #include "control_site.h"
@@ -12,8 +13,6 @@
 #include "switch/route_requests.h"
 #include "tcp_recorder.h"
 
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -64,27 +63,12 @@ class TestRouteConfirmation : public QObject
     Q_OBJECT
 private Q_SLOTS:
     // The display shows "Routing" from the press until a poll reads its port
-    // in the source's VLAN, then nothing; QML bindings follow the mark.
+    // in the source's VLAN, then nothing.
     void panelRouteIsConfirmedByThePoll()
     {
         ControlSite site(kSim);
         QVERIFY2(site.start(), qPrintable(site.problem));
         RouteRequests &routes = *site.app->routeRequests();
-
-        QQmlEngine engine;
-        QQmlComponent component(&engine);
-        component.setData(R"(
-            import QtQml
-            QtObject {
-                required property QtObject routes
-                readonly property int mark: routes.routeMarks[3] ?? 0
-                readonly property string name: routes.routeMarkText(mark)
-            }
-        )", QUrl::fromLocalFile(u"marks.qml"_s));
-        std::unique_ptr<QObject> button(
-            component.createWithInitialProperties({{u"routes"_s, QVariant::fromValue<QObject *>(&routes)}}));
-        QVERIFY2(button, qPrintable(component.errorString()));
-        QCOMPARE(button->property("name").toString(), QString());
 
         QSignalSpy marks(&routes, &RouteRequests::routeMarksChanged);
         StdioCapture out(1);
@@ -92,7 +76,7 @@ private Q_SLOTS:
         routes.routeSource(2);
         QTRY_COMPARE(routes.routeMarkOf(3), RouteRequests::RouteMark::Routing);
         QCOMPARE(routes.routeMarks(), (QVariantMap{{u"3"_s, int(RouteRequests::RouteMark::Routing)}}));
-        QCOMPARE(button->property("name").toString(), u"Routing"_s);
+        QCOMPARE(RouteRequests::routeMarkText(routes.routeMarkOf(3)), u"Routing"_s);
         QCOMPARE(routes.routeMarkOf(4), RouteRequests::RouteMark::None);
 
         const RouteTracker &tracker = *routes.tracker();
@@ -100,7 +84,7 @@ private Q_SLOTS:
         out.finish();
         QCOMPARE(routes.routeMarkOf(3), RouteRequests::RouteMark::None);
         QCOMPARE(routes.routeMarks(), QVariantMap());
-        QCOMPARE(button->property("name").toString(), QString());
+        QCOMPARE(RouteRequests::routeMarkText(routes.routeMarkOf(3)), QString());
         QVERIFY(marks.size() >= 2);
         QCOMPARE(tracker.route(1)->ports, QList<int>{7});
         QCOMPARE(site.sim.changeLines(), QStringList{u"port 7 -> vlan 3"_s});

@@ -3,23 +3,18 @@ import QtQuick
 import QtQuick.Controls
 import LumenoAvmesh
 
-// A display of the zone view: its name, its switch port, and under it the
-// source its port is in now, as the last poll read it.
+// A display of the zone view (a row of DisplayRows.ofZone): its name, its
+// switch port, and under it the source its port is in now, as the last poll
+// read it.
 Column {
     id: display
 
     required property int rxID
     required property string displayName
-    // The receiver's switch port as the stored counts give it.
-    readonly property int port: SiteRules.portLabel(SiteRules.txCount, rxID)
-    // Only a name the port's VLAN really stands for: while the VLAN entry is
-    // missing, not a plain number, or outside the source list, show nothing.
-    readonly property string sourceName: {
-        // Used, not only read: a compiled binding follows only what it uses.
-        if (SourceNamesModel.revision < 0 || port < 1 || port > SnmpModel.portVlans.length)
-            return ""
-        return SourceNamesModel.sourceNameForVlan(SnmpModel.portVlans[port - 1])
-    }
+    required property string portLabel
+    required property string sourceName
+    // RouteRequests.RouteMark
+    required property int routeMark
 
     topPadding: 50
     leftPadding: 8
@@ -59,7 +54,7 @@ Column {
             anchors.topMargin: 8
             anchors.right: parent.right
             anchors.rightMargin: 5
-            text: "P" + display.port
+            text: display.portLabel
             color: Theme.text
             font.pixelSize: Theme.fontTiny
         }
@@ -68,8 +63,8 @@ Column {
         // it (blue), or was not seen on the switch (orange "!"); nothing once a
         // poll has confirmed it.
         Rectangle {
-            id: routeMark
-            readonly property int mark: RouteRequests.routeMarks[display.rxID] ?? RouteRequests.None
+            id: markDot
+            readonly property int mark: display.routeMark
             visible: mark !== RouteRequests.None
             anchors.top: parent.top
             anchors.topMargin: 6
@@ -85,7 +80,7 @@ Column {
             Label {
                 textFormat: Text.PlainText
                 anchors.centerIn: parent
-                visible: routeMark.mark === RouteRequests.Failed
+                visible: markDot.mark === RouteRequests.Failed
                 text: "!"
                 color: Theme.textOnMark
                 font.pixelSize: Theme.fontMark

@@ -11,7 +11,7 @@ CardFrame {
     required property string zoneName
     required property string displayName
     // The receiver's switch port as the stored counts give it.
-    readonly property int port: SiteRules.portLabel(SiteRules.txCount, rxID)
+    required property int port
 
     title: "Port " + port + " "
     subtitle: zoneName

@@ -3,11 +3,15 @@ import QtQuick
 import QtQuick.Controls
 import LumenoAvmesh
 
-// A round button of the zone overview. Zone 99 stands for all displays:
-// it selects the whole receiver port range and opens the picker.
+// A round button of the zone overview: it shows its zone, or, for all
+// displays, selects the whole receiver port range and opens the picker.
 Button {
     id: button
 
+    enum Target { Zone, AllDisplays }
+
+    property int target: RoundZoneButton.Zone
+    // The zone shown (Zone only).
     required property int zoneID
     required property string label
     width: Theme.zoneButtonSize
@@ -38,7 +42,7 @@ Button {
     }
 
     onClicked: {
-        if (zoneID === 99) {
+        if (target === RoundZoneButton.AllDisplays) {
             SwitchingModel.selectAllDisplays()
             Navigation.openVideoInputPicker()
         } else {

@@ -73,12 +73,12 @@ Item {
                 }
             }
 
-            // Last, once there are zones. 99 is no zone number: zones are
-            // numbered from 1 by their position.
+            // Last, once there are zones.
             Repeater {
                 model: home.zoneCount > 0 ? 1 : 0
                 delegate: RoundZoneButton {
-                    zoneID: 99
+                    target: RoundZoneButton.AllDisplays
+                    zoneID: 0
                     label: "ALL"
                 }
             }

@@ -11,10 +11,12 @@ Item {
     readonly property int zoneToShow: UserInterfaceModel.zoneToShow
     // False while zoneToShow names no zone of the list (the list being
     // reloaded, or the zone just deleted): then no name and no displays.
-    readonly property bool zoneShown: zoneToShow >= 1 && zoneToShow <= ZoneNamesModel.count
-    readonly property string zoneName: {
-        // Used, not only read: a compiled binding follows only what it uses.
-        return ZoneNamesModel.revision >= 0 ? ZoneNamesModel.zoneName(zoneToShow) : ""
+    readonly property bool zoneShown: shownZone.exists
+    readonly property string zoneName: shownZone.zoneName
+
+    ZoneEntry {
+        id: shownZone
+        zoneID: zoneView.zoneToShow
     }
 
     Component.onCompleted: DisplayInfoModel.getDisplayInfo()
@@ -67,7 +69,7 @@ Item {
 
                 Repeater {
                     id: displayButtons
-                    model: zoneView.zoneShown ? DisplayInfoModel.displaysOfZone(zoneView.zoneToShow) : null
+                    model: zoneView.zoneShown ? DisplayRows.ofZone(zoneView.zoneToShow) : null
                     delegate: ButtonTV {}
                 }
             }

@@ -20,9 +20,11 @@ ColumnLayout {
     // Read when the editor opens; 0 until then or when never stored.
     readonly property int rxCount: SiteRules.rxCount
     // What the drop-down shows before a pick.
-    readonly property string firstZoneName: {
-        // Used, not only read: a compiled binding follows only what it uses.
-        return ZoneNamesModel.revision >= 0 ? ZoneNamesModel.zoneName(1) : ""
+    readonly property string firstZoneName: firstZone.zoneName
+
+    ZoneEntry {
+        id: firstZone
+        zoneID: 1
     }
 
     function chooseZone(position) {
@@ -158,12 +160,13 @@ ColumnLayout {
         Layout.alignment: Qt.AlignHCenter
         Layout.preferredWidth: width
         Layout.preferredHeight: height
-        model: DisplayInfoModel
+        model: DisplayRows.all
         delegate: Item {
             id: cell
             required property int rxID
             required property string zoneName
             required property string displayName
+            required property int port
             width: grid.cellWidth
             height: grid.cellHeight
             CardDisplay {
@@ -172,6 +175,7 @@ ColumnLayout {
                 rxID: cell.rxID
                 zoneName: cell.zoneName
                 displayName: cell.displayName
+                port: cell.port
             }
         }
     }

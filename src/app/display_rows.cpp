@@ -3,7 +3,7 @@
 #include "catalog/catalog_models.h"
 #include "site/site_rules.h"
 #include "monitor/snmp_model.h"
-#include "switch/switch_session.h"
+#include "switch/route_requests.h"
 
 DisplayRowsModel::DisplayRowsModel(QAbstractItemModel *displays, SiteRules *rules, SnmpModel *snmp,
                                    SourceNamesModel *sources, RouteRequests *routes, QObject *parent)

@@ -10,7 +10,7 @@
 #include "site/site_rules.h"
 #include "state/state_models.h"
 #include "stdio_capture.h"
-#include "switch/switch_session.h"
+#include "switch/route_requests.h"
 #include "tcp_recorder.h"
 
 #include <QAbstractItemModelTester>

@@ -1,7 +1,9 @@
 # make test  builds with AddressSanitizer + UndefinedBehaviorSanitizer and runs every test.
 # make run   starts the controller on the built-in simulated switch.
 # make package  builds the Debian package (build/lumeno-avmesh_<version>_<arch>.deb).
-# make lint  checks that the core's areas depend on each other one way only.
+# make lint  checks the format, that the core's areas depend on each other one way only,
+#            and runs the static checks.
+# make format  reformats every C++ file with clang-format.
 BUILD      ?= build
 TEST_BUILD ?= build-test
 JOBS       ?= $(shell nproc)
@@ -9,7 +11,7 @@ JOBS       ?= $(shell nproc)
 # twice as many at once as there are cores.
 TEST_JOBS  ?= $(shell echo $$(( $$(nproc) * 2 )))
 
-.PHONY: all deps build test lint run package clean
+.PHONY: all deps build test lint format run package clean
 
 all: build
 
@@ -26,7 +28,11 @@ test: deps
 	cd $(TEST_BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(TEST_JOBS)
 
 lint: deps
+	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 	python3 scripts/check-areas
+
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 run: build
 	scripts/run-demo $(BUILD)

@@ -58,7 +58,7 @@ QString randomText(int length)
 
 struct Tally
 {
-    std::atomic<long> checked{0};   // answered after a hash
+    std::atomic<long> checked{0}; // answered after a hash
     std::atomic<long> throttled{0}; // answered without one
     std::atomic<long> connections{0};
     std::atomic<long> refusedConnections{0}; // "ERR too many clients"

@@ -64,15 +64,15 @@ Sim::~Sim()
 
 bool Sim::start(const QString &program, const QStringList &arguments)
 {
-    QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] {
-        m_stdout += QString::fromUtf8(m_process.readAllStandardOutput());
-    });
+    QObject::connect(&m_process, &QProcess::readyReadStandardOutput,
+                     [this] { m_stdout += QString::fromUtf8(m_process.readAllStandardOutput()); });
     // Its errors stay visible on the bench's own standard error.
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(program, arguments + QStringList{QStringLiteral("--cli-port"), QStringLiteral("0"),
-                                                     QStringLiteral("--snmp-port"), QStringLiteral("0"),
-                                                     QStringLiteral("--user"), user,
-                                                     QStringLiteral("--password"), password});
+    m_process.start(program,
+                    arguments
+                        + QStringList{QStringLiteral("--cli-port"), QStringLiteral("0"), QStringLiteral("--snmp-port"),
+                                      QStringLiteral("0"), QStringLiteral("--user"), user, QStringLiteral("--password"),
+                                      password});
     static const QRegularExpression cli(QStringLiteral("CLI \\(telnet\\) on 127\\.0\\.0\\.1:(\\d+)"));
     static const QRegularExpression snmp(QStringLiteral("SNMP v2c on 127\\.0\\.0\\.1:(\\d+)"));
     QElapsedTimer timer;

@@ -19,11 +19,11 @@
 
 #include "bench_support.h"
 #include "control/control_server.h"
-#include "my_app.h"
-#include "switch/route_tracker.h"
-#include "store/settings_store.h"
 #include "monitor/snmp_model.h"
+#include "my_app.h"
+#include "store/settings_store.h"
 #include "switch/route_requests.h"
+#include "switch/route_tracker.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -135,7 +135,8 @@ QString catalogDisplays()
 {
     QStringList displays;
     for (int rx = 1; rx <= kDisplays; ++rx)
-        displays.append(QStringLiteral(R"({"zoneID":1,"rxID":%1,"zoneName":"Hall","displayName":"Display %1"})").arg(rx));
+        displays.append(
+            QStringLiteral(R"({"zoneID":1,"rxID":%1,"zoneName":"Hall","displayName":"Display %1"})").arg(rx));
     return QLatin1Char('[') + displays.join(QLatin1Char(',')) + QLatin1Char(']');
 }
 
@@ -168,25 +169,27 @@ int main(int argc, char **argv)
 
     const QString modelText = QStringLiteral("CBS350-24P-4G");
     bench::Sim sim;
-    if (!sim.start(parser.value(simOption), {QStringLiteral("--model"), modelText, QStringLiteral("--tx"),
-                                             QString::number(kTransmitters), QStringLiteral("--rx"),
-                                             QString::number(kDisplays)})) {
+    if (!sim.start(parser.value(simOption),
+                   {QStringLiteral("--model"), modelText, QStringLiteral("--tx"), QString::number(kTransmitters),
+                    QStringLiteral("--rx"), QString::number(kDisplays)})) {
         std::fprintf(stderr, "control-bench: the simulated switch did not start\n");
         return 1;
     }
 
     QTemporaryDir dir;
-    MyApp app(dir.filePath(QStringLiteral("data/settings.json")), dir.filePath(QStringLiteral("config/installation.json")));
+    MyApp app(dir.filePath(QStringLiteral("data/settings.json")),
+              dir.filePath(QStringLiteral("config/installation.json")));
     SettingsStore &store = *app.settingsStore();
     store.registerBackend();
     const bool written
-        = bench::run(store.writeTexts({{QStringLiteral("ip_mdf"), QStringLiteral("127.0.0.1")},
-                                       {QStringLiteral("model"), modelText},
-                                       {QStringLiteral("zoneInfo"), QStringLiteral(R"([{"zoneID":1,"zoneName":"Hall"}])")},
-                                       {QStringLiteral("displayInfo"), catalogDisplays()},
-                                       {QStringLiteral("sourceInfo"),
-                                        QStringLiteral(R"([{"sourceID":1,"sourceName":"One"},{"sourceID":2,"sourceName":"Two"},)"
-                                                       R"({"sourceID":3,"sourceName":"Three"},{"sourceID":4,"sourceName":"Four"}])")}}))
+        = bench::run(store.writeTexts(
+              {{QStringLiteral("ip_mdf"), QStringLiteral("127.0.0.1")},
+               {QStringLiteral("model"), modelText},
+               {QStringLiteral("zoneInfo"), QStringLiteral(R"([{"zoneID":1,"zoneName":"Hall"}])")},
+               {QStringLiteral("displayInfo"), catalogDisplays()},
+               {QStringLiteral("sourceInfo"),
+                QStringLiteral(R"([{"sourceID":1,"sourceName":"One"},{"sourceID":2,"sourceName":"Two"},)"
+                               R"({"sourceID":3,"sourceName":"Three"},{"sourceID":4,"sourceName":"Four"}])")}}))
         && bench::run(store.writeInt(QStringLiteral("txCount"), kTransmitters))
         && bench::run(store.writeInt(QStringLiteral("rxCount"), kDisplays));
     if (!written) {
@@ -232,8 +235,7 @@ int main(int argc, char **argv)
             std::string event = client.waitFor(prefix + "SENT");
             sentMs.push_back(msSince(start));
             for (event = client.waitFor(prefix); event == prefix + "SENT" || event.rfind(prefix + "QUEUED", 0) == 0;
-                 event = client.waitFor(prefix)) {
-            }
+                 event = client.waitFor(prefix)) { }
             confirmMs.push_back(msSince(start));
             if (number == 0 || event != prefix + "CONFIRMED")
                 ++timedFailures;
@@ -268,7 +270,8 @@ int main(int argc, char **argv)
                 std::vector<int> numbers;
                 for (int r = 0; r < perClient; ++r) {
                     const auto start = Clock::now();
-                    client.send("ROUTE DISPLAY " + std::to_string(1 + c % kDisplays) + " " + std::to_string(1 + (c + r) % 4));
+                    client.send("ROUTE DISPLAY " + std::to_string(1 + c % kDisplays) + " "
+                                + std::to_string(1 + (c + r) % 4));
                     numbers.push_back(routeNumber(client.waitFor("OK ROUTE")));
                     replyMs[size_t(c * perClient + r)] = msSince(start);
                 }

@@ -71,8 +71,7 @@ void netsnmpInit()
     init_snmp("poll-bench");
 }
 
-bool netsnmpPoll(const std::string &host, int port, const std::string &community, int count,
-                 std::string *error)
+bool netsnmpPoll(const std::string &host, int port, const std::string &community, int count, std::string *error)
 {
     netsnmp_session settings;
     snmp_sess_init(&settings);

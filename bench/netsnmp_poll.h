@@ -9,5 +9,4 @@
 void netsnmpInit();
 
 // Returns false and sets *error at the first failed GET.
-bool netsnmpPoll(const std::string &host, int port, const std::string &community, int count,
-                 std::string *error);
+bool netsnmpPoll(const std::string &host, int port, const std::string &community, int count, std::string *error);

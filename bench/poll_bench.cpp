@@ -8,10 +8,10 @@
 //
 // The last line is the program's figures: ms_per_poll=<n> cpu_ms_per_poll=<n>
 
-#include "store/installation.h"
-#include "netsnmp_poll.h"
-#include "store/settings_store.h"
 #include "monitor/snmp_model.h"
+#include "netsnmp_poll.h"
+#include "store/installation.h"
+#include "store/settings_store.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -109,8 +109,8 @@ void printFigures(const char *who, const Figures &f, int polls)
     std::sort(sorted.begin(), sorted.end());
     const double median = sorted.empty() ? 0 : sorted[sorted.size() / 2];
     const double p99 = sorted.empty() ? 0 : sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)];
-    std::printf("%-11s polls_ok=%d/%d ms_per_poll=%.3f median_ms=%.3f p99_ms=%.3f cpu_ms_per_poll=%.3f\n",
-                who, f.ok, polls, f.wallMs / polls, median, p99, f.cpuMs / polls);
+    std::printf("%-11s polls_ok=%d/%d ms_per_poll=%.3f median_ms=%.3f p99_ms=%.3f cpu_ms_per_poll=%.3f\n", who, f.ok,
+                polls, f.wallMs / polls, median, p99, f.cpuMs / polls);
 }
 
 Figures merged(const std::vector<Figures> &rounds)
@@ -143,7 +143,8 @@ QString loadAverage()
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("?");
     const QList<QByteArray> fields = file.readAll().split(' ');
-    return fields.size() >= 3 ? QString::fromLatin1(fields[0] + ' ' + fields[1] + ' ' + fields[2]) : QStringLiteral("?");
+    return fields.size() >= 3 ? QString::fromLatin1(fields[0] + ' ' + fields[1] + ' ' + fields[2])
+                              : QStringLiteral("?");
 }
 
 enum class Side { Both, Ours, NetSnmp };
@@ -156,7 +157,8 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Times the port poll against a running SNMP agent."));
     parser.addHelpOption();
-    const QCommandLineOption agentOption(QStringLiteral("agent"), QStringLiteral("Agent address."), QStringLiteral("HOST:PORT"));
+    const QCommandLineOption agentOption(QStringLiteral("agent"), QStringLiteral("Agent address."),
+                                         QStringLiteral("HOST:PORT"));
     const QCommandLineOption communityOption(QStringLiteral("community"), QStringLiteral("Community."),
                                              QStringLiteral("TEXT"), QStringLiteral("public"));
     const QCommandLineOption modelOption(QStringLiteral("model"), QStringLiteral("Stored model text."),
@@ -187,8 +189,9 @@ int main(int argc, char **argv)
     const bool onlyOk = only.isEmpty() || side != Side::Both;
     if (!portOk || agentPort == 0 || agentPort > 65535 || QHostAddress(host).isNull() || !pollsOk || polls < 1
         || !roundsOk || rounds < 1 || !onlyOk) {
-        std::fprintf(stderr, "usage: poll-bench --agent HOST:PORT --community TEXT --model TEXT --polls N"
-                             " [--rounds R] [--only ours|net-snmp]\n");
+        std::fprintf(stderr,
+                     "usage: poll-bench --agent HOST:PORT --community TEXT --model TEXT --polls N"
+                     " [--rounds R] [--only ours|net-snmp]\n");
         return 2;
     }
     const QString community = parser.value(communityOption);
@@ -201,7 +204,8 @@ int main(int argc, char **argv)
     Installation installation(profile.filePath(QStringLiteral("installation.json")));
     installation.setSnmpPort(quint16(agentPort));
     installation.setSnmpCommunity(community);
-    if (!writeSetting(store, QStringLiteral("ip_mdf"), host) || !writeSetting(store, QStringLiteral("model"), modelText)) {
+    if (!writeSetting(store, QStringLiteral("ip_mdf"), host)
+        || !writeSetting(store, QStringLiteral("model"), modelText)) {
         std::fprintf(stderr, "poll-bench: cannot write the temporary settings\n");
         return 1;
     }
@@ -288,9 +292,10 @@ int main(int argc, char **argv)
     if (side != Side::NetSnmp)
         printFigures("ours:", ours, total);
     if (side == Side::Both) {
-        std::printf("median of the rounds' ms_per_poll: net-snmp=%.3f ours=%.3f; cpu_ms_per_poll: net-snmp=%.3f ours=%.3f\n",
-                    medianOf(theirsRounds, &Figures::wallMs) / polls, medianOf(oursRounds, &Figures::wallMs) / polls,
-                    medianOf(theirsRounds, &Figures::cpuMs) / polls, medianOf(oursRounds, &Figures::cpuMs) / polls);
+        std::printf(
+            "median of the rounds' ms_per_poll: net-snmp=%.3f ours=%.3f; cpu_ms_per_poll: net-snmp=%.3f ours=%.3f\n",
+            medianOf(theirsRounds, &Figures::wallMs) / polls, medianOf(oursRounds, &Figures::wallMs) / polls,
+            medianOf(theirsRounds, &Figures::cpuMs) / polls, medianOf(oursRounds, &Figures::cpuMs) / polls);
     }
     if (side != Side::NetSnmp)
         std::printf("ms_per_poll=%.3f cpu_ms_per_poll=%.3f\n", ours.wallMs / total, ours.cpuMs / total);

@@ -109,13 +109,20 @@ int main(int argc, char **argv)
         if (routed != kDisplays)
             ++failures;
         report.append(QStringLiteral("round=%1 vlan=%2 session_ms=%3 max_gap_ms=%4 routed=%5/%6")
-                          .arg(round).arg(vlan).arg(sessionMs).arg(gap, 0, 'f', 3).arg(routed).arg(kDisplays));
+                          .arg(round)
+                          .arg(vlan)
+                          .arg(sessionMs)
+                          .arg(gap, 0, 'f', 3)
+                          .arg(routed)
+                          .arg(kDisplays));
         gaps.append(gap);
         worst = std::max(worst, gap);
     }
     std::sort(gaps.begin(), gaps.end());
     report.append(QStringLiteral("rounds=%1 median_round_max_gap_ms=%2 idle_max_gap_ms=%3")
-                      .arg(rounds).arg(gaps[gaps.size() / 2], 0, 'f', 3).arg(idle, 0, 'f', 3));
+                      .arg(rounds)
+                      .arg(gaps[gaps.size() / 2], 0, 'f', 3)
+                      .arg(idle, 0, 'f', 3));
     std::printf("\n%s\nmax_stall_ms=%.3f\n", qPrintable(report.join(QLatin1Char('\n'))), worst);
     std::fflush(stdout);
     return failures == 0 ? 0 : 1;

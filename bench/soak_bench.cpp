@@ -60,8 +60,9 @@ int main(int argc, char **argv)
 
     bool numberOk = false;
     const bool timed = !parser.isSet(pollsOption);
-    const int amount = timed ? (parser.isSet(minutesOption) ? parser.value(minutesOption).toInt(&numberOk) : (numberOk = true, 10))
-                             : parser.value(pollsOption).toInt(&numberOk);
+    const int amount = timed
+        ? (parser.isSet(minutesOption) ? parser.value(minutesOption).toInt(&numberOk) : (numberOk = true, 10))
+        : parser.value(pollsOption).toInt(&numberOk);
     if (!numberOk || amount < 1 || (parser.isSet(minutesOption) && parser.isSet(pollsOption))) {
         std::fprintf(stderr, "usage: soak-bench [--sim PATH] [--model TEXT] (--minutes N | --polls N)\n");
         return 2;
@@ -70,9 +71,11 @@ int main(int argc, char **argv)
     const int ports = SnmpModel::portCountForModel(modelText);
 
     bench::Sim sim;
-    if (!sim.start(parser.value(simOption), {QStringLiteral("--model"), modelText, QStringLiteral("--tx"),
-                                             QStringLiteral("4"), QStringLiteral("--rx"), QStringLiteral("16")})) {
-        std::fprintf(stderr, "soak-bench: the simulated switch did not start (%s)\n", qPrintable(parser.value(simOption)));
+    if (!sim.start(parser.value(simOption),
+                   {QStringLiteral("--model"), modelText, QStringLiteral("--tx"), QStringLiteral("4"),
+                    QStringLiteral("--rx"), QStringLiteral("16")})) {
+        std::fprintf(stderr, "soak-bench: the simulated switch did not start (%s)\n",
+                     qPrintable(parser.value(simOption)));
         return 1;
     }
     bench::Profile profile(sim);
@@ -88,7 +91,8 @@ int main(int argc, char **argv)
     qsizetype fdsFirst = -1;
     // changed() comes once at the end of every poll, success or failure.
     QObject::connect(&model, &SnmpModel::changed, [&] {
-        if (model.switchModel() == modelText && model.portVlans().size() == ports && model.portLinkStates().size() == ports) {
+        if (model.switchModel() == modelText && model.portVlans().size() == ports
+            && model.portLinkStates().size() == ports) {
             ++tally.ok;
         } else {
             ++tally.failed;
@@ -151,7 +155,8 @@ int main(int argc, char **argv)
                 printFigures("polls", i, tally);
         }
     }
-    std::printf("elapsed_s=%.1f polls_ok=%d polls_failed=%d\n", double(clock.elapsed()) / 1000.0, tally.ok, tally.failed);
+    std::printf("elapsed_s=%.1f polls_ok=%d polls_failed=%d\n", double(clock.elapsed()) / 1000.0, tally.ok,
+                tally.failed);
     std::printf("rss_first_kb=%lld rss_last_kb=%lld fds_first=%lld fds_last=%lld\n", qlonglong(rssFirst),
                 qlonglong(bench::residentKb()), qlonglong(fdsFirst), qlonglong(bench::openFds()));
     std::fflush(stdout);

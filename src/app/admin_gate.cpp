@@ -5,8 +5,7 @@
 AdminGate::AdminGate(const Installation *installation, QObject *parent)
     : QObject(parent)
     , m_installation(installation)
-{
-}
+{ }
 
 QCoro::QmlTask AdminGate::check(const QString &entered) const
 {

@@ -24,8 +24,7 @@ CatalogSaves::CatalogSaves(ZoneNamesModel *zones, DisplayInfoModel *displays, So
     , m_zones(zones)
     , m_displays(displays)
     , m_sources(sources)
-{
-}
+{ }
 
 QCoro::Task<QString> CatalogSaves::zones()
 {

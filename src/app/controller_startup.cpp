@@ -1,9 +1,9 @@
 #include "controller_startup.h"
 
 #include "catalog/catalog_models.h"
-#include "store/installation.h"
-#include "qml_singletons.h"
 #include "my_app.h"
+#include "qml_singletons.h"
+#include "store/installation.h"
 #include "store/profile_lock.h"
 #include "store/settings_store.h"
 
@@ -51,8 +51,8 @@ bool needsSoftwareSceneGraph(const QString &renderNodeDir, const QString &platfo
 {
     if (!environment.value(QStringLiteral("QT_QUICK_BACKEND")).isEmpty())
         return false;
-    static const QStringList withoutOpenGl = {QStringLiteral("offscreen"), QStringLiteral("minimal"),
-                                              QStringLiteral("vnc"), QStringLiteral("linuxfb")};
+    static const QStringList withoutOpenGl
+        = {QStringLiteral("offscreen"), QStringLiteral("minimal"), QStringLiteral("vnc"), QStringLiteral("linuxfb")};
     if (withoutOpenGl.contains(platformName))
         return true;
     const QString forcedSoftware = environment.value(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"));
@@ -64,8 +64,9 @@ bool needsSoftwareSceneGraph(const QString &renderNodeDir, const QString &platfo
         return true;
     // Character devices are "system" entries to QDir. A node this user may
     // not open (not in the render group) leaves Mesa in software too.
-    const QStringList renderNodes = QDir(renderNodeDir).entryList(
-        {QStringLiteral("renderD*")}, QDir::AllEntries | QDir::System | QDir::Readable | QDir::Writable);
+    const QStringList renderNodes = QDir(renderNodeDir)
+                                        .entryList({QStringLiteral("renderD*")},
+                                                   QDir::AllEntries | QDir::System | QDir::Readable | QDir::Writable);
     return renderNodes.isEmpty();
 }
 
@@ -87,8 +88,8 @@ std::unique_ptr<Controller> createController(const std::function<void(MyApp &)> 
     auto controller = std::make_unique<Controller>();
     // Two windows on one profile would each save their own copy of the
     // settings and drop the other's edits.
-    controller->lock = std::make_unique<ProfileLock>(
-        QStringList{SettingsStore::defaultFilePath(), Installation::defaultFilePath()});
+    controller->lock
+        = std::make_unique<ProfileLock>(QStringList{SettingsStore::defaultFilePath(), Installation::defaultFilePath()});
     QString lockMessage;
     switch (controller->lock->take(&lockMessage)) {
     case ProfileLock::Outcome::Taken:

@@ -1,8 +1,8 @@
 #include "display_rows.h"
 
 #include "catalog/catalog_models.h"
-#include "site/site_rules.h"
 #include "monitor/snmp_model.h"
+#include "site/site_rules.h"
 #include "switch/route_requests.h"
 
 DisplayRowsModel::DisplayRowsModel(QAbstractItemModel *displays, SiteRules *rules, SnmpModel *snmp,
@@ -116,8 +116,7 @@ DisplayRows::DisplayRows(DisplayInfoModel *displays, SiteRules *rules, SnmpModel
     , m_sources(sources)
     , m_routes(routes)
     , m_all(rowsOf(displays))
-{
-}
+{ }
 
 DisplayRowsModel *DisplayRows::rowsOf(QAbstractItemModel *displays)
 {

@@ -2,8 +2,7 @@
 
 PortCells::PortCells(QObject *parent)
     : QAbstractListModel(parent)
-{
-}
+{ }
 
 void PortCells::setPorts(PortListModel *ports)
 {

@@ -1,7 +1,7 @@
 #include "port_list_model.h"
 
-#include "site/site_rules.h"
 #include "monitor/snmp_model.h"
+#include "site/site_rules.h"
 
 #include <algorithm>
 
@@ -40,8 +40,7 @@ QList<int> rolesThatDiffer(const PortListModel::Port &a, const PortListModel::Po
 
 PortListModel::PortListModel(QObject *parent)
     : QAbstractListModel(parent)
-{
-}
+{ }
 
 int PortListModel::rowCount(const QModelIndex &parent) const
 {
@@ -77,8 +76,8 @@ QVariant PortListModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> PortListModel::portRoleNames()
 {
-    return {{PortRole, "port"},   {KindRole, "kind"},     {KindTextRole, "kindText"},
-            {VlanRole, "vlan"},   {LinkUpRole, "linkUp"}, {PresentRole, "present"}};
+    return {{PortRole, "port"}, {KindRole, "kind"},     {KindTextRole, "kindText"},
+            {VlanRole, "vlan"}, {LinkUpRole, "linkUp"}, {PresentRole, "present"}};
 }
 
 QString PortListModel::kindText(Kind kind)

@@ -10,10 +10,10 @@
 // helpers of this library declare themselves.
 
 #include "catalog/catalog_models.h"
-#include "store/installation.h"
-#include "site/site_rules.h"
 #include "monitor/snmp_model.h"
+#include "site/site_rules.h"
 #include "state/state_models.h"
+#include "store/installation.h"
 #include "switch/route_requests.h"
 
 #include <QAbstractItemModel>

@@ -34,8 +34,7 @@ constexpr std::array<const char *, ScreenComponents::AlertDialog + 1> kTypeNames
 
 ScreenComponents::ScreenComponents(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 QQmlComponent *ScreenComponents::component(Screen screen)
 {

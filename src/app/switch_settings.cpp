@@ -1,8 +1,8 @@
 #include "switch_settings.h"
 
-#include "store/settings_store.h"
-#include "site/site_rules.h"
 #include "monitor/snmp_model.h"
+#include "site/site_rules.h"
+#include "store/settings_store.h"
 
 #include <QPointer>
 
@@ -18,8 +18,7 @@ SwitchSettings::SwitchSettings(SnmpModel *snmp, SiteRules *rules, SettingsStore 
     , m_snmp(snmp)
     , m_rules(rules)
     , m_store(store)
-{
-}
+{ }
 
 QCoro::Task<QString> SwitchSettings::address()
 {

@@ -6,8 +6,7 @@
 
 ZoneEntry::ZoneEntry(QObject *parent)
     : ZoneEntry(QmlSingletons::current().app()->zoneNamesModel(), parent)
-{
-}
+{ }
 
 ZoneEntry::ZoneEntry(ZoneNamesModel *zones, QObject *parent)
     : QObject(parent)

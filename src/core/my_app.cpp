@@ -1,15 +1,15 @@
 #include "my_app.h"
 
 #include "catalog/catalog_models.h"
-#include "control/control_server.h"
 #include "common/diagnostics.h"
-#include "store/installation.h"
-#include "switch/route_tracker.h"
-#include "store/settings_store.h"
-#include "site/site_rules.h"
+#include "control/control_server.h"
 #include "monitor/snmp_model.h"
+#include "site/site_rules.h"
 #include "state/state_models.h"
+#include "store/installation.h"
+#include "store/settings_store.h"
 #include "switch/route_requests.h"
+#include "switch/route_tracker.h"
 
 MyApp::MyApp(const QString &settingsFile, const QString &installationFile, QObject *parent)
     : QObject(parent)
@@ -21,7 +21,8 @@ MyApp::MyApp(const QString &settingsFile, const QString &installationFile, QObje
     , m_displays(std::make_unique<DisplayInfoModel>(m_store.get()))
     , m_sources(std::make_unique<SourceNamesModel>(m_store.get()))
     , m_switching(std::make_unique<SwitchingModel>(m_store.get()))
-    , m_routes(std::make_unique<RouteRequests>(m_store.get(), m_switching.get(), m_displays.get(), m_installation.get()))
+    , m_routes(
+          std::make_unique<RouteRequests>(m_store.get(), m_switching.get(), m_displays.get(), m_installation.get()))
     , m_siteRules(std::make_unique<SiteRules>(m_store.get()))
     , m_control(std::make_unique<ControlServer>(m_store.get(), m_installation.get(), m_snmp.get(), m_routes.get()))
 {
@@ -39,8 +40,9 @@ void MyApp::startControlServer()
         diag::err(QStringLiteral("control protocol on %1:%2%3")
                       .arg(m_control->serverAddress().toString())
                       .arg(m_control->serverPort())
-                      .arg(m_installation->hasControlToken() ? QStringLiteral(", AUTH required")
-                                                             : QStringLiteral(", no token: clients on this machine are trusted")));
+                      .arg(m_installation->hasControlToken()
+                               ? QStringLiteral(", AUTH required")
+                               : QStringLiteral(", no token: clients on this machine are trusted")));
 }
 
 MyApp::~MyApp() = default;

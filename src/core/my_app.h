@@ -47,7 +47,8 @@ public:
     // standard error; the window works on without it.
     void startControlServer();
 
-    template<typename T> T *get() const;
+    template<typename T>
+    T *get() const;
 
 private:
     std::unique_ptr<SettingsStore> m_store;
@@ -65,9 +66,33 @@ private:
     std::unique_ptr<ControlServer> m_control;
 };
 
-template<> inline UserInterfaceModel *MyApp::get<UserInterfaceModel>() const { return userInterfaceModel(); }
-template<> inline SnmpModel *MyApp::get<SnmpModel>() const { return snmpModel(); }
-template<> inline ZoneNamesModel *MyApp::get<ZoneNamesModel>() const { return zoneNamesModel(); }
-template<> inline DisplayInfoModel *MyApp::get<DisplayInfoModel>() const { return displayInfoModel(); }
-template<> inline SourceNamesModel *MyApp::get<SourceNamesModel>() const { return sourceNamesModel(); }
-template<> inline SwitchingModel *MyApp::get<SwitchingModel>() const { return switchingModel(); }
+template<>
+inline UserInterfaceModel *MyApp::get<UserInterfaceModel>() const
+{
+    return userInterfaceModel();
+}
+template<>
+inline SnmpModel *MyApp::get<SnmpModel>() const
+{
+    return snmpModel();
+}
+template<>
+inline ZoneNamesModel *MyApp::get<ZoneNamesModel>() const
+{
+    return zoneNamesModel();
+}
+template<>
+inline DisplayInfoModel *MyApp::get<DisplayInfoModel>() const
+{
+    return displayInfoModel();
+}
+template<>
+inline SourceNamesModel *MyApp::get<SourceNamesModel>() const
+{
+    return sourceNamesModel();
+}
+template<>
+inline SwitchingModel *MyApp::get<SwitchingModel>() const
+{
+    return switchingModel();
+}

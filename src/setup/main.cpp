@@ -2,11 +2,11 @@
 // controller edits. Secrets are read from standard input, never taken from
 // the command line, where every user of the machine could see them.
 
+#include "secret_input.h"
 #include "store/installation.h"
 #include "store/profile_lock.h"
-#include "switch/route_log.h"
-#include "secret_input.h"
 #include "store/settings_store.h"
+#include "switch/route_log.h"
 #include "switch_check.h"
 
 #include <QCoreApplication>
@@ -22,7 +22,7 @@
 namespace {
 
 constexpr int kExitFailure = 1; // the file could not be read or written
-constexpr int kExitUsage = 2;   // the command line or the input was refused
+constexpr int kExitUsage = 2; // the command line or the input was refused
 
 constexpr qsizetype kMaxSecretBytes = 1024;
 
@@ -40,43 +40,42 @@ void err(const QString &text)
 
 QString usage()
 {
-    return QStringLiteral(
-               "Usage: lumeno-avmesh-setup [--file PATH] COMMAND\n"
-               "\n"
-               "Sets the installation settings of the Lumeno AVMESH Controller.\n"
-               "\n"
-               "Commands:\n"
-               "  set admin-password         read the admin password from standard input\n"
-               "  set switch-password        read the switch login password from standard input\n"
-               "  set switch-user NAME       the switch login user name\n"
-               "  set snmp-community [TEXT]  the SNMP read community (default \"public\");\n"
-               "                             read from standard input when TEXT is left out\n"
-               "  set telnet-port N          the switch's Telnet port, 1-65535 (default 23)\n"
-               "  set snmp-port N            the switch's SNMP port, 1-65535 (default 161)\n"
-               "  set control-port N         serve the control protocol on TCP port N, 1-65535;\n"
-               "                             0 turns it off (the default)\n"
-               "  set control-bind ADDRESS   the address it listens on (default 127.0.0.1);\n"
-               "                             any other than loopback needs a control token\n"
-               "  set control-token          read the control protocol's token from standard input;\n"
-               "                             at least 12 characters\n"
-               "  show                       print the settings, secrets masked\n"
-               "  show-routes [N]            print the last N routes of the route log (default 20)\n"
-               "  check-switch [ADDRESS]     check that the controller can monitor and control\n"
-               "                             the switch (default: the stored switch address);\n"
-               "                             changes nothing; exit code 0 when it can\n"
-               "\n"
-               "Options:\n"
-               "  --file PATH   use this installation file instead of\n"
-               "                %1\n"
-               "  --json        check-switch: print the facts as one JSON object;\n"
-               "                show-routes: print the log's JSON lines as they are\n"
-               "  --timeout-ms N  check-switch: wait N ms for each SNMP answer (one resend)\n"
-               "                and each step of the Telnet login (default 5000); the whole\n"
-               "                check ends within 30 s, or six such waits when longer\n"
-               "  -h, --help    print this help\n"
-               "\n"
-               "A secret read from standard input is one line; on a terminal it is not echoed.\n"
-               "Example: printf '%s\\n' \"$PASSWORD\" | lumeno-avmesh-setup set switch-password")
+    return QStringLiteral("Usage: lumeno-avmesh-setup [--file PATH] COMMAND\n"
+                          "\n"
+                          "Sets the installation settings of the Lumeno AVMESH Controller.\n"
+                          "\n"
+                          "Commands:\n"
+                          "  set admin-password         read the admin password from standard input\n"
+                          "  set switch-password        read the switch login password from standard input\n"
+                          "  set switch-user NAME       the switch login user name\n"
+                          "  set snmp-community [TEXT]  the SNMP read community (default \"public\");\n"
+                          "                             read from standard input when TEXT is left out\n"
+                          "  set telnet-port N          the switch's Telnet port, 1-65535 (default 23)\n"
+                          "  set snmp-port N            the switch's SNMP port, 1-65535 (default 161)\n"
+                          "  set control-port N         serve the control protocol on TCP port N, 1-65535;\n"
+                          "                             0 turns it off (the default)\n"
+                          "  set control-bind ADDRESS   the address it listens on (default 127.0.0.1);\n"
+                          "                             any other than loopback needs a control token\n"
+                          "  set control-token          read the control protocol's token from standard input;\n"
+                          "                             at least 12 characters\n"
+                          "  show                       print the settings, secrets masked\n"
+                          "  show-routes [N]            print the last N routes of the route log (default 20)\n"
+                          "  check-switch [ADDRESS]     check that the controller can monitor and control\n"
+                          "                             the switch (default: the stored switch address);\n"
+                          "                             changes nothing; exit code 0 when it can\n"
+                          "\n"
+                          "Options:\n"
+                          "  --file PATH   use this installation file instead of\n"
+                          "                %1\n"
+                          "  --json        check-switch: print the facts as one JSON object;\n"
+                          "                show-routes: print the log's JSON lines as they are\n"
+                          "  --timeout-ms N  check-switch: wait N ms for each SNMP answer (one resend)\n"
+                          "                and each step of the Telnet login (default 5000); the whole\n"
+                          "                check ends within 30 s, or six such waits when longer\n"
+                          "  -h, --help    print this help\n"
+                          "\n"
+                          "A secret read from standard input is one line; on a terminal it is not echoed.\n"
+                          "Example: printf '%s\\n' \"$PASSWORD\" | lumeno-avmesh-setup set switch-password")
         .arg(Installation::defaultFilePath());
 }
 
@@ -369,20 +368,25 @@ std::optional<QString> readSecret(const QString &what)
 
 void show(const Installation &inst)
 {
-    const auto secret = [](const QString &s) { return s.isEmpty() ? QStringLiteral("not set") : QString::fromLatin1(kMasked); };
+    const auto secret
+        = [](const QString &s) { return s.isEmpty() ? QStringLiteral("not set") : QString::fromLatin1(kMasked); };
     out(QStringLiteral("file:            %1").arg(inst.filePath()));
-    out(QStringLiteral("admin password:  %1").arg(inst.hasAdminPassword() ? QStringLiteral("set") : QStringLiteral("not set")));
-    out(QStringLiteral("switch user:     %1").arg(inst.switchUser().isEmpty() ? QStringLiteral("not set") : inst.switchUser()));
+    out(QStringLiteral("admin password:  %1")
+            .arg(inst.hasAdminPassword() ? QStringLiteral("set") : QStringLiteral("not set")));
+    out(QStringLiteral("switch user:     %1")
+            .arg(inst.switchUser().isEmpty() ? QStringLiteral("not set") : inst.switchUser()));
     out(QStringLiteral("switch password: %1").arg(secret(inst.switchPassword())));
     out(QStringLiteral("snmp community:  %1%2")
             .arg(secret(inst.snmpCommunity()),
-                 inst.snmpCommunity() == Installation::kDefaultCommunity ? QStringLiteral(" (the default)") : QString()));
+                 inst.snmpCommunity() == Installation::kDefaultCommunity ? QStringLiteral(" (the default)")
+                                                                         : QString()));
     out(QStringLiteral("telnet port:     %1").arg(inst.telnetPort()));
     out(QStringLiteral("snmp port:       %1").arg(inst.snmpPort()));
-    out(QStringLiteral("control port:    %1").arg(inst.controlPort() == 0 ? QStringLiteral("off")
-                                                                            : QString::number(inst.controlPort())));
+    out(QStringLiteral("control port:    %1")
+            .arg(inst.controlPort() == 0 ? QStringLiteral("off") : QString::number(inst.controlPort())));
     out(QStringLiteral("control bind:    %1").arg(inst.controlBind()));
-    out(QStringLiteral("control token:   %1").arg(inst.hasControlToken() ? QStringLiteral("set") : QStringLiteral("not set")));
+    out(QStringLiteral("control token:   %1")
+            .arg(inst.hasControlToken() ? QStringLiteral("set") : QStringLiteral("not set")));
 }
 
 // One route of the log as a line for people; the JSON line when it is not

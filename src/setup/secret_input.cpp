@@ -10,7 +10,7 @@ namespace {
 
 // The terminal settings to put back if a signal ends the program while echo
 // is off; otherwise the user's shell would stay blind.
-termios g_saved {};
+termios g_saved{};
 volatile sig_atomic_t g_echoOff = 0;
 
 extern "C" void restoreAndReraise(int sig)
@@ -48,7 +48,7 @@ public:
     EchoOff &operator=(const EchoOff &) = delete;
 
 private:
-    std::pair<int, void (*)(int)> m_old[5] {};
+    std::pair<int, void (*)(int)> m_old[5]{};
     int m_count = 0;
 };
 

@@ -1,12 +1,12 @@
 #include "switch_check.h"
 
-#include "store/installation.h"
-#include "store/settings_store.h"
-#include "site/site_rules.h"
+#include "common/wording.h"
 #include "monitor/snmp/snmp_session.h"
 #include "monitor/snmp_model.h"
 #include "monitor/switch_objects.h"
-#include "common/wording.h"
+#include "site/site_rules.h"
+#include "store/installation.h"
+#include "store/settings_store.h"
 
 #include <QCoro/QCoroSignal>
 #include <QDeadlineTimer>
@@ -97,7 +97,8 @@ struct Report
             doc["controllable"] = !failed();
             json checks = json::array();
             for (const Line &l : lines)
-                checks.push_back({{"check", l.check.toStdString()}, {"verdict", verdictName(l.verdict)},
+                checks.push_back({{"check", l.check.toStdString()},
+                                  {"verdict", verdictName(l.verdict)},
                                   {"text", l.text.toStdString()}});
             doc["checks"] = checks;
             // ASCII only: JSON escapes the control characters below 0x20,
@@ -166,7 +167,9 @@ bool pollCutShort(const SnmpModel &poll, const QString &model, const Deadlines &
         return false;
     report.add(QStringLiteral("ports"), Verdict::Fail,
                QStringLiteral("the poll did not end %1: %2 of its %3 reads were done; the switch answers too slowly")
-                   .arg(deadlines.snmpText()).arg(done).arg(reads));
+                   .arg(deadlines.snmpText())
+                   .arg(done)
+                   .arg(reads));
     report.add(QStringLiteral("save"), Verdict::Skip, QStringLiteral("no complete poll"));
     return true;
 }
@@ -250,25 +253,29 @@ QCoro::Task<> checkPoll(const Installation &installation, const QString &address
     report.facts["linksDown"] = down;
     report.add(QStringLiteral("links"), Verdict::Info, QStringLiteral("%1 up, %2 down").arg(up).arg(down));
 
-    report.facts["counts"] = {{"transmitters", poll.txCount()}, {"receivers", poll.rxCount()}, {"network", poll.networkCount()}};
+    report.facts["counts"]
+        = {{"transmitters", poll.txCount()}, {"receivers", poll.rxCount()}, {"network", poll.networkCount()}};
     report.add(QStringLiteral("counts"), Verdict::Info,
                QStringLiteral("transmitters %1, receivers %2, network %3")
-                   .arg(poll.txCount()).arg(poll.rxCount()).arg(poll.networkCount()));
+                   .arg(poll.txCount())
+                   .arg(poll.rxCount())
+                   .arg(poll.networkCount()));
     // The synchronisation screen's own rule for its Save button.
     const QString problem = site::countsProblem(
         model, site::PollResult{model, poll.portVlans(), poll.rxCount(), poll.txCount(), poll.portPresent()});
     report.facts["saveAccepted"] = problem.isEmpty();
     if (problem.isEmpty())
-        report.add(QStringLiteral("save"), Verdict::Ok,
-                   QStringLiteral("Save would store %1 and %2")
-                       .arg(wording::count(poll.txCount(), QStringLiteral("transmitter"), QStringLiteral("transmitters")),
-                            wording::count(poll.rxCount(), QStringLiteral("receiver"), QStringLiteral("receivers"))));
+        report.add(
+            QStringLiteral("save"), Verdict::Ok,
+            QStringLiteral("Save would store %1 and %2")
+                .arg(wording::count(poll.txCount(), QStringLiteral("transmitter"), QStringLiteral("transmitters")),
+                     wording::count(poll.rxCount(), QStringLiteral("receiver"), QStringLiteral("receivers"))));
     else
         report.add(QStringLiteral("save"), Verdict::Fail, QStringLiteral("Save would refuse: ") + problem);
 }
 
-QCoro::Task<bool> checkSnmp(const Installation &installation, const QHostAddress &host, std::chrono::milliseconds timeout,
-                            const Deadlines &deadlines, Report &report)
+QCoro::Task<bool> checkSnmp(const Installation &installation, const QHostAddress &host,
+                            std::chrono::milliseconds timeout, const Deadlines &deadlines, Report &report)
 {
     const QString where = QStringLiteral("%1:%2").arg(host.toString()).arg(installation.snmpPort());
     QString error;
@@ -286,8 +293,9 @@ QCoro::Task<bool> checkSnmp(const Installation &installation, const QHostAddress
     if (!model.answered) {
         report.add(QStringLiteral("snmp"), Verdict::Fail,
                    QStringLiteral("no answer from %1 %2: wrong address, community or ACL")
-                       .arg(where, deadlines.snmpOver() ? deadlines.snmpText()
-                                                        : QStringLiteral("within %1 s").arg(seconds(2 * timeout))));
+                       .arg(where,
+                            deadlines.snmpOver() ? deadlines.snmpText()
+                                                 : QStringLiteral("within %1 s").arg(seconds(2 * timeout))));
         co_return false;
     }
     report.add(QStringLiteral("snmp"), Verdict::Ok, QStringLiteral("%1 answers to the installed community").arg(where));
@@ -383,11 +391,10 @@ QCoro::Task<> checkTelnet(const Installation &installation, const QHostAddress &
         report.facts["telnet"] = telnet;
     };
     // How long a step waited: its own time, or the check's when that ran out.
-    const auto waited = [&] {
-        return deadlines.over() ? deadlines.endText() : QStringLiteral("within %1 s").arg(seconds(timeout));
-    };
-    const QString tooMuch = QStringLiteral("the switch sent more than %1 KiB without %2; no more was read")
-                                .arg(kMaxTelnetBytes / 1024);
+    const auto waited
+        = [&] { return deadlines.over() ? deadlines.endText() : QStringLiteral("within %1 s").arg(seconds(timeout)); };
+    const QString tooMuch
+        = QStringLiteral("the switch sent more than %1 KiB without %2; no more was read").arg(kMaxTelnetBytes / 1024);
 
     // Qt reads no further ahead than this: the bound holds in memory too.
     socket.setReadBufferSize(kMaxTelnetBytes);
@@ -406,8 +413,9 @@ QCoro::Task<> checkTelnet(const Installation &installation, const QHostAddress &
             ? socket.errorString()
             : QStringLiteral("no answer %1").arg(waited());
         socket.abort();
-        report.add(QStringLiteral("telnet"), Verdict::Fail,
-                   QStringLiteral("cannot connect to %1: %2 (is Telnet on, and is this the installed port?)").arg(where, why));
+        report.add(
+            QStringLiteral("telnet"), Verdict::Fail,
+            QStringLiteral("cannot connect to %1: %2 (is Telnet on, and is this the installed port?)").arg(where, why));
         finish();
         co_return;
     }
@@ -445,7 +453,8 @@ QCoro::Task<> checkTelnet(const Installation &installation, const QHostAddress &
     }
     if (accepted) {
         telnet["login"] = "accepted";
-        report.add(QStringLiteral("login"), Verdict::Ok, QStringLiteral("the installed switch user and password are accepted"));
+        report.add(QStringLiteral("login"), Verdict::Ok,
+                   QStringLiteral("the installed switch user and password are accepted"));
         socket.write("exit\r");
         socket.flush();
     } else if (refused) {
@@ -487,9 +496,8 @@ QCoro::Task<int> checkSwitch(const Installation &installation, SwitchCheckOption
     const std::optional<QHostAddress> parsed = site::parseSwitchAddress(options.address);
     if (!parsed) {
         report.add(QStringLiteral("address"), Verdict::Fail,
-                   options.address.isEmpty()
-                       ? QStringLiteral("no switch address: none given and none stored (ip_mdf)")
-                       : QStringLiteral("\"%1\" is not an IPv4 address").arg(options.address));
+                   options.address.isEmpty() ? QStringLiteral("no switch address: none given and none stored (ip_mdf)")
+                                             : QStringLiteral("\"%1\" is not an IPv4 address").arg(options.address));
         report.print(options.json);
         co_return 1;
     }

@@ -64,8 +64,7 @@ CliInterpreter::CliInterpreter(SimState *state, QByteArray user, QByteArray pass
     : m_state(state)
     , m_user(std::move(user))
     , m_password(std::move(password))
-{
-}
+{ }
 
 QByteArray CliInterpreter::greeting() const
 {
@@ -197,14 +196,14 @@ void CliInterpreter::handleCommand(const QString &command, QByteArray &reply)
     if (words.size() == 1 && abbreviates(first, QLatin1StringView("end"), 3)) {
         m_mode = Mode::Exec;
     } else if (words.size() == 1 && abbreviates(first, QLatin1StringView("exit"), 3)) {
-        m_mode = m_mode == Mode::Interface ? Mode::Config
-            : m_mode == Mode::Config      ? Mode::Exec
-                                          : Mode::Finished;
+        m_mode = m_mode == Mode::Interface ? Mode::Config : m_mode == Mode::Config ? Mode::Exec : Mode::Finished;
     } else if (words.size() == 1 && m_mode == Mode::Exec
-               && (abbreviates(first, QLatin1StringView("logout"), 4) || abbreviates(first, QLatin1StringView("quit"), 4))) {
+               && (abbreviates(first, QLatin1StringView("logout"), 4)
+                   || abbreviates(first, QLatin1StringView("quit"), 4))) {
         m_mode = Mode::Finished;
     } else if (m_mode == Mode::Exec && abbreviates(first, QLatin1StringView("configure"), 4)
-               && (words.size() == 1 || (words.size() == 2 && abbreviates(words.at(1), QLatin1StringView("terminal"), 1)))) {
+               && (words.size() == 1
+                   || (words.size() == 2 && abbreviates(words.at(1), QLatin1StringView("terminal"), 1)))) {
         m_mode = Mode::Config;
     } else if (m_mode != Mode::Exec && abbreviates(first, QLatin1StringView("interface"), 3)) {
         int firstPort = 0;
@@ -231,7 +230,8 @@ void CliInterpreter::handleCommand(const QString &command, QByteArray &reply)
         if (m_mode != Mode::Interface)
             unknown();
         else if (id < SimState::kMinVlan || id > SimState::kMaxVlan)
-            reply += message(QStringLiteral("% VLAN ID must be from %1 to %2").arg(SimState::kMinVlan).arg(SimState::kMaxVlan));
+            reply += message(
+                QStringLiteral("% VLAN ID must be from %1 to %2").arg(SimState::kMinVlan).arg(SimState::kMaxVlan));
         else
             for (int port = m_firstPort; port <= m_lastPort; ++port)
                 m_state->setAccessVlan(port, id);

@@ -41,8 +41,7 @@ public:
             m_socket->write(reply);
         if (m_interpreter->loginRefused() && !m_reportedRefusal) {
             m_reportedRefusal = true;
-            std::fprintf(stderr, "CLI login refused from %s\n",
-                         qPrintable(m_socket->peerAddress().toString()));
+            std::fprintf(stderr, "CLI login refused from %s\n", qPrintable(m_socket->peerAddress().toString()));
             std::fflush(stderr);
         }
         // A client that never reads its replies must not grow our buffer forever.

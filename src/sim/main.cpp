@@ -3,8 +3,8 @@
 // socket for SNMP, both on loopback unless --listen says otherwise.
 
 #include "cli_server.h"
-#include "quit_on_signal.h"
 #include "common/diagnostics.h"
+#include "quit_on_signal.h"
 #include "sim_options.h"
 #include "sim_state.h"
 #include "snmp_agent.h"
@@ -25,7 +25,6 @@ QString endpoint(const QHostAddress &address, quint16 port)
         : address.toString();
     return QStringLiteral("%1:%2").arg(host).arg(port);
 }
-
 
 QString portSpan(int first, int count)
 {
@@ -81,14 +80,14 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "lumeno-switch-sim: cannot watch SIGINT/SIGTERM; they end the process at once\n");
 
     diag::outLine(QStringLiteral("Simulated switch %1: %2 ports, transmitters on %3, receivers on %4")
-                  .arg(o.model)
-                  .arg(o.existingPorts)
-                  .arg(portSpan(1, o.tx), portSpan(o.tx + 1, o.rx)));
+                      .arg(o.model)
+                      .arg(o.existingPorts)
+                      .arg(portSpan(1, o.tx), portSpan(o.tx + 1, o.rx)));
     diag::outLine(QStringLiteral("CLI (telnet) on %1, user %2").arg(endpoint(o.listen, cli.port()), o.user));
     // The default community is public knowledge; one chosen on the command
     // line is a credential and is not repeated.
     const QString community = o.community == QByteArrayLiteral("public") ? QStringLiteral("community public")
-                                                                          : QStringLiteral("community as given");
+                                                                         : QStringLiteral("community as given");
     QString extras;
     if (o.delayMs > 0)
         extras += QStringLiteral(", answers delayed %1 ms").arg(o.delayMs);

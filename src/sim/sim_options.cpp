@@ -1,7 +1,7 @@
 #include "sim_options.h"
 
-#include "monitor/snmp_model.h"
 #include "common/wording.h"
+#include "monitor/snmp_model.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -49,8 +49,7 @@ std::optional<T> choice(const QString &word, std::initializer_list<std::pair<con
 
 bool isSingleLine(const QString &text)
 {
-    return !text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n'))
-        && !text.contains(QChar(0));
+    return !text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n')) && !text.contains(QChar(0));
 }
 
 } // namespace
@@ -61,68 +60,78 @@ ParsedOptions parseSimOptions(const QStringList &arguments)
     SimOptions &o = result.options;
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "A simulated Cisco CBS switch for the Lumeno AVMESH Controller: a Telnet-style CLI that\n"
-        "sets port access VLANs and an SNMP v2c agent that reports the model, the port VLANs\n"
-        "and the link states. Prints \"port N -> vlan V\" for every VLAN the CLI applies."));
+    parser.setApplicationDescription(
+        QStringLiteral("A simulated Cisco CBS switch for the Lumeno AVMESH Controller: a Telnet-style CLI that\n"
+                       "sets port access VLANs and an SNMP v2c agent that reports the model, the port VLANs\n"
+                       "and the link states. Prints \"port N -> vlan V\" for every VLAN the CLI applies."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
 
-    const QCommandLineOption model(QStringLiteral("model"),
+    const QCommandLineOption model(
+        QStringLiteral("model"),
         QStringLiteral("Model text the switch reports (default CBS350-24P-4G). Its size decides the "
                        "port count: 8 -> 10 ports, 16 -> 18, 24 -> 28, 48 -> 52; it must start with "
                        "CBS250, CBS350 or C1200."),
         QStringLiteral("TEXT"), o.model);
     const QCommandLineOption tx(QStringLiteral("tx"),
-        QStringLiteral("Transmitters attached, on ports 1..N (default by size: 2, 4, 4, 8)."),
-        QStringLiteral("N"));
-    const QCommandLineOption rx(QStringLiteral("rx"),
+                                QStringLiteral("Transmitters attached, on ports 1..N (default by size: 2, 4, 4, 8)."),
+                                QStringLiteral("N"));
+    const QCommandLineOption rx(
+        QStringLiteral("rx"),
         QStringLiteral("Receivers attached, on the ports after the transmitters (default by size: 6, 10, 16, 32)."),
         QStringLiteral("N"));
     const QCommandLineOption listen(QStringLiteral("listen"),
-        QStringLiteral("Address to listen on for both services (default 127.0.0.1)."),
-        QStringLiteral("ADDR"), QStringLiteral("127.0.0.1"));
-    const QCommandLineOption cliPort(QStringLiteral("cli-port"),
+                                    QStringLiteral("Address to listen on for both services (default 127.0.0.1)."),
+                                    QStringLiteral("ADDR"), QStringLiteral("127.0.0.1"));
+    const QCommandLineOption cliPort(
+        QStringLiteral("cli-port"),
         QStringLiteral("TCP port of the CLI (default 2323; 0 picks a free port, printed at start)."),
         QStringLiteral("N"), QString::number(o.cliPort));
-    const QCommandLineOption snmpPort(QStringLiteral("snmp-port"),
+    const QCommandLineOption snmpPort(
+        QStringLiteral("snmp-port"),
         QStringLiteral("UDP port of the SNMP agent (default 16161; 0 picks a free port, printed at start)."),
         QStringLiteral("N"), QString::number(o.snmpPort));
     const QCommandLineOption user(QStringLiteral("user"),
-        QStringLiteral("CLI login user name it accepts (default cisco)."),
-        QStringLiteral("TEXT"), o.user);
+                                  QStringLiteral("CLI login user name it accepts (default cisco)."),
+                                  QStringLiteral("TEXT"), o.user);
     const QCommandLineOption password(QStringLiteral("password"),
-        QStringLiteral("CLI login password it accepts (default cisco)."),
-        QStringLiteral("TEXT"), o.password);
-    const QCommandLineOption community(QStringLiteral("community"),
+                                      QStringLiteral("CLI login password it accepts (default cisco)."),
+                                      QStringLiteral("TEXT"), o.password);
+    const QCommandLineOption community(
+        QStringLiteral("community"),
         QStringLiteral("SNMP community it answers (default public); other communities get no answer."),
         QStringLiteral("TEXT"), QString::fromLatin1(o.community));
     const QCommandLineOption delay(QStringLiteral("delay-ms"),
-        QStringLiteral("Delay every SNMP answer by N milliseconds (0..60000, default 0)."),
-        QStringLiteral("N"), QStringLiteral("0"));
+                                   QStringLiteral("Delay every SNMP answer by N milliseconds (0..60000, default 0)."),
+                                   QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption loss(QStringLiteral("loss"),
-        QStringLiteral("Drop this share of SNMP answers, in percent (0..100, default 0)."),
-        QStringLiteral("PERCENT"), QStringLiteral("0"));
-    const QCommandLineOption vlanObject(QStringLiteral("vlan-object"),
+                                  QStringLiteral("Drop this share of SNMP answers, in percent (0..100, default 0)."),
+                                  QStringLiteral("PERCENT"), QStringLiteral("0"));
+    const QCommandLineOption vlanObject(
+        QStringLiteral("vlan-object"),
         QStringLiteral("VLAN object the agent answers: lldp (lldpXdot1LocPortVlanId, the default), "
                        "qbridge (dot1qPvid of Q-BRIDGE-MIB) or both."),
         QStringLiteral("KIND"), QStringLiteral("lldp"));
-    const QCommandLineOption existingPorts(QStringLiteral("existing-ports"),
+    const QCommandLineOption existingPorts(
+        QStringLiteral("existing-ports"),
         QStringLiteral("Ports the unit really has, 1 to the model's count (default all); the others "
                        "answer noSuchInstance, as ports 9 and 10 of a C1200-8T-D do."),
         QStringLiteral("N"));
-    const QCommandLineOption uplinksAt49(QStringLiteral("uplinks-at-49"),
+    const QCommandLineOption uplinksAt49(
+        QStringLiteral("uplinks-at-49"),
         QStringLiteral("24-port models only: the uplinks (ports 25-28) answer at interface indexes "
                        "49-52 and indexes 25-48 read notPresent, as on the -4X units."));
-    const QCommandLineOption entityName(QStringLiteral("entity-name"),
+    const QCommandLineOption entityName(
+        QStringLiteral("entity-name"),
         QStringLiteral("What entPhysicalName answers: model (the default), empty (an empty text) or "
                        "absent (noSuchObject); sysDescr.0 always begins with the model."),
         QStringLiteral("KIND"), QStringLiteral("model"));
-    const QCommandLineOption noIfMib(QStringLiteral("no-if-mib"),
+    const QCommandLineOption noIfMib(
+        QStringLiteral("no-if-mib"),
         QStringLiteral("Leave IF-MIB out of the community's view: every link state (ifOperStatus) "
                        "answers noSuchObject, while the VLAN objects answer as usual."));
-    parser.addOptions({model, tx, rx, listen, cliPort, snmpPort, user, password, community, delay, loss,
-                       vlanObject, existingPorts, uplinksAt49, entityName, noIfMib});
+    parser.addOptions({model, tx, rx, listen, cliPort, snmpPort, user, password, community, delay, loss, vlanObject,
+                       existingPorts, uplinksAt49, entityName, noIfMib});
 
     auto fail = [&](const QString &message) {
         result.outcome = ParsedOptions::Outcome::Error;
@@ -139,8 +148,7 @@ ParsedOptions parseSimOptions(const QStringList &arguments)
     }
     if (parser.isSet(version)) {
         result.outcome = ParsedOptions::Outcome::Version;
-        result.text = QCoreApplication::applicationName() + QLatin1Char(' ')
-            + QCoreApplication::applicationVersion();
+        result.text = QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion();
         return result;
     }
     if (!parser.positionalArguments().isEmpty())
@@ -162,7 +170,8 @@ ParsedOptions parseSimOptions(const QStringList &arguments)
         const auto v = parseInteger(parser.value(existingPorts), 1, o.portCount);
         if (!v)
             return fail(QStringLiteral("--existing-ports \"%1\": expected a whole number from 1 to %2")
-                            .arg(parser.value(existingPorts)).arg(o.portCount));
+                            .arg(parser.value(existingPorts))
+                            .arg(o.portCount));
         o.existingPorts = int(*v);
     }
     o.variant.uplinksAt49 = parser.isSet(uplinksAt49);
@@ -174,12 +183,14 @@ ParsedOptions parseSimOptions(const QStringList &arguments)
     const auto vlanKind = choice<Vlan>(parser.value(vlanObject),
                                        {{"lldp", Vlan::Lldp}, {"qbridge", Vlan::QBridge}, {"both", Vlan::Both}});
     if (!vlanKind)
-        return fail(QStringLiteral("--vlan-object \"%1\": expected lldp, qbridge or both").arg(parser.value(vlanObject)));
+        return fail(
+            QStringLiteral("--vlan-object \"%1\": expected lldp, qbridge or both").arg(parser.value(vlanObject)));
     o.variant.vlanObjects = *vlanKind;
     const auto nameKind = choice<Name>(parser.value(entityName),
                                        {{"model", Name::Model}, {"empty", Name::Empty}, {"absent", Name::Absent}});
     if (!nameKind)
-        return fail(QStringLiteral("--entity-name \"%1\": expected model, empty or absent").arg(parser.value(entityName)));
+        return fail(
+            QStringLiteral("--entity-name \"%1\": expected model, empty or absent").arg(parser.value(entityName)));
     o.variant.entityName = *nameKind;
 
     for (const DefaultAttachment &d : kDefaults) {
@@ -191,13 +202,17 @@ ParsedOptions parseSimOptions(const QStringList &arguments)
     if (parser.isSet(tx)) {
         const auto v = parseInteger(parser.value(tx), 0, o.existingPorts);
         if (!v)
-            return fail(QStringLiteral("--tx \"%1\": expected a whole number from 0 to %2").arg(parser.value(tx)).arg(o.existingPorts));
+            return fail(QStringLiteral("--tx \"%1\": expected a whole number from 0 to %2")
+                            .arg(parser.value(tx))
+                            .arg(o.existingPorts));
         o.tx = int(*v);
     }
     if (parser.isSet(rx)) {
         const auto v = parseInteger(parser.value(rx), 0, o.existingPorts);
         if (!v)
-            return fail(QStringLiteral("--rx \"%1\": expected a whole number from 0 to %2").arg(parser.value(rx)).arg(o.existingPorts));
+            return fail(QStringLiteral("--rx \"%1\": expected a whole number from 0 to %2")
+                            .arg(parser.value(rx))
+                            .arg(o.existingPorts));
         o.rx = int(*v);
     }
     if (o.tx + o.rx > o.existingPorts)
@@ -213,11 +228,13 @@ ParsedOptions parseSimOptions(const QStringList &arguments)
 
     const auto cli = parseInteger(parser.value(cliPort), 0, 65535);
     if (!cli)
-        return fail(QStringLiteral("--cli-port \"%1\": expected a port number from 0 to 65535").arg(parser.value(cliPort)));
+        return fail(
+            QStringLiteral("--cli-port \"%1\": expected a port number from 0 to 65535").arg(parser.value(cliPort)));
     o.cliPort = quint16(*cli);
     const auto snmp = parseInteger(parser.value(snmpPort), 0, 65535);
     if (!snmp)
-        return fail(QStringLiteral("--snmp-port \"%1\": expected a port number from 0 to 65535").arg(parser.value(snmpPort)));
+        return fail(
+            QStringLiteral("--snmp-port \"%1\": expected a port number from 0 to 65535").arg(parser.value(snmpPort)));
     o.snmpPort = quint16(*snmp);
 
     o.user = parser.value(user);
@@ -228,7 +245,8 @@ ParsedOptions parseSimOptions(const QStringList &arguments)
 
     const auto delayValue = parseInteger(parser.value(delay), 0, 60000);
     if (!delayValue)
-        return fail(QStringLiteral("--delay-ms \"%1\": expected a whole number from 0 to 60000").arg(parser.value(delay)));
+        return fail(
+            QStringLiteral("--delay-ms \"%1\": expected a whole number from 0 to 60000").arg(parser.value(delay)));
     o.delayMs = int(*delayValue);
 
     bool ok = false;

@@ -1,7 +1,7 @@
 #include "snmp_agent.h"
 
-#include "sim_state.h"
 #include "monitor/snmp/ber.h"
+#include "sim_state.h"
 
 #include <QNetworkDatagram>
 #include <QRandomGenerator>
@@ -161,11 +161,12 @@ void SnmpAgent::readDatagrams()
         if (m_pending >= kMaxPendingAnswers)
             continue;
         ++m_pending;
-        QTimer::singleShot(m_delayMs, this, [this, bytes = *reply, to = datagram.senderAddress(),
-                                             port = quint16(datagram.senderPort())] {
-            --m_pending;
-            send(bytes, to, port);
-        });
+        QTimer::singleShot(
+            m_delayMs, this,
+            [this, bytes = *reply, to = datagram.senderAddress(), port = quint16(datagram.senderPort())] {
+                --m_pending;
+                send(bytes, to, port);
+            });
     }
 }
 

@@ -11,8 +11,8 @@
 #include <QObject>
 #include <QUdpSocket>
 
-#include "sim_options.h"
 #include "monitor/snmp/ber.h"
+#include "sim_options.h"
 
 #include <optional>
 

@@ -5,11 +5,11 @@
 #include "catalog/catalog_models.h"
 #include "control_site.h"
 #include "display_rows.h"
-#include "store/installation.h"
-#include "store/settings_store.h"
 #include "site/site_rules.h"
 #include "state/state_models.h"
 #include "stdio_capture.h"
+#include "store/installation.h"
+#include "store/settings_store.h"
 #include "switch/route_requests.h"
 #include "tcp_recorder.h"
 

@@ -49,8 +49,7 @@ private Q_SLOTS:
         QTest::newRow("no GPU, QT_QUICK_BACKEND=rhi")
             << none << xcb << QStringList{QStringLiteral("QT_QUICK_BACKEND=rhi")} << false;
         QTest::newRow("offscreen, QT_QUICK_BACKEND=software")
-            << gpu << QStringLiteral("offscreen") << QStringList{QStringLiteral("QT_QUICK_BACKEND=software")}
-            << false;
+            << gpu << QStringLiteral("offscreen") << QStringList{QStringLiteral("QT_QUICK_BACKEND=software")} << false;
         QTest::newRow("no GPU, QT_QUICK_BACKEND empty")
             << none << xcb << QStringList{QStringLiteral("QT_QUICK_BACKEND=")} << true;
     }

@@ -9,9 +9,9 @@
 
 #include "controller_startup.h"
 #include "e2e_profile.h"
+#include "monitor/snmp_model.h"
 #include "my_app.h"
 #include "sim_process.h"
-#include "monitor/snmp_model.h"
 #include "switch/route_requests.h"
 #include "window_driver.h"
 
@@ -106,10 +106,10 @@ QString Journey::failure(const QString &what) const
 }
 
 // Like QVERIFY2, but the screen is described only when the step fails.
-#define STEP(condition, what)                                                                                    \
-    do {                                                                                                         \
-        if (!(condition))                                                                                        \
-            QFAIL(qPrintable(failure(QStringLiteral(#condition ": ") + (what))));                               \
+#define STEP(condition, what)                                                                                          \
+    do {                                                                                                               \
+        if (!(condition))                                                                                              \
+            QFAIL(qPrintable(failure(QStringLiteral(#condition ": ") + (what))));                                      \
     } while (false)
 
 void Journey::initTestCase()
@@ -128,7 +128,8 @@ void Journey::initTestCase()
     QVERIFY(!QFile::exists(m_profile.settingsFile()));
 
     setUpApplication();
-    m_controller = createController([](MyApp &app) { app.snmpModel()->setPeriodsForTesting(kBusyPeriod, kPollInterval); });
+    m_controller
+        = createController([](MyApp &app) { app.snmpModel()->setPeriodsForTesting(kBusyPeriod, kPollInterval); });
     QVERIFY(m_controller);
     m_window = qobject_cast<QQuickWindow *>(m_controller->engine->rootObjects().value(0));
     QVERIFY(m_window);
@@ -325,9 +326,9 @@ void Journey::routeToOneDisplay()
 
     STEP(waitForSourceUnder(u"Lobby Left"_s, u"Camera"_s), u"new source under Lobby Left"_s);
     // A poll that reads port 5 in VLAN 4 confirms the route: the mark goes.
-    STEP(m_person->waitUntil([&] { return m_person->marksInside(m_person->button(u"Lobby Left"_s)).isEmpty(); },
-                             10000),
-         u"route mark still on Lobby Left: "_s + m_person->marksInside(m_person->button(u"Lobby Left"_s)).join(u", "_s));
+    STEP(m_person->waitUntil([&] { return m_person->marksInside(m_person->button(u"Lobby Left"_s)).isEmpty(); }, 10000),
+         u"route mark still on Lobby Left: "_s
+             + m_person->marksInside(m_person->button(u"Lobby Left"_s)).join(u", "_s));
     QCOMPARE(routes->routeMarkOf(1), RouteRequests::RouteMark::None);
     STEP(sourceUnder(u"Lobby Right"_s) == u"Apple TV"_s, u"Lobby Right changed too"_s);
     QCOMPARE(m_sim.changeLines(), QStringList{u"port 5 -> vlan 4"_s});
@@ -354,8 +355,7 @@ void Journey::routeToZone()
     STEP(waitForSourceUnder(u"Bar TV"_s, u"Apple TV"_s), u"source under Bar TV"_s);
     QVERIFY(!m_person->button(u"Lobby Left"_s));
 
-    QCOMPARE(m_sim.changeLines(),
-             (QStringList{u"port 5 -> vlan 4"_s, u"port 5 -> vlan 3"_s, u"port 6 -> vlan 3"_s}));
+    QCOMPARE(m_sim.changeLines(), (QStringList{u"port 5 -> vlan 4"_s, u"port 5 -> vlan 3"_s, u"port 6 -> vlan 3"_s}));
 }
 
 void Journey::routeToAllDisplays()

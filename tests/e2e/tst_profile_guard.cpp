@@ -6,10 +6,10 @@
 
 #include "controller_startup.h"
 #include "e2e_profile.h"
-#include "my_app.h"
-#include "store/profile_lock.h"
 #include "monitor/snmp_model.h"
+#include "my_app.h"
 #include "stdio_capture.h"
+#include "store/profile_lock.h"
 #include "window_driver.h"
 
 #include <QCoreApplication>
@@ -112,8 +112,8 @@ private Q_SLOTS:
         const QString said = QString::fromUtf8(err.finish());
 
         QVERIFY2(!person.text(u"Welcome. Goto Settings To Start"_s), qPrintable(shown));
-        for (const QString &part : {profile.settingsFile() + u" is not a valid settings file"_s,
-                                    u"kept as it is"_s, u"Repair it, or remove it"_s})
+        for (const QString &part : {profile.settingsFile() + u" is not a valid settings file"_s, u"kept as it is"_s,
+                                    u"Repair it, or remove it"_s})
             QVERIFY2(shown.contains(part), qPrintable(part + u"\n"_s + shown));
         QCOMPARE(said.count(profile.settingsFile() + u" is not a valid settings file"_s), 1);
         QCOMPARE(fileBytes(profile.settingsFile()), damaged);

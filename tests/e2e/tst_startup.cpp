@@ -6,9 +6,9 @@
 
 #include "catalog/catalog_models.h"
 #include "e2e_profile.h"
+#include "sim_process.h"
 #include "store/profile_lock.h"
 #include "store/settings_store.h"
-#include "sim_process.h"
 #include "test_support.h"
 
 #include <QLockFile>
@@ -147,7 +147,8 @@ void Startup::programStartsAndKeepsRunning()
     }
     errors += program.readAllStandardError();
     QVERIFY2(running, qPrintable(u"lumeno-avmesh ended early; standard error:\n"_s + QString::fromUtf8(errors)));
-    QVERIFY2(reached && polled(), qPrintable(u"no poll read the switch; standard error:\n"_s + QString::fromUtf8(errors)));
+    QVERIFY2(reached && polled(),
+             qPrintable(u"no poll read the switch; standard error:\n"_s + QString::fromUtf8(errors)));
 
     static const QRegularExpression qmlError(u"qrc:/\\S+:.*(Error|error)|TypeError|ReferenceError"_s);
     for (const QString &line : QString::fromUtf8(errors).split(u'\n')) {

@@ -5,8 +5,8 @@
 #include <QElapsedTimer>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtQuickTest/quicktest.h>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 
 #include <algorithm>
 #include <optional>
@@ -76,8 +76,7 @@ QRectF sceneRect(const QQuickItem *item)
 
 WindowDriver::WindowDriver(QQuickWindow *window)
     : m_window(window)
-{
-}
+{ }
 
 QList<WindowDriver::OpenPopup> WindowDriver::openPopups() const
 {
@@ -332,7 +331,8 @@ QString WindowDriver::screenText() const
             const QString name = accessibleName(item);
             texts.append(QStringLiteral("[%1]").arg(name.isEmpty() ? item->property("text").toString() : name));
         } else if (isField(item)) {
-            texts.append(QStringLiteral("<%1: %2>").arg(accessibleName(item), shownText(item).value_or(QStringLiteral("***"))));
+            texts.append(
+                QStringLiteral("<%1: %2>").arg(accessibleName(item), shownText(item).value_or(QStringLiteral("***"))));
         } else if (item->inherits("QQuickText")) {
             const auto shown = shownText(item);
             if (shown && !shown->isEmpty())

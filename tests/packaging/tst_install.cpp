@@ -221,10 +221,10 @@ private Q_SLOTS:
                                        u"libqt6network6"_s, u"libqt6qml6"_s, u"libqt6quick6"_s})
             QVERIFY2(depends.contains(library), qPrintable(library + u" missing from: "_s + depends.join(u", ")));
         // …and listed by hand: what the QML engine and Qt load at run time.
-        for (const QString &module : {u"qml6-module-qtquick"_s, u"qml6-module-qtquick-controls"_s,
-                                      u"qml6-module-qtquick-layouts"_s, u"qml6-module-qtquick-window"_s,
-                                      u"qml6-module-qtquick-templates"_s, u"qml6-module-qtqml"_s,
-                                      u"qml6-module-qtqml-workerscript"_s, u"qt6-qpa-plugins"_s})
+        for (const QString &module :
+             {u"qml6-module-qtquick"_s, u"qml6-module-qtquick-controls"_s, u"qml6-module-qtquick-layouts"_s,
+              u"qml6-module-qtquick-window"_s, u"qml6-module-qtquick-templates"_s, u"qml6-module-qtqml"_s,
+              u"qml6-module-qtqml-workerscript"_s, u"qt6-qpa-plugins"_s})
             QVERIFY2(depends.contains(module), qPrintable(module + u" missing from: "_s + depends.join(u", ")));
     }
 
@@ -248,8 +248,8 @@ private:
             m_packageFailure = u"no cpack or CPackConfig.cmake in the build folder"_s;
             return {};
         }
-        const ProgramRun package = run(cpack, {u"-G"_s, u"DEB"_s, u"--config"_s, config, u"-B"_s, m_packageDir.path()},
-                                600000);
+        const ProgramRun package
+            = run(cpack, {u"-G"_s, u"DEB"_s, u"--config"_s, config, u"-B"_s, m_packageDir.path()}, 600000);
         if (!package.finished || package.exitCode != 0) {
             m_packageFailure = QString::fromUtf8(package.out + package.err);
             return {};

@@ -3,12 +3,12 @@
 // Test-only helpers callable from QML (import Lumeno.Testing), on the models
 // of the Quick tests' temporary profile.
 
-#include "store/installation.h"
-#include "my_app.h"
-#include "store/settings_store.h"
-#include "snmp_agents.h"
 #include "monitor/snmp_model.h"
 #include "monitor/switch_objects.h"
+#include "my_app.h"
+#include "snmp_agents.h"
+#include "store/installation.h"
+#include "store/settings_store.h"
 #include "tcp_recorder.h"
 
 #include <QDir>
@@ -32,7 +32,10 @@ public:
     static void setInstance(TestProfile *profile);
 
     explicit TestProfile(MyApp *app, QString dir, QObject *parent = nullptr)
-        : QObject(parent), m_app(app), m_dir(std::move(dir)) { }
+        : QObject(parent)
+        , m_app(app)
+        , m_dir(std::move(dir))
+    { }
 
     Q_INVOKABLE QString folder() const { return m_dir; }
     // Sets an admin password on the installation used by the screens, with
@@ -138,4 +141,3 @@ private:
     std::unique_ptr<TcpRecorder> m_recorder;
     std::unique_ptr<SnmpdAgent> m_agent;
 };
-

@@ -2,11 +2,11 @@
 // simulated switch: a good switch, the failures an integrator meets, and the
 // JSON form. The check must change nothing, on the switch or in the files.
 
-#include "store/installation.h"
-#include "store/settings_store.h"
+#include "monitor/switch_objects.h"
 #include "sim_process.h"
 #include "snmp_agents.h"
-#include "monitor/switch_objects.h"
+#include "store/installation.h"
+#include "store/settings_store.h"
 #include "tcp_recorder.h"
 #include "test_support.h"
 
@@ -66,7 +66,8 @@ struct Site
         env.insert(QStringLiteral("XDG_DATA_HOME"), profile.dir.filePath(QStringLiteral("data")));
         process.setProcessEnvironment(env);
         process.start(QStringLiteral(LUMENO_SETUP_TOOL),
-                      QStringList{QStringLiteral("--file"), profile.installationFile(), QStringLiteral("check-switch")} + args);
+                      QStringList{QStringLiteral("--file"), profile.installationFile(), QStringLiteral("check-switch")}
+                          + args);
         Run r;
         if (!process.waitForFinished(60000)) {
             process.kill();
@@ -131,24 +132,24 @@ private Q_SLOTS:
 
         const QString good = SimProcess::password();
         const QStringList quick{QStringLiteral("--timeout-ms"), QStringLiteral("300")};
-        QTest::newRow("wrong community")
-            << QStringList{} << "private" << good << quick
-            << QStringList{QStringLiteral("FAIL snmp: no answer from 127.0.0.1:"),
-                           QStringLiteral("FAIL result:")};
+        QTest::newRow("wrong community") << QStringList{} << "private" << good << quick
+                                         << QStringList{QStringLiteral("FAIL snmp: no answer from 127.0.0.1:"),
+                                                        QStringLiteral("FAIL result:")};
         QTest::newRow("wrong switch password")
-            << QStringList{} << "public" << "Vlan-Key-043" << quick
+            << QStringList{} << "public"
+            << "Vlan-Key-043" << quick
             << QStringList{QStringLiteral("FAIL login: refused: wrong switch user or password"),
                            QStringLiteral("FAIL result:")};
         // Nobody listens on 127.0.0.9; the real 5 s time-out, once.
-        QTest::newRow("no switch")
-            << QStringList{} << "public" << good << QStringList{QStringLiteral("127.0.0.9")}
-            << QStringList{QStringLiteral("FAIL snmp: no answer from 127.0.0.9:"),
-                           QStringLiteral("FAIL telnet: cannot connect to 127.0.0.9:"),
-                           QStringLiteral("FAIL result:")};
+        QTest::newRow("no switch") << QStringList{} << "public" << good << QStringList{QStringLiteral("127.0.0.9")}
+                                   << QStringList{QStringLiteral("FAIL snmp: no answer from 127.0.0.9:"),
+                                                  QStringLiteral("FAIL telnet: cannot connect to 127.0.0.9:"),
+                                                  QStringLiteral("FAIL result:")};
         QTest::newRow("not in the base layout")
             << QStringList{QStringLiteral("--tx"), QStringLiteral("0"), QStringLiteral("--rx"), QStringLiteral("0")}
             << "public" << good << quick
-            << QStringList{QStringLiteral("FAIL save: Save would refuse: No receiver was found"), QStringLiteral("FAIL result:")};
+            << QStringList{QStringLiteral("FAIL save: Save would refuse: No receiver was found"),
+                           QStringLiteral("FAIL result:")};
     }
     void failuresNameTheirCause()
     {
@@ -264,7 +265,8 @@ private Q_SLOTS:
         QCOMPARE(counts[QStringLiteral("receivers")].toInt(), 5);
         QCOMPARE(counts[QStringLiteral("network")].toInt(), 1);
         QCOMPARE(facts[QStringLiteral("saveAccepted")].toBool(), true);
-        QCOMPARE(facts[QStringLiteral("telnet")].toObject()[QStringLiteral("login")].toString(), QStringLiteral("accepted"));
+        QCOMPARE(facts[QStringLiteral("telnet")].toObject()[QStringLiteral("login")].toString(),
+                 QStringLiteral("accepted"));
         QCOMPARE(facts[QStringLiteral("checks")].toArray().size(), 11);
         // The program's own bound on the whole check.
         QCOMPARE(facts[QStringLiteral("deadlineMs")].toInt(), 30000);
@@ -277,10 +279,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("greeting");
         QTest::addColumn<QString>("failing");
-        QTest::newRow("before the prompt") << QByteArray()
+        QTest::newRow("before the prompt")
+            << QByteArray()
             << QStringLiteral("prompt: the switch sent more than 64 KiB without a \"User Name:\" prompt");
-        QTest::newRow("after the prompt") << QByteArray("User Name:")
-            << QStringLiteral("login: the switch sent more than 64 KiB without a prompt");
+        QTest::newRow("after the prompt")
+            << QByteArray("User Name:") << QStringLiteral("login: the switch sent more than 64 KiB without a prompt");
     }
     void endlessTelnetOutputIsReadNoFurther()
     {
@@ -322,8 +325,10 @@ private Q_SLOTS:
         SnmpdAgent agent;
         if (!agent.isAvailable())
             QSKIP("snmpd is not installed");
-        const QByteArray model = "CBS350-24P-4G\x1b[2J\x1b]0;owned\x07\r\nok   result: the program can control this switch";
-        QVERIFY2(agent.start({{switch_objects::kModelOid, snmp::Value::fromOctets(model)}}), qPrintable(agent.errorString()));
+        const QByteArray model
+            = "CBS350-24P-4G\x1b[2J\x1b]0;owned\x07\r\nok   result: the program can control this switch";
+        QVERIFY2(agent.start({{switch_objects::kModelOid, snmp::Value::fromOctets(model)}}),
+                 qPrintable(agent.errorString()));
         TcpRecorder telnet;
         telnet.refuse();
         Site site;
@@ -331,16 +336,17 @@ private Q_SLOTS:
 
         const Run r = site.check({QStringLiteral("127.0.0.1"), QStringLiteral("--timeout-ms"), QStringLiteral("500")});
         QCOMPARE(r.exitCode, 1);
-        QVERIFY2(r.out.contains(QStringLiteral("ok   model: \"CBS350-24P-4G\\x1b[2J\\x1b]0;owned\\x07\\r\\nok   result: "
-                                               "the program can control this switch\" (from entPhysicalName)\n")),
-                 qPrintable(r.out));
+        QVERIFY2(
+            r.out.contains(QStringLiteral("ok   model: \"CBS350-24P-4G\\x1b[2J\\x1b]0;owned\\x07\\r\\nok   result: "
+                                          "the program can control this switch\" (from entPhysicalName)\n")),
+            qPrintable(r.out));
         for (const QChar c : r.out)
             QVERIFY2(c == QLatin1Char('\n') || (c.unicode() >= 0x20 && c.unicode() != 0x7f), qPrintable(r.out));
         for (const QString &line : r.out.split(QLatin1Char('\n')))
             QVERIFY2(!line.startsWith(QLatin1String("ok   result")), qPrintable(r.out));
 
-        const Run json = site.check({QStringLiteral("127.0.0.1"), QStringLiteral("--json"), QStringLiteral("--timeout-ms"),
-                                     QStringLiteral("500")});
+        const Run json = site.check({QStringLiteral("127.0.0.1"), QStringLiteral("--json"),
+                                     QStringLiteral("--timeout-ms"), QStringLiteral("500")});
         for (const QChar c : json.out)
             QVERIFY2(c == QLatin1Char('\n') || (c.unicode() >= 0x20 && c.unicode() < 0x7f), qPrintable(json.out));
         QCOMPARE(QJsonDocument::fromJson(json.out.toUtf8()).object()[QStringLiteral("model")].toString(),

@@ -89,8 +89,8 @@ private Q_SLOTS:
         row("control token of 11 characters", {"set", "control-token"}, "eleven-char\n",
             "at least 12 characters long, so that it cannot be guessed (this one has 11)");
         // Characters, not UTF-16 units: 11 emoji are 22 units.
-        row("control token of 11 emoji", {"set", "control-token"},
-            QByteArray("\xF0\x9F\x94\x91").repeated(11) + "\n", "(this one has 11)");
+        row("control token of 11 emoji", {"set", "control-token"}, QByteArray("\xF0\x9F\x94\x91").repeated(11) + "\n",
+            "(this one has 11)");
     }
     void badInputIsRefusedAndFileUnchanged()
     {
@@ -124,8 +124,8 @@ private Q_SLOTS:
             QVERIFY2(r.exitCode > 0, r.err.constData());
             QVERIFY2(QString::fromUtf8(r.err).contains(path), r.err.constData());
         }
-        const Result r = runTool({QStringLiteral("--file"), path, QStringLiteral("set"), QStringLiteral("admin-password")},
-                                 "hunter\n");
+        const Result r = runTool(
+            {QStringLiteral("--file"), path, QStringLiteral("set"), QStringLiteral("admin-password")}, "hunter\n");
         QVERIFY(r.exitCode > 0);
         QCOMPARE(readAll(path), broken);
     }
@@ -142,8 +142,10 @@ private Q_SLOTS:
 
         auto window = std::make_unique<ProfileLock>(QStringList{path});
         QCOMPARE(window->take(nullptr), ProfileLock::Outcome::Taken);
-        const QByteArray holder = "in use by tst_setup_tool (pid " + QByteArray::number(QCoreApplication::applicationPid());
-        for (const QStringList &args : {QStringList{"set", "telnet-port", "2323"}, QStringList{"set", "admin-password"}}) {
+        const QByteArray holder
+            = "in use by tst_setup_tool (pid " + QByteArray::number(QCoreApplication::applicationPid());
+        for (const QStringList &args :
+             {QStringList{"set", "telnet-port", "2323"}, QStringList{"set", "admin-password"}}) {
             const Result r = runTool(file + args, "hunter\n");
             QCOMPARE(r.exitCode, 1);
             QVERIFY2(r.err.contains(holder) && r.err.contains(path.toUtf8()), r.err.constData());
@@ -175,8 +177,8 @@ private Q_SLOTS:
         QVERIFY(waiting.waitForStarted(10000));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(ProfileLock::lockPathFor(path)), 20000);
 
-        const Result refused = runTool({QStringLiteral("--file"), path, QStringLiteral("set"), QStringLiteral("snmp-port"),
-                                        QStringLiteral("1161")});
+        const Result refused = runTool({QStringLiteral("--file"), path, QStringLiteral("set"),
+                                        QStringLiteral("snmp-port"), QStringLiteral("1161")});
         QCOMPARE(refused.exitCode, 1);
         QVERIFY2(refused.err.contains("in use by lumeno-avmesh-setup (pid " + QByteArray::number(waiting.processId())),
                  refused.err.constData());
@@ -184,8 +186,8 @@ private Q_SLOTS:
         waiting.kill();
         QVERIFY(waiting.waitForFinished(10000));
         QVERIFY(QFileInfo::exists(ProfileLock::lockPathFor(path))); // left behind
-        const Result taken = runTool({QStringLiteral("--file"), path, QStringLiteral("set"), QStringLiteral("snmp-port"),
-                                      QStringLiteral("1161")});
+        const Result taken = runTool({QStringLiteral("--file"), path, QStringLiteral("set"),
+                                      QStringLiteral("snmp-port"), QStringLiteral("1161")});
         QVERIFY2(taken.exitCode == 0, taken.err.constData());
         QVERIFY(!QFileInfo::exists(ProfileLock::lockPathFor(path)));
         QVERIFY(readAll(path).contains("1161"));
@@ -248,7 +250,8 @@ private Q_SLOTS:
         QCOMPARE(inst.snmpCommunity(), QStringLiteral("ro-community"));
         QCOMPARE(inst.telnetPort(), quint16(2323));
         QCOMPARE(inst.snmpPort(), quint16(16161));
-        struct stat st {};
+        struct stat st
+        { };
         QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
         QCOMPARE(int(st.st_mode & 0777), 0600);
     }
@@ -259,7 +262,8 @@ private Q_SLOTS:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), profile.dir.path());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), profile.dir.filePath(QStringLiteral("cfg")));
-        const Result r = runTool({QStringLiteral("set"), QStringLiteral("snmp-community"), QStringLiteral("site-ro")}, {}, env);
+        const Result r
+            = runTool({QStringLiteral("set"), QStringLiteral("snmp-community"), QStringLiteral("site-ro")}, {}, env);
         QVERIFY2(r.exitCode == 0, r.err.constData());
         Installation inst(profile.dir.filePath(QStringLiteral("cfg/lumeno-avmesh/installation.json")));
         QVERIFY(QFileInfo::exists(inst.filePath()));

@@ -3,14 +3,14 @@
 // and poller talk to it over real sockets. Net-SNMP's snmpget checks that
 // its answers are proper SNMP.
 
-#include "monitor/switch_objects.h"
-#include "store/installation.h"
-#include "store/settings_store.h"
 #include "monitor/snmp/snmp_session.h"
 #include "monitor/snmp_model.h"
-#include "switch/switch_session.h"
+#include "monitor/switch_objects.h"
 #include "sim_layout.h"
 #include "sim_process.h"
+#include "store/installation.h"
+#include "store/settings_store.h"
+#include "switch/switch_session.h"
 #include "test_support.h"
 
 #include <QElapsedTimer>
@@ -146,12 +146,13 @@ void TestSwitchSim::startsInTheBaseLayout_data()
 
     QTest::newRow("defaults: 24-port, 4 tx, 16 rx") << QStringList{} << u"CBS350-24P-4G"_s << 28 << 4 << 16;
     QTest::newRow("8-port family counts 10 ports")
-        << QStringList{u"--model"_s, u"CBS250-8T-D"_s, u"--tx"_s, u"3"_s, u"--rx"_s, u"7"_s}
-        << u"CBS250-8T-D"_s << 10 << 3 << 7;
-    QTest::newRow("16-port C1200") << QStringList{u"--model"_s, u"C1200-16P-2G"_s} << u"C1200-16P-2G"_s << 18 << 4 << 10;
+        << QStringList{u"--model"_s, u"CBS250-8T-D"_s, u"--tx"_s, u"3"_s, u"--rx"_s, u"7"_s} << u"CBS250-8T-D"_s << 10
+        << 3 << 7;
+    QTest::newRow("16-port C1200") << QStringList{u"--model"_s, u"C1200-16P-2G"_s} << u"C1200-16P-2G"_s << 18 << 4
+                                   << 10;
     QTest::newRow("48-port, nothing attached")
-        << QStringList{u"--model"_s, u"CBS350-48FP-4X"_s, u"--tx"_s, u"0"_s, u"--rx"_s, u"0"_s}
-        << u"CBS350-48FP-4X"_s << 52 << 0 << 0;
+        << QStringList{u"--model"_s, u"CBS350-48FP-4X"_s, u"--tx"_s, u"0"_s, u"--rx"_s, u"0"_s} << u"CBS350-48FP-4X"_s
+        << 52 << 0 << 0;
 }
 
 void TestSwitchSim::startsInTheBaseLayout()
@@ -193,7 +194,8 @@ void TestSwitchSim::routesShowInTheNextPoll_data()
     // Single and range requests also send the "{interfaceType: …}" line,
     // which the switch refuses; the lines after it must still apply.
     QTest::newRow("one display") << u"interface"_s << QList<int>{7} << 3;
-    QTest::newRow("all displays") << u"interface range"_s << QList<int>{5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20} << 4;
+    QTest::newRow("all displays") << u"interface range"_s
+                                  << QList<int>{5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20} << 4;
     // Zone of rxID 2 and 5 behind 4 transmitters: ports 6 and 9.
     QTest::newRow("zone") << u"zone"_s << QList<int>{6, 9} << 5;
     QTest::newRow("empty zone") << u"zone"_s << QList<int>{} << 5;
@@ -218,8 +220,8 @@ void TestSwitchSim::routesShowInTheNextPoll()
             rxIDs.append(port - 4);
         QVERIFY(runTask(cisco->connectSwitchAllInZone(rxIDs, 4, vlan)));
     } else {
-        const QString gi = ports.size() == 1 ? QString::number(ports.first())
-                                             : u"%1-%2"_s.arg(ports.first()).arg(ports.last());
+        const QString gi
+            = ports.size() == 1 ? QString::number(ports.first()) : u"%1-%2"_s.arg(ports.first()).arg(ports.last());
         QVERIFY(runTask(cisco->connect(portRequest(kind, gi, vlan))));
     }
 
@@ -317,8 +319,8 @@ void TestSwitchSim::survivesJunkAndKeepsSessionsApart()
 
     a.send("configure terminal\r");
     // Junk that must be answered and survived, none of it applied.
-    a.send("switchport access vlan 9\r");                 // not in interface mode
-    a.send(QByteArray(5000, 'x') + "\r");                 // overlong line
+    a.send("switchport access vlan 9\r"); // not in interface mode
+    a.send(QByteArray(5000, 'x') + "\r"); // overlong line
     a.send(QByteArray("\x00\x01\xfe\x80\x1b[A\x7f", 8) + "\r"); // binary bytes
     a.send("interface gi29\rinterface gi0\rinterface range gi9-3\r"); // no such ports
     a.send("interface gi21 \rswitchport access vlan 0\rswitchport access vlan 4095\r");
@@ -341,8 +343,9 @@ void TestSwitchSim::survivesJunkAndKeepsSessionsApart()
            "interface gi25\rswitchport access vlan 13\r");
     QVERIFY(sim.waitForStdout(u"port 24 -> vlan 12"_s));
     QVERIFY(a.waitFor("switch#% Unrecognized command"));
-    QCOMPARE(sim.changeLines(), (QStringList{u"port 21 -> vlan 7"_s, u"port 22 -> vlan 8"_s,
-                                             u"port 23 -> vlan 12"_s, u"port 24 -> vlan 12"_s}));
+    QCOMPARE(sim.changeLines(),
+             (QStringList{u"port 21 -> vlan 7"_s, u"port 22 -> vlan 8"_s, u"port 23 -> vlan 12"_s,
+                          u"port 24 -> vlan 12"_s}));
 
     // Logging out closes the connection.
     b.send("end\nexit\n");
@@ -464,17 +467,18 @@ void TestSwitchSim::snmpgetAgrees()
 
     SimProcess sim(QStringLiteral(LUMENO_SWITCH_SIM));
     QVERIFY2(sim.start({u"--model"_s, u"CBS250-16T-2G"_s}), qPrintable(sim.stderrText()));
-    const QStringList oids{kModelOid, kVlanOid + u"3"_s, kVlanOid + u"18"_s, kLinkOid + u"14"_s,
-                           kLinkOid + u"15"_s, kLinkOid + u"19"_s, switch_objects::kSysDescrOid,
-                           u"1.3.6.1.2.1.1.5.0"_s};
+    const QStringList oids{
+        kModelOid,          kVlanOid + u"3"_s,  kVlanOid + u"18"_s,           kLinkOid + u"14"_s,
+        kLinkOid + u"15"_s, kLinkOid + u"19"_s, switch_objects::kSysDescrOid, u"1.3.6.1.2.1.1.5.0"_s};
 
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"MIBS"_s, QString()); // numeric names, no MIB files needed
     process.setProcessEnvironment(env);
-    process.start(snmpget, QStringList{u"-v2c"_s, u"-c"_s, u"public"_s, u"-On"_s, u"-t"_s, u"2"_s, u"-r"_s, u"1"_s,
-                                       u"127.0.0.1:%1"_s.arg(sim.snmpPort)}
-                               + oids);
+    process.start(snmpget,
+                  QStringList{u"-v2c"_s, u"-c"_s, u"public"_s, u"-On"_s, u"-t"_s, u"2"_s, u"-r"_s, u"1"_s,
+                              u"127.0.0.1:%1"_s.arg(sim.snmpPort)}
+                      + oids);
     QVERIFY(process.waitForFinished(30000));
     const QString out = QString::fromUtf8(process.readAllStandardOutput());
     QVERIFY2(process.exitCode() == 0, qPrintable(out + QString::fromUtf8(process.readAllStandardError())));
@@ -494,8 +498,9 @@ void TestSwitchSim::snmpgetAgrees()
     // The controller's own client reads the same values.
     auto session = snmp::Session::open(QHostAddress::LocalHost, sim.snmpPort, "public");
     QVERIFY(session);
-    const QStringList ours{u"CBS250-16T-2G"_s, u"4"_s, u"1"_s, u"1"_s, u"2"_s, u"noSuchInstance"_s,
-                           u"CBS250-16T-2G Managed Switch"_s, u"noSuchInstance"_s};
+    const QStringList ours{
+        u"CBS250-16T-2G"_s, u"4"_s, u"1"_s, u"1"_s, u"2"_s, u"noSuchInstance"_s, u"CBS250-16T-2G Managed Switch"_s,
+        u"noSuchInstance"_s};
     for (qsizetype i = 0; i < oids.size(); ++i) {
         const auto answer = runTask(session->get(oids[i]));
         QVERIFY(answer && answer->ok);
@@ -506,8 +511,8 @@ void TestSwitchSim::snmpgetAgrees()
     QProcess next;
     next.setProcessEnvironment(env);
     next.start(QStandardPaths::findExecutable(u"snmpgetnext"_s),
-               {u"-v2c"_s, u"-c"_s, u"public"_s, u"-t"_s, u"2"_s, u"-r"_s, u"0"_s,
-                u"127.0.0.1:%1"_s.arg(sim.snmpPort), kLinkOid + u"1"_s});
+               {u"-v2c"_s, u"-c"_s, u"public"_s, u"-t"_s, u"2"_s, u"-r"_s, u"0"_s, u"127.0.0.1:%1"_s.arg(sim.snmpPort),
+                kLinkOid + u"1"_s});
     QVERIFY(next.waitForFinished(30000));
     QVERIFY2(QString::fromUtf8(next.readAllStandardError()).contains(u"genError"_s), "no error answer to GETNEXT");
     QCOMPARE(sim.stop(), 0);
@@ -549,7 +554,8 @@ void TestSwitchSim::optionErrors()
     // Free ports, so a wrongly accepted option starts a process that the
     // timeout below catches instead of failing on a busy default port.
     QProcess process;
-    process.start(QStringLiteral(LUMENO_SWITCH_SIM), QStringList{u"--cli-port"_s, u"0"_s, u"--snmp-port"_s, u"0"_s} + args);
+    process.start(QStringLiteral(LUMENO_SWITCH_SIM),
+                  QStringList{u"--cli-port"_s, u"0"_s, u"--snmp-port"_s, u"0"_s} + args);
     if (!process.waitForFinished(10000)) {
         process.kill();
         process.waitForFinished(5000);

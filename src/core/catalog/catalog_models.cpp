@@ -2,8 +2,8 @@
 #include "catalog/catalog_log.h"
 
 #include "common/diagnostics.h"
-#include "store/settings_store.h"
 #include "site/site_rules.h"
+#include "store/settings_store.h"
 
 #include <QMetaProperty>
 #include <QPointer>
@@ -119,8 +119,8 @@ private:
 
 // ---- what the three lists share ----
 
-CatalogListModel::CatalogListModel(const QMetaObject &record, const char *nameField, QString key,
-                                   const char *listName, SettingsStore *store, QObject *parent)
+CatalogListModel::CatalogListModel(const QMetaObject &record, const char *nameField, QString key, const char *listName,
+                                   SettingsStore *store, QObject *parent)
     : QAbstractListModel(parent)
     , m_store(store)
     , m_key(std::move(key))
@@ -191,7 +191,8 @@ void CatalogListModel::setReadable(bool readable)
     m_readable = readable;
     if (!readable) {
         diag::err(QStringLiteral("catalog: the list stored under %1 cannot be read; it is left as it is and will "
-                                 "not be overwritten").arg(m_key));
+                                 "not be overwritten")
+                      .arg(m_key));
     }
     Q_EMIT readableChanged();
 }
@@ -260,8 +261,7 @@ qsizetype CatalogListModel::removeRecords(QList<Record> &list, Match match)
 
 ZoneNamesModel::ZoneNamesModel(SettingsStore *store, QObject *parent)
     : CatalogListModel(ZoneInfo::staticMetaObject, "zoneName", kZoneKey, "zone list", store, parent)
-{
-}
+{ }
 
 int ZoneNamesModel::rowCount(const QModelIndex &parent) const
 {
@@ -343,8 +343,7 @@ QCoro::Task<bool> ZoneNamesModel::storeZoneNames()
 
 DisplayInfoModel::DisplayInfoModel(SettingsStore *store, QObject *parent)
     : CatalogListModel(DisplayInfo::staticMetaObject, "displayName", kDisplayKey, "display list", store, parent)
-{
-}
+{ }
 
 int DisplayInfoModel::rowCount(const QModelIndex &parent) const
 {
@@ -396,7 +395,8 @@ QCoro::Task<> DisplayInfoModel::loadDisplayInfo()
 // which is a search: an edit takes the first record with it.
 void DisplayInfoModel::editDisplayName(int rxID, const QString &displayName)
 {
-    const auto it = std::find_if(m_displays.begin(), m_displays.end(), [rxID](const DisplayInfo &d) { return d.rxID == rxID; });
+    const auto it
+        = std::find_if(m_displays.begin(), m_displays.end(), [rxID](const DisplayInfo &d) { return d.rxID == rxID; });
     if (it == m_displays.end())
         return;
     it->displayName = displayName;
@@ -436,8 +436,7 @@ QCoro::Task<bool> storeZonesAndDisplays(ZoneNamesModel *zones, DisplayInfoModel 
 
 SourceNamesModel::SourceNamesModel(SettingsStore *store, QObject *parent)
     : CatalogListModel(SourceInfo::staticMetaObject, "sourceName", kSourceKey, "video source list", store, parent)
-{
-}
+{ }
 
 int SourceNamesModel::rowCount(const QModelIndex &parent) const
 {

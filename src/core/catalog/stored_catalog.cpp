@@ -79,7 +79,8 @@ const ZoneInfo *StoredCatalog::zone(int zoneID) const
 
 const ZoneInfo *StoredCatalog::zone(const QString &name, bool *ambiguous) const
 {
-    return findIn(zones, [&name](const ZoneInfo &z) { return z.zoneName == name; }, ambiguous);
+    return findIn(
+        zones, [&name](const ZoneInfo &z) { return z.zoneName == name; }, ambiguous);
 }
 
 const DisplayInfo *StoredCatalog::display(int rxID) const
@@ -89,7 +90,8 @@ const DisplayInfo *StoredCatalog::display(int rxID) const
 
 const DisplayInfo *StoredCatalog::display(const QString &name, bool *ambiguous) const
 {
-    return findIn(displays, [&name](const DisplayInfo &d) { return d.displayName == name; }, ambiguous);
+    return findIn(
+        displays, [&name](const DisplayInfo &d) { return d.displayName == name; }, ambiguous);
 }
 
 const SourceInfo *StoredCatalog::source(int sourceID) const
@@ -99,5 +101,6 @@ const SourceInfo *StoredCatalog::source(int sourceID) const
 
 const SourceInfo *StoredCatalog::source(const QString &name, bool *ambiguous) const
 {
-    return findIn(sources, [&name](const SourceInfo &s) { return s.sourceName == name; }, ambiguous);
+    return findIn(
+        sources, [&name](const SourceInfo &s) { return s.sourceName == name; }, ambiguous);
 }

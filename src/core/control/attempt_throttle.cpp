@@ -21,8 +21,7 @@ qint64 monotonicMs()
 AttemptThrottle::AttemptThrottle(Limits limits, Clock clock)
     : m_limits(limits)
     , m_clock(clock ? std::move(clock) : Clock(monotonicMs))
-{
-}
+{ }
 
 std::chrono::milliseconds AttemptThrottle::tryAttempt(const QString &peer)
 {

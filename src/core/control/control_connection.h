@@ -60,9 +60,9 @@ public:
     void abort();
 
 Q_SIGNALS:
-    void readyRead();   // input came, or the input ended
+    void readyRead(); // input came, or the input ended
     void outputTaken(); // the kernel took some of the output
-    void closed();      // the descriptor is closed (emitted once)
+    void closed(); // the descriptor is closed (emitted once)
 
 private:
     void onReadable();

@@ -65,8 +65,7 @@ class Reader
 public:
     explicit Reader(QString text)
         : m_text(std::move(text))
-    {
-    }
+    { }
 
     void skipBlanks()
     {
@@ -233,9 +232,8 @@ Parsed parse(QByteArrayView line)
                                        "or ROUTE ALL <source>"));
         }
         if (command.verb != Command::Verb::RouteAll) {
-            const auto target = reader.reference(command.verb == Command::Verb::RouteZone ? QStringLiteral("zone")
-                                                                                           : QStringLiteral("display"),
-                                                 &error);
+            const auto target = reader.reference(
+                command.verb == Command::Verb::RouteZone ? QStringLiteral("zone") : QStringLiteral("display"), &error);
             if (!target)
                 return fail(error + QStringLiteral("; usage: ") + usage);
             command.target = *target;

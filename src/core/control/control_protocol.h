@@ -32,7 +32,7 @@ public:
 
 private:
     QByteArray m_buffer;
-    qsizetype m_start = 0;   // where the next line begins
+    qsizetype m_start = 0; // where the next line begins
     qsizetype m_scanned = 0; // searched for an end up to here
     bool m_overLimit = false;
 };
@@ -50,9 +50,9 @@ struct Command
 {
     enum class Verb { Auth, ListZones, ListDisplays, ListSources, RouteDisplay, RouteZone, RouteAll, Status, Quit };
     Verb verb = Verb::Status;
-    QString token;     // Auth: the rest of the line, as sent
-    Reference target;  // RouteDisplay, RouteZone
-    Reference source;  // every Route
+    QString token; // Auth: the rest of the line, as sent
+    Reference target; // RouteDisplay, RouteZone
+    Reference source; // every Route
 
     bool operator==(const Command &) const = default;
 };

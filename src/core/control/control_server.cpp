@@ -1,14 +1,14 @@
 #include "control/control_server.h"
 
-#include "control/control_protocol.h"
-#include "common/diagnostics.h"
-#include "store/installation.h"
-#include "switch/route_tracker.h"
-#include "store/settings_store.h"
-#include "site/site_rules.h"
-#include "monitor/snmp_model.h"
 #include "catalog/stored_catalog.h"
+#include "common/diagnostics.h"
+#include "control/control_protocol.h"
+#include "monitor/snmp_model.h"
+#include "site/site_rules.h"
+#include "store/installation.h"
+#include "store/settings_store.h"
 #include "switch/route_requests.h"
+#include "switch/route_tracker.h"
 
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
@@ -85,21 +85,21 @@ struct ControlServer::Client : std::enable_shared_from_this<ControlServer::Clien
 {
     ControlConnection *connection = nullptr; // deleted by reap()
     QString address; // address:port, for people
-    QString host;    // the address the AUTH throttle counts by
+    QString host; // the address the AUTH throttle counts by
     control::LineSplitter input;
     bool authenticated = false;
-    bool busy = false;     // a token check is under way: the next lines wait
-    bool holding = false;  // a refused AUTH's answer is held back: the next lines wait
-    bool closing = false;  // no more input is read nor output written
+    bool busy = false; // a token check is under way: the next lines wait
+    bool holding = false; // a refused AUTH's answer is held back: the next lines wait
+    bool closing = false; // no more input is read nor output written
     bool turnQueued = false;
-    bool outputWatched = false;  // a check of a stalled output is due
-    int failedAuths = 0;         // AUTH lines on this connection without success
+    bool outputWatched = false; // a check of a stalled output is due
+    int failedAuths = 0; // AUTH lines on this connection without success
     QElapsedTimer connected;
     bool deadlinePassed = false; // the AUTH deadline passed during a check
 };
 
-ControlServer::ControlServer(SettingsStore *store, Installation *installation, SnmpModel *snmp,
-                             RouteRequests *routes, QObject *parent)
+ControlServer::ControlServer(SettingsStore *store, Installation *installation, SnmpModel *snmp, RouteRequests *routes,
+                             QObject *parent)
     : QObject(parent)
     , m_store(store)
     , m_installation(installation)
@@ -318,9 +318,9 @@ QCoro::Task<> ControlServer::authenticate(std::weak_ptr<Client> weak, QString to
     // Refused before any hash is computed: however many connections it
     // opens, one address gets a handful of checks a minute.
     if (const auto wait = m_authThrottle.tryAttempt(client->host); wait.count() > 0) {
-        m_refusals.note(QStringLiteral("AUTH tries refused unchecked (too many attempts from one address)"),
-                        QStringLiteral("%1: AUTH refused unchecked: too many attempts from %2")
-                            .arg(client->address, client->host));
+        m_refusals.note(
+            QStringLiteral("AUTH tries refused unchecked (too many attempts from one address)"),
+            QStringLiteral("%1: AUTH refused unchecked: too many attempts from %2").arg(client->address, client->host));
         // Answered after a pause: a guesser hammering away gets an answer a
         // second per connection, not thousands, and costs next to nothing.
         client->holding = true;
@@ -329,8 +329,10 @@ QCoro::Task<> ControlServer::authenticate(std::weak_ptr<Client> weak, QString to
             if (!c)
                 return;
             c->holding = false;
-            refuseAuth(*c, QStringLiteral("ERR AUTH refused: too many attempts, wait %1 s")
-                               .arg(AttemptThrottle::waitSeconds(m_authThrottle.waitBefore(c->host))), true);
+            refuseAuth(*c,
+                       QStringLiteral("ERR AUTH refused: too many attempts, wait %1 s")
+                           .arg(AttemptThrottle::waitSeconds(m_authThrottle.waitBefore(c->host))),
+                       true);
             process(c);
         });
         co_return;
@@ -379,8 +381,8 @@ void ControlServer::refuseAuth(Client &client, const QString &reply, bool thrott
         send(client, {line(reply)});
         return;
     }
-    closeWithReason(client, (throttled ? reply : reply + QStringLiteral("; closing after %1 tries").arg(kMaxAuthTries))
-                                .toUtf8());
+    closeWithReason(
+        client, (throttled ? reply : reply + QStringLiteral("; closing after %1 tries").arg(kMaxAuthTries)).toUtf8());
 }
 
 // Closes the client that has waited longest without authenticating (not
@@ -404,9 +406,11 @@ bool ControlServer::makeRoom(const Client &newcomer)
 
 void ControlServer::closeUnauthenticated(Client &client)
 {
-    m_refusals.note(QStringLiteral("clients closed (not authenticated in time)"),
-                    QStringLiteral("%1 closed: not authenticated within %2 s").arg(client.address, seconds(m_authDeadlineMs)));
-    closeWithReason(client, QStringLiteral("ERR not authenticated within %1 s; closing").arg(seconds(m_authDeadlineMs)).toUtf8());
+    m_refusals.note(
+        QStringLiteral("clients closed (not authenticated in time)"),
+        QStringLiteral("%1 closed: not authenticated within %2 s").arg(client.address, seconds(m_authDeadlineMs)));
+    closeWithReason(
+        client, QStringLiteral("ERR not authenticated within %1 s; closing").arg(seconds(m_authDeadlineMs)).toUtf8());
 }
 
 QList<QByteArray> ControlServer::reply(const Client &client, const control::Command &command)
@@ -433,8 +437,8 @@ QList<QByteArray> ControlServer::reply(const Client &client, const control::Comm
         for (const ZoneInfo &zone : catalog.zones) {
             lines.append(line(QStringLiteral("ZONE %1 %2 DISPLAYS %3")
                                   .arg(zone.zoneID)
-                                  .arg(control::quoted(zone.zoneName), numberList(catalog::zoneRxIDs(catalog.displays,
-                                                                                                  zone.zoneID)))));
+                                  .arg(control::quoted(zone.zoneName),
+                                       numberList(catalog::zoneRxIDs(catalog.displays, zone.zoneID)))));
         }
         lines.append(line(QStringLiteral("OK LIST ZONES %1").arg(catalog.zones.size())));
         return lines;
@@ -503,9 +507,10 @@ QList<QByteArray> ControlServer::routeReply(const Client &client, const control:
     const SourceInfo *source = command.source.number ? catalog.source(*command.source.number)
                                                      : catalog.source(command.source.name, &ambiguous);
     if (!source) {
-        return refuse(ambiguous ? QStringLiteral("more than one source is named %1: give its number")
-                                      .arg(describe(command.source))
-                                : QStringLiteral("no source %1").arg(describe(command.source)));
+        return refuse(
+            ambiguous
+                ? QStringLiteral("more than one source is named %1: give its number").arg(describe(command.source))
+                : QStringLiteral("no source %1").arg(describe(command.source)));
     }
 
     RouteRequests::Order order;
@@ -515,9 +520,10 @@ QList<QByteArray> ControlServer::routeReply(const Client &client, const control:
         const DisplayInfo *display = command.target.number ? catalog.display(*command.target.number)
                                                            : catalog.display(command.target.name, &ambiguous);
         if (!display) {
-            return refuse(ambiguous ? QStringLiteral("more than one display is named %1: give its number")
-                                          .arg(describe(command.target))
-                                    : QStringLiteral("no display %1").arg(describe(command.target)));
+            return refuse(
+                ambiguous
+                    ? QStringLiteral("more than one display is named %1: give its number").arg(describe(command.target))
+                    : QStringLiteral("no display %1").arg(describe(command.target)));
         }
         order.kind = RouteRequests::Order::Kind::Display;
         order.rxID = display->rxID;
@@ -525,9 +531,10 @@ QList<QByteArray> ControlServer::routeReply(const Client &client, const control:
         const ZoneInfo *zone = command.target.number ? catalog.zone(*command.target.number)
                                                      : catalog.zone(command.target.name, &ambiguous);
         if (!zone) {
-            return refuse(ambiguous ? QStringLiteral("more than one zone is named %1: give its number")
-                                          .arg(describe(command.target))
-                                    : QStringLiteral("no zone %1").arg(describe(command.target)));
+            return refuse(
+                ambiguous
+                    ? QStringLiteral("more than one zone is named %1: give its number").arg(describe(command.target))
+                    : QStringLiteral("no zone %1").arg(describe(command.target)));
         }
         order.kind = RouteRequests::Order::Kind::Zone;
         order.zoneID = zone->zoneID;
@@ -583,7 +590,9 @@ QList<QByteArray> ControlServer::statusReply() const
                 latest && (latest->isPending() || latest->hasFailed()))
                 route = QStringLiteral("ROUTE %1 %2").arg(latest->number).arg(stateWord(latest->state));
         }
-        lines.append(line(QStringLiteral("DISPLAY %1 %2 %3").arg(display.rxID).arg(displayState(display.rxID, catalog, counts), route)));
+        lines.append(line(QStringLiteral("DISPLAY %1 %2 %3")
+                              .arg(display.rxID)
+                              .arg(displayState(display.rxID, catalog, counts), route)));
     }
     const QString answering = !m_switchAnswering ? QStringLiteral("UNKNOWN")
         : *m_switchAnswering                     ? QStringLiteral("ANSWERING")
@@ -721,7 +730,8 @@ void ControlServer::onPollFinished(bool complete, const QStringList &vlans, cons
 {
     if (m_switchAnswering != complete) {
         m_switchAnswering = complete;
-        broadcast(line(complete ? QStringLiteral("EVENT SWITCH ANSWERING") : QStringLiteral("EVENT SWITCH NOT ANSWERING")));
+        broadcast(
+            line(complete ? QStringLiteral("EVENT SWITCH ANSWERING") : QStringLiteral("EVENT SWITCH NOT ANSWERING")));
     }
     if (!complete)
         return;

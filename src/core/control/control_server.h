@@ -35,9 +35,13 @@ class SettingsStore;
 class SnmpModel;
 struct RouteInfo;
 struct StoredCatalog;
-namespace site { struct StoredCounts; }
+namespace site {
+struct StoredCounts;
+}
 
-namespace control { struct Command; }
+namespace control {
+struct Command;
+}
 
 class ControlServer : public QObject
 {

@@ -3,16 +3,15 @@
 #include "monitor/monitor_log.h"
 
 #include "common/diagnostics.h"
-#include "store/installation.h"
-#include "store/settings_store.h"
-#include "site/site_rules.h"
 #include "monitor/snmp/snmp_session.h"
 #include "monitor/switch_objects.h"
+#include "site/site_rules.h"
+#include "store/installation.h"
+#include "store/settings_store.h"
 
 #include <QHostAddress>
 #include <QMetaEnum>
 #include <QPointer>
-
 
 using namespace std::chrono_literals;
 
@@ -83,8 +82,7 @@ SnmpModel::SnmpModel(SettingsStore *store, Installation *installation, QObject *
     : QObject(parent)
     , m_store(store)
     , m_installation(installation)
-{
-}
+{ }
 
 SnmpModel::~SnmpModel() = default;
 
@@ -121,8 +119,8 @@ std::optional<QHostAddress> SnmpModel::parseAddress(const QString &text)
 std::unique_ptr<snmp::Session> SnmpModel::openSession(const QHostAddress &address, QString *error) const
 {
     QString why;
-    auto session = snmp::Session::open(address, m_installation->snmpPort(),
-                                       m_installation->snmpCommunity().toUtf8(), &why);
+    auto session
+        = snmp::Session::open(address, m_installation->snmpPort(), m_installation->snmpCommunity().toUtf8(), &why);
     if (!session) {
         diag::err(QStringLiteral("snmp: no session to %1: %2").arg(address.toString(), why));
         *error = QStringLiteral("No SNMP socket could be opened: ") + why;
@@ -168,9 +166,9 @@ QCoro::Task<QString> SnmpModel::getModel(const QString &address)
                     why = QStringLiteral("The detected model %1 could not be written to the settings file")
                               .arg(m_switchModel);
             } else {
-                why = answer.answered ? QStringLiteral("The switch at %1 did not name its model: %2")
-                                            .arg(addressText, answer.error)
-                                      : failedRequest(addressText, false, answer.error);
+                why = answer.answered
+                    ? QStringLiteral("The switch at %1 did not name its model: %2").arg(addressText, answer.error)
+                    : failedRequest(addressText, false, answer.error);
             }
         }
     } else {
@@ -275,7 +273,8 @@ QCoro::Task<> SnmpModel::pollVlanMembership()
     const QString model = m_switchModel;
     const QList<int> indexes = switch_objects::interfaceIndexes(model);
     const int count = int(indexes.size());
-    const QString switchKey = QStringLiteral("%1:%2 %3").arg(m_switchAddress).arg(m_installation->snmpPort()).arg(model);
+    const QString switchKey
+        = QStringLiteral("%1:%2 %3").arg(m_switchAddress).arg(m_installation->snmpPort()).arg(model);
     if (m_vlanMemory.switchKey != switchKey)
         m_vlanMemory = VlanMemory{switchKey, std::nullopt, {}};
 
@@ -285,13 +284,13 @@ QCoro::Task<> SnmpModel::pollVlanMembership()
     const auto noteVlanObject = [&] {
         const auto lldp = gave.count(VlanObject::Lldp);
         const auto qbridge = gave.count(VlanObject::QBridge);
-        m_lastVlanObject = lldp == 0 && qbridge == 0 ? QString()
+        m_lastVlanObject = lldp == 0 && qbridge == 0
+            ? QString()
             : switch_objects::vlanObjectName(lldp >= qbridge ? VlanObject::Lldp : VlanObject::QBridge);
     };
     for (int port = 1; port <= count; ++port) {
         std::optional<VlanObject> object;
-        const snmp::GetResult answer
-            = co_await readPortVlan(session.get(), port, indexes.at(port - 1), &object);
+        const snmp::GetResult answer = co_await readPortVlan(session.get(), port, indexes.at(port - 1), &object);
         if (!self)
             co_return;
         if (!answer.ok) {
@@ -347,8 +346,9 @@ QCoro::Task<> SnmpModel::pollVlanMembership()
     m_txCount = presentCount - network - vlan2 + 1;
     m_lastCompletePoll = site::PollResult{m_switchModel, m_portVlans, m_rxCount, m_txCount, m_portPresent};
     const Status outcome = outcomeForModel(m_switchModel);
-    settle(outcome, outcome == Status::NoSwitch ? QStringLiteral("The last synchronisation found no supported switch")
-                                                : QString());
+    settle(outcome,
+           outcome == Status::NoSwitch ? QStringLiteral("The last synchronisation found no supported switch")
+                                       : QString());
     emit changed();
     emit pollFinished(true, m_portVlans, m_portLinkStates, m_portPresent);
 }

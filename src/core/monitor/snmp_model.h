@@ -10,15 +10,18 @@
 #include <QStringList>
 #include <QTimer>
 
-#include "site/site_rules.h"
 #include "monitor/switch_objects.h"
+#include "site/site_rules.h"
 
 #include <chrono>
 #include <memory>
 #include <optional>
 
 class QHostAddress;
-namespace snmp { class Session; struct GetResult; }
+namespace snmp {
+class Session;
+struct GetResult;
+} // namespace snmp
 
 class SettingsStore;
 class Installation;
@@ -50,13 +53,13 @@ public:
     // period Detecting, otherwise the outcome of the detection or poll that
     // ended last.
     enum class Status {
-        Idle,        // nothing has ended yet
-        Detecting,   // a detection's busy period (`scanning`)
-        Found,       // a switch of a supported family answered (or, for a
-                     // poll, is stored as detected)
+        Idle, // nothing has ended yet
+        Detecting, // a detection's busy period (`scanning`)
+        Found, // a switch of a supported family answered (or, for a
+               // poll, is stored as detected)
         Unsupported, // the model text names no supported family
-        NoSwitch,    // no supported switch answered: switchModel holds the
-                     // failure text, errorString says why when it is known
+        NoSwitch, // no supported switch answered: switchModel holds the
+                  // failure text, errorString says why when it is known
     };
     Q_ENUM(Status)
 

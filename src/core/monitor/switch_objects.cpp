@@ -44,7 +44,8 @@ QCoro::Task<ModelReading> readModel(snmp::Session *session)
     static const QRegularExpression blank(QStringLiteral("\\s+"));
     const QString firstWord = descr.exception ? QString() : descr.value.trimmed().section(blank, 0, 0);
     if (firstWord.isEmpty())
-        co_return ModelReading{false, true, {}, {}, QStringLiteral("neither entPhysicalName nor sysDescr.0 names a model")};
+        co_return ModelReading{
+            false, true, {}, {}, QStringLiteral("neither entPhysicalName nor sysDescr.0 names a model")};
     co_return ModelReading{true, true, firstWord, QStringLiteral("sysDescr"), {}};
 }
 

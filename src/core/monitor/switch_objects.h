@@ -7,7 +7,9 @@
 #include <QList>
 #include <QString>
 
-namespace snmp { class Session; }
+namespace snmp {
+class Session;
+}
 
 namespace switch_objects {
 
@@ -39,7 +41,7 @@ struct ModelReading
     bool answered = false; // the switch answered at all
     QString model;
     QString source; // "entPhysicalName" or "sysDescr", when ok
-    QString error;  // why not, when not ok
+    QString error; // why not, when not ok
 };
 
 // Reads the model text: entPhysicalName, or the first word of sysDescr.0

@@ -1,8 +1,8 @@
 #include "site/site_rules.h"
 #include "site/site_log.h"
 
-#include "store/settings_store.h"
 #include "common/wording.h"
+#include "store/settings_store.h"
 
 #include <QPointer>
 #include <QRegularExpression>
@@ -142,8 +142,7 @@ QString countsProblem(const QString &detectedModel, const std::optional<PollResu
 SiteRules::SiteRules(SettingsStore *store, QObject *parent)
     : QObject(parent)
     , m_store(store)
-{
-}
+{ }
 
 QCoro::Task<> SiteRules::reload()
 {

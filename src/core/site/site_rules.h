@@ -43,8 +43,14 @@ std::optional<int> displayPort(const StoredCounts &counts, int rxID);
 // are absent or give an empty or inverted range.
 std::optional<QString> allDisplaysRange(const StoredCounts &counts);
 
-constexpr int vlanOfSource(int sourceID) { return sourceID + 1; }
-constexpr int sourceOfVlan(int vlan) { return vlan - 1; }
+constexpr int vlanOfSource(int sourceID)
+{
+    return sourceID + 1;
+}
+constexpr int sourceOfVlan(int vlan)
+{
+    return vlan - 1;
+}
 
 // What a port carries in the base layout, by its VLAN text: VLAN 1 is the
 // network, VLAN 2 a receiver on every port but port 1, anything else a
@@ -69,11 +75,11 @@ std::optional<QHostAddress> parseSwitchAddress(const QString &text);
 // may; otherwise one sentence for the administrator saying why not.
 struct PollResult
 {
-    QString model;        // the model text the poll was made for
-    QStringList vlans;    // one VLAN text per port asked
+    QString model; // the model text the poll was made for
+    QStringList vlans; // one VLAN text per port asked
     int rxCount = 0;
     int txCount = 0;
-    QList<bool> present;  // per port asked; empty: every port present
+    QList<bool> present; // per port asked; empty: every port present
 };
 QString countsProblem(const QString &detectedModel, const std::optional<PollResult> &poll);
 

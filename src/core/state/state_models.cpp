@@ -1,13 +1,12 @@
 #include "state/state_models.h"
 #include "state/state_log.h"
 
-#include "store/settings_store.h"
 #include "site/site_rules.h"
+#include "store/settings_store.h"
 
 UserInterfaceModel::UserInterfaceModel(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 void UserInterfaceModel::setZoneToShow(int zoneID)
 {
@@ -49,8 +48,7 @@ void UserInterfaceModel::hideIP()
 SwitchingModel::SwitchingModel(SettingsStore *store, QObject *parent)
     : QObject(parent)
     , m_store(store)
-{
-}
+{ }
 
 void SwitchingModel::selectPort(const QString &port)
 {

@@ -56,8 +56,8 @@ const char *const kControlToken = "controlToken";
 
 QByteArray derive(const QString &password, const QByteArray &salt, int iterations, qsizetype length)
 {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt,
-                                              iterations, quint64(length));
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations,
+                                              quint64(length));
 }
 
 // Looks at every byte whatever the first difference, so the time taken
@@ -92,8 +92,8 @@ bool matchesAsBackgroundWork(const QString &entered, const QByteArray &salt, int
 
 QByteArray strictBase64(const std::string &text)
 {
-    const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(text),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded
+        = QByteArray::fromBase64Encoding(QByteArray::fromStdString(text), QByteArray::AbortOnBase64DecodingErrors);
     return decoded ? *decoded : QByteArray();
 }
 
@@ -125,18 +125,18 @@ bool readPort(const Json &doc, const char *key, quint16 *out, QString *problem, 
 
 // A salted hash as the file holds it: {algorithm, iterations, salt, hash}.
 // Absent or null leaves the outputs empty.
-bool readHash(const Json &doc, const char *key, QByteArray *salt, QByteArray *hash, int *iterations,
-              QString *problem)
+bool readHash(const Json &doc, const char *key, QByteArray *salt, QByteArray *hash, int *iterations, QString *problem)
 {
     const auto it = doc.find(key);
     if (it == doc.end() || it->is_null())
         return true;
     const bool shaped = it->is_object() && it->value("algorithm", "") == "pbkdf2-sha256" && it->contains("salt")
-        && (*it)["salt"].is_string() && it->contains("hash") && (*it)["hash"].is_string()
-        && it->contains("iterations") && (*it)["iterations"].is_number_integer();
+        && (*it)["salt"].is_string() && it->contains("hash") && (*it)["hash"].is_string() && it->contains("iterations")
+        && (*it)["iterations"].is_number_integer();
     if (!shaped) {
-        *problem = QStringLiteral("\"%1\" must be an object with algorithm \"pbkdf2-sha256\", salt, hash and iterations")
-                       .arg(QLatin1String(key));
+        *problem
+            = QStringLiteral("\"%1\" must be an object with algorithm \"pbkdf2-sha256\", salt, hash and iterations")
+                  .arg(QLatin1String(key));
         return false;
     }
     *salt = strictBase64((*it)["salt"].get<std::string>());
@@ -178,8 +178,7 @@ bool makeHash(const QString &secret, int iterations, QByteArray *salt, QByteArra
 Installation::Installation(QString filePath, QObject *parent)
     : QObject(parent)
     , m_filePath(std::move(filePath))
-{
-}
+{ }
 
 QString Installation::defaultFilePath()
 {
@@ -194,8 +193,7 @@ QString Installation::missingAdminPasswordHint()
 
 bool Installation::isSingleLine(const QString &text)
 {
-    return !text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n'))
-        && !text.contains(QChar(0));
+    return !text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n')) && !text.contains(QChar(0));
 }
 
 bool Installation::load(QString *error)
@@ -249,9 +247,9 @@ bool Installation::load(QString *error)
     const auto admin = doc.find(kAdminPassword);
     if (admin != doc.end() && !admin->is_null()) {
         const bool shaped = admin->is_object() && admin->value("algorithm", "") == "pbkdf2-sha256"
-            && admin->contains("salt") && (*admin)["salt"].is_string()
-            && admin->contains("hash") && (*admin)["hash"].is_string()
-            && admin->contains("iterations") && (*admin)["iterations"].is_number_integer();
+            && admin->contains("salt") && (*admin)["salt"].is_string() && admin->contains("hash")
+            && (*admin)["hash"].is_string() && admin->contains("iterations")
+            && (*admin)["iterations"].is_number_integer();
         if (shaped) {
             salt = strictBase64((*admin)["salt"].get<std::string>());
             hash = strictBase64((*admin)["hash"].get<std::string>());

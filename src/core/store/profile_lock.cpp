@@ -6,8 +6,7 @@
 
 ProfileLock::ProfileLock(QStringList files)
     : m_files(std::move(files))
-{
-}
+{ }
 
 ProfileLock::~ProfileLock() = default;
 
@@ -38,18 +37,17 @@ ProfileLock::Outcome ProfileLock::take(QString *message)
             continue;
         }
         if (lock->error() != QLockFile::LockFailedError)
-            return fail(Outcome::Failed,
-                        QStringLiteral("cannot lock %1: %2 cannot be written")
-                            .arg(file, path));
+            return fail(Outcome::Failed, QStringLiteral("cannot lock %1: %2 cannot be written").arg(file, path));
         qint64 pid = 0;
         QString host;
         QString program;
         if (!lock->getLockInfo(&pid, &host, &program))
             return fail(Outcome::InUse, QStringLiteral("%1 is in use by another program (lock %2)").arg(file, path));
-        return fail(Outcome::InUse, QStringLiteral("%1 is in use by %2 (pid %3 on %4)")
-                                        .arg(file, program.isEmpty() ? QStringLiteral("another program") : program)
-                                        .arg(pid)
-                                        .arg(host.isEmpty() ? QStringLiteral("an unknown host") : host));
+        return fail(Outcome::InUse,
+                    QStringLiteral("%1 is in use by %2 (pid %3 on %4)")
+                        .arg(file, program.isEmpty() ? QStringLiteral("another program") : program)
+                        .arg(pid)
+                        .arg(host.isEmpty() ? QStringLiteral("an unknown host") : host));
     }
     return Outcome::Taken;
 }

@@ -20,8 +20,8 @@ class ProfileLock
 {
 public:
     enum class Outcome {
-        Taken,  // every file is ours until this object goes
-        InUse,  // another program holds one of them
+        Taken, // every file is ours until this object goes
+        InUse, // another program holds one of them
         Failed, // a lock file cannot be made (no folder, no permission)
     };
 

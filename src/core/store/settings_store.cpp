@@ -9,13 +9,10 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
-
-
 SettingsStore::SettingsStore(QString filePath, QObject *parent)
     : QObject(parent)
     , m_filePath(std::move(filePath))
-{
-}
+{ }
 
 QString SettingsStore::defaultFilePath()
 {
@@ -38,7 +35,9 @@ QCoro::Task<bool> SettingsStore::obtain()
     if (!m_ready) {
         const QString before = m_loadError;
         m_ready = loadNow();
-        qCDebug(lcStore).noquote() << (m_ready ? QStringLiteral("settings loaded from ") : QStringLiteral("settings not loaded from ")) + m_filePath;
+        qCDebug(lcStore).noquote() << (m_ready ? QStringLiteral("settings loaded from ")
+                                               : QStringLiteral("settings not loaded from "))
+                + m_filePath;
         // The poll obtains every few seconds: a file that stays broken is
         // said once, a new failure (or a repair) again.
         if (!m_ready && m_loadError != m_reportedError)

@@ -11,8 +11,7 @@
 RouteLog::RouteLog(QString filePath, qint64 maxBytes)
     : m_filePath(std::move(filePath))
     , m_maxBytes(maxBytes)
-{
-}
+{ }
 
 QString RouteLog::pathBeside(const QString &settingsFile)
 {
@@ -24,8 +23,8 @@ bool RouteLog::append(const QByteArray &jsonLine)
     const QByteArray line = jsonLine + '\n';
     const auto fail = [this](const QString &why) {
         if (!m_failing)
-            diag::err(QStringLiteral("route log %1: %2; routes are not logged until it can be written")
-                          .arg(m_filePath, why));
+            diag::err(
+                QStringLiteral("route log %1: %2; routes are not logged until it can be written").arg(m_filePath, why));
         m_failing = true;
         return false;
     };
@@ -57,10 +56,9 @@ bool RouteLog::append(const QByteArray &jsonLine)
     // One write call per line, so a reader never sees half a line.
     const qint64 written = m_writer ? m_writer(file, bytes) : file.write(bytes);
     if (written != bytes.size()) {
-        const QString why = written < 0 ? file.errorString()
-                                        : QStringLiteral("only %1 of %2 bytes could be written (is the disk full?)")
-                                              .arg(written)
-                                              .arg(bytes.size());
+        const QString why = written < 0
+            ? file.errorString()
+            : QStringLiteral("only %1 of %2 bytes could be written (is the disk full?)").arg(written).arg(bytes.size());
         // Part of the line may have landed (a full disk takes what fits):
         // cut the file back to where it ended.
         if (file.size() != before && !file.resize(before))

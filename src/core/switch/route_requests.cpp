@@ -201,9 +201,9 @@ QCoro::Task<> RouteRequests::routeRequest(int vlan)
         diag::out(QByteArrayLiteral("switch all in ZONE\n"));
         const QList<int> rxIDs = catalog::zoneRxIDs(displays->displays(), zone);
         // A list that cannot be read is not a zone without displays.
-        const QString why = !displays->isReadable()   ? kDisplaysUnreadable
-            : !site::displayPort(counts, 1) ? kNoTxForZone
-                                            : QString();
+        const QString why = !displays->isReadable() ? kDisplaysUnreadable
+            : !site::displayPort(counts, 1)         ? kNoTxForZone
+                                                    : QString();
         if (!why.isEmpty()) {
             diag::err(QStringLiteral("route to zone %1 not sent: %2").arg(zone).arg(why));
             refuse(why, Targets{rxIDs, {}, {}});
@@ -248,8 +248,8 @@ QCoro::Task<> RouteRequests::routeRequest(int vlan)
             co_return;
         }
         PortRequest request;
-        request.interfaceType = port->contains(QLatin1Char('-')) ? QStringLiteral("interface range")
-                                                                 : QStringLiteral("interface");
+        request.interfaceType
+            = port->contains(QLatin1Char('-')) ? QStringLiteral("interface range") : QStringLiteral("interface");
         request.gi = *port;
         request.vlan = switching->selectedVlan();
         job->port = std::move(request);

@@ -49,11 +49,11 @@ public:
     {
         enum class Kind { Display, Zone, AllDisplays };
         Kind kind = Kind::Display;
-        int rxID = 0;          // Display
-        int zoneID = 0;        // Zone
-        QList<int> zoneRxIDs;  // Zone: its displays, in catalog order
+        int rxID = 0; // Display
+        int zoneID = 0; // Zone
+        QList<int> zoneRxIDs; // Zone: its displays, in catalog order
         int vlan = 0;
-        QString origin;        // who asked, for the route log
+        QString origin; // who asked, for the route log
     };
     std::optional<int> order(const Order &order, QString *why);
 

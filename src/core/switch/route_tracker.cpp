@@ -1,7 +1,7 @@
 #include "switch/route_tracker.h"
 
-#include "monitor/snmp_model.h"
 #include "common/wording.h"
+#include "monitor/snmp_model.h"
 
 #include <nlohmann/json.hpp>
 
@@ -55,8 +55,7 @@ QByteArray RouteInfo::toJsonLine() const
 
 RouteTracker::RouteTracker(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 RouteTracker::~RouteTracker()
 {

@@ -47,15 +47,15 @@ inline bool isFinal(RouteState state)
 struct RouteInfo
 {
     int number = 0;
-    QString origin;       // "panel", or a control client's address and port
-    QList<int> rxIDs;     // the displays it routes
-    QList<int> ports;     // their receiver ports
+    QString origin; // "panel", or a control client's address and port
+    QList<int> rxIDs; // the displays it routes
+    QList<int> ports; // their receiver ports
     int vlan = 0;
     RouteState state = RouteState::Queued;
-    QString reason;       // why it failed
+    QString reason; // why it failed
     int supersededBy = 0; // the route that set its ports again
     QDateTime requestedAt;
-    QDateTime endedAt;    // when it reached its outcome
+    QDateTime endedAt; // when it reached its outcome
 
     int sourceID() const { return vlan - 1; }
     // One line of the route log.
@@ -116,7 +116,7 @@ private:
     struct Entry
     {
         RouteInfo info;
-        QList<int> waitingPorts;   // not yet seen in the VLAN, not taken over
+        QList<int> waitingPorts; // not yet seen in the VLAN, not taken over
         QHash<int, int> portOfDisplay; // rxID -> its port
         bool sessionOver = false;
         bool pollInFlight = false; // the poll running at the session's end
@@ -135,6 +135,6 @@ private:
     QPointer<SnmpModel> m_snmp;
     std::unique_ptr<RouteLog> m_log;
     int m_lastNumber = 0;
-    std::deque<Entry> m_routes;       // by number
+    std::deque<Entry> m_routes; // by number
     QHash<int, DisplayRoute> m_latestByDisplay; // by rxID
 };

@@ -83,9 +83,9 @@ QCoro::Task<SessionOutcome> transmit(QHostAddress host, quint16 port, QList<CliL
         if (socket.state() == QAbstractSocket::UnconnectedState)
             outcome.error = socket.errorString();
         else
-            outcome.error = QStringLiteral("no answer within %1 s")
-                                .arg(std::chrono::duration_cast<std::chrono::seconds>(CiscoSmbSwitch::connectTimeout)
-                                         .count());
+            outcome.error
+                = QStringLiteral("no answer within %1 s")
+                      .arg(std::chrono::duration_cast<std::chrono::seconds>(CiscoSmbSwitch::connectTimeout).count());
         diag::err(QStringLiteral("%1: cannot connect: %2").arg(where, outcome.error));
         socket.abort();
         co_return outcome;
@@ -201,8 +201,8 @@ QCoro::Task<SessionOutcome> CiscoSmbSwitch::runSession(QList<CliLine> requestLin
     // A line break in the login would turn into extra CLI commands.
     if (hasLineBreak(m_user) || hasLineBreak(m_password)) {
         diag::err(QStringLiteral("switch session %1:%2: the switch login contains a line break; session not started")
-                     .arg(m_host.toString())
-                     .arg(m_port));
+                      .arg(m_host.toString())
+                      .arg(m_port));
         co_return SessionOutcome{false, QStringLiteral("the switch login contains a line break")};
     }
     // The login lines carry the password: never echoed.
@@ -216,8 +216,9 @@ QCoro::Task<SessionOutcome> CiscoSmbSwitch::runSession(QList<CliLine> requestLin
     const QString where = QStringLiteral("%1:%2").arg(m_host.toString()).arg(m_port);
     const SessionOutcome outcome = co_await transmit(m_host, m_port, std::move(lines), m_onConnected);
     qCDebug(lcSwitch).noquote() << QStringLiteral("session to %1 ended: %2")
-                                       .arg(where, outcome.connected && outcome.error.isEmpty()
-                                                       ? QStringLiteral("every line written")
-                                                       : outcome.error);
+                                       .arg(where,
+                                            outcome.connected && outcome.error.isEmpty()
+                                                ? QStringLiteral("every line written")
+                                                : outcome.error);
     co_return outcome;
 }

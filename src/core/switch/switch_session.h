@@ -17,8 +17,8 @@
 // A single-display or all-displays request, in wire order.
 struct PortRequest
 {
-    QString interfaceType;   // "interface" or "interface range"
-    QString gi;              // "7" or "9-16"
+    QString interfaceType; // "interface" or "interface range"
+    QString gi; // "7" or "9-16"
     QString switchportType = QStringLiteral("switchport access");
     int vlan = 0;
 

@@ -1,6 +1,6 @@
 #include "catalog/catalog_models.h"
-#include "store/settings_store.h"
 #include "stdio_capture.h"
+#include "store/settings_store.h"
 #include "test_support.h"
 
 #include <QAbstractItemModelTester>
@@ -36,8 +36,7 @@ struct Catalog
         , zones(&settings)
         , displays(&settings)
         , sources(&settings)
-    {
-    }
+    { }
 
     QObject *model(const QString &key)
     {
@@ -123,7 +122,6 @@ QStringList awkwardNames()
     };
 }
 
-
 // The list model signals of one model as short texts ("inserted 2-2",
 // "removed 0-0", "data 0-1 zoneID", "reset"), the count ("count 3", which
 // the model itself hears first) and the announcements ("changed").
@@ -140,19 +138,24 @@ public:
         };
         QObject::connect(model, &QAbstractItemModel::rowsInserted, model, rows("inserted"));
         QObject::connect(model, &QAbstractItemModel::rowsRemoved, model, rows("removed"));
-        QObject::connect(model, &QAbstractItemModel::rowsMoved, model, [this] { m_entries.append(QStringLiteral("moved")); });
-        QObject::connect(model, &QAbstractItemModel::layoutChanged, model, [this] { m_entries.append(QStringLiteral("layout")); });
-        QObject::connect(model, &QAbstractItemModel::modelReset, model, [this] { m_entries.append(QStringLiteral("reset")); });
+        QObject::connect(model, &QAbstractItemModel::rowsMoved, model,
+                         [this] { m_entries.append(QStringLiteral("moved")); });
+        QObject::connect(model, &QAbstractItemModel::layoutChanged, model,
+                         [this] { m_entries.append(QStringLiteral("layout")); });
+        QObject::connect(model, &QAbstractItemModel::modelReset, model,
+                         [this] { m_entries.append(QStringLiteral("reset")); });
         QObject::connect(model, &QAbstractItemModel::dataChanged, model,
                          [this, model](const QModelIndex &from, const QModelIndex &to, const QList<int> &roles) {
                              QStringList names;
                              for (int role : roles)
                                  names.append(QString::fromLatin1(model->roleNames().value(role)));
-                             m_entries.append(QStringLiteral("data %1-%2 %3").arg(from.row()).arg(to.row()).arg(names.join(u',')));
+                             m_entries.append(
+                                 QStringLiteral("data %1-%2 %3").arg(from.row()).arg(to.row()).arg(names.join(u',')));
                          });
         QObject::connect(model, &CatalogListModel::countChanged, model,
                          [this, model] { m_entries.append(QStringLiteral("count %1").arg(model->count())); });
-        QObject::connect(model, &CatalogListModel::changed, model, [this] { m_entries.append(QStringLiteral("changed")); });
+        QObject::connect(model, &CatalogListModel::changed, model,
+                         [this] { m_entries.append(QStringLiteral("changed")); });
     }
 
     QStringList entries() const { return m_entries; }
@@ -182,7 +185,7 @@ private Q_SLOTS:
         c.zones.appendZone(QStringLiteral("Bar \"A\" \\ 1"));
         QVERIFY(runTask(c.zones.storeZoneNames()));
         const QString zones = fromUtf8("[{\"zoneID\":1,\"zoneName\":\"Lobby\"},"
-                                     "{\"zoneID\":2,\"zoneName\":\"Bar \\\"A\\\" \\\\ 1\"}]");
+                                       "{\"zoneID\":2,\"zoneName\":\"Bar \\\"A\\\" \\\\ 1\"}]");
         QCOMPARE(*c.settings.readText(kZones), zones);
 
         c.displays.appendDisplay(2, QStringLiteral("Bar"), QStringLiteral("TV\n1"));
@@ -333,9 +336,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("sentence");
         const QString zones = QStringLiteral("The stored zone list cannot be read, so it will not be overwritten.");
-        const QString displays = QStringLiteral("The stored display list cannot be read, so it will not be overwritten.");
-        const QString sources =
-            QStringLiteral("The stored video source list cannot be read, so it will not be overwritten.");
+        const QString displays
+            = QStringLiteral("The stored display list cannot be read, so it will not be overwritten.");
+        const QString sources
+            = QStringLiteral("The stored video source list cannot be read, so it will not be overwritten.");
         QTest::newRow("zones, one bad element")
             << kZones << fromUtf8(R"([{"zoneID":1,"zoneName":"A"},{"zoneID":2.0,"zoneName":"B"}])") << zones;
         QTest::newRow("zones, not JSON") << kZones << QStringLiteral("[{\"zoneID\":1,") << zones;
@@ -362,8 +366,10 @@ private Q_SLOTS:
         QVERIFY(c.load(key));
         QVERIFY(c.load(key)); // said once, not at every load
         const QString errors = QString::fromUtf8(err.finish());
-        QCOMPARE(errors, QStringLiteral("catalog: the list stored under %1 cannot be read; it is left as it is and "
-                                        "will not be overwritten\n").arg(key));
+        QCOMPARE(errors,
+                 QStringLiteral("catalog: the list stored under %1 cannot be read; it is left as it is and "
+                                "will not be overwritten\n")
+                     .arg(key));
         QCOMPARE(model->property("readable").toBool(), false);
         QCOMPARE(model->property("readError").toString(), sentence);
         QCOMPARE(readableSpy.count(), 1);
@@ -390,7 +396,8 @@ private Q_SLOTS:
         QCOMPARE(zonesAndDisplays, key != kZones);
         QCOMPARE(c.settings.readText(key), std::optional<QString>(stored));
         if (key == kDisplays)
-            QCOMPARE(c.settings.readText(kZones), std::optional<QString>(fromUtf8(R"([{"zoneID":1,"zoneName":"stale"}])")));
+            QCOMPARE(c.settings.readText(kZones),
+                     std::optional<QString>(fromUtf8(R"([{"zoneID":1,"zoneName":"stale"}])")));
 
         // A good list stored again (by hand) is read, and saved, as usual.
         QVERIFY(c.writeStored(key, QStringLiteral("[]")));
@@ -432,8 +439,8 @@ private Q_SLOTS:
         };
         row("empty array", kZones, "[]", 0, true);
         row("valid zones", kZones, R"([{"zoneID":1,"zoneName":"A"},{"zoneID":2,"zoneName":"B"}])", 2, true);
-        row("members in any order, others ignored", kZones,
-            R"([{"note":[1,2],"zoneName":"A","zoneID":1,"x":1.5}])", 1, true);
+        row("members in any order, others ignored", kZones, R"([{"note":[1,2],"zoneName":"A","zoneID":1,"x":1.5}])", 1,
+            true);
         row("missing name", kZones, R"([{"zoneID":1}])", 0, false);
         row("missing number", kZones, R"([{"zoneName":"A"}])", 0, false);
         row("number 1.0", kZones, R"([{"zoneID":1.0,"zoneName":"A"}])", 0, false);
@@ -455,7 +462,8 @@ private Q_SLOTS:
             2, true);
         row("display without rxID", kDisplays, R"([{"zoneID":1,"zoneName":"A","displayName":"TV"}])", 0, false);
         row("display rxID 3.5", kDisplays, R"([{"zoneID":1,"rxID":3.5,"zoneName":"A","displayName":"TV"}])", 0, false);
-        row("display zoneName as number", kDisplays, R"([{"zoneID":1,"rxID":1,"zoneName":1,"displayName":"TV"}])", 0, false);
+        row("display zoneName as number", kDisplays, R"([{"zoneID":1,"rxID":1,"zoneName":1,"displayName":"TV"}])", 0,
+            false);
         row("display without displayName", kDisplays, R"([{"zoneID":1,"rxID":1,"zoneName":"A"}])", 0, false);
         row("valid sources", kSources, R"([{"sourceID":1,"sourceName":"PC"}])", 1, true);
         row("source name as number", kSources, R"([{"sourceID":1,"sourceName":7}])", 0, false);
@@ -556,12 +564,12 @@ private Q_SLOTS:
                                         << QList<int>{1, 2, 3, 4};
         QTest::newRow("last of three") << QList<int>{1, 2, 3} << QList<int>{3} << QList<int>{1, 2}
                                        << QList<int>{1, 2, 3, 4};
-        QTest::newRow("two gaps, smallest first") << QList<int>{1, 2, 3, 4, 5} << QList<int>{4, 2}
-                                                  << QList<int>{1, 3, 5} << QList<int>{1, 2, 3, 4, 5};
-        QTest::newRow("stored with gaps") << QList<int>{2, 5} << QList<int>{} << QList<int>{2, 5}
-                                          << QList<int>{1, 2, 3, 5};
-        QTest::newRow("number nobody holds") << QList<int>{1, 2} << QList<int>{7, 0, -1} << QList<int>{1, 2}
-                                             << QList<int>{1, 2, 3, 4};
+        QTest::newRow("two gaps, smallest first")
+            << QList<int>{1, 2, 3, 4, 5} << QList<int>{4, 2} << QList<int>{1, 3, 5} << QList<int>{1, 2, 3, 4, 5};
+        QTest::newRow("stored with gaps")
+            << QList<int>{2, 5} << QList<int>{} << QList<int>{2, 5} << QList<int>{1, 2, 3, 5};
+        QTest::newRow("number nobody holds")
+            << QList<int>{1, 2} << QList<int>{7, 0, -1} << QList<int>{1, 2} << QList<int>{1, 2, 3, 4};
     }
 
     void sourcesKeepTheirNumbers()
@@ -623,19 +631,32 @@ private Q_SLOTS:
         QTest::addColumn<QString>("vlanText");
         QTest::addColumn<QString>("name");
         // Sources 1 A and 3 C: VLANs 2 and 4.
-        QTest::newRow("source 1") << "2" << "A";
-        QTest::newRow("source 3") << "4" << "C";
-        QTest::newRow("freed number") << "3" << "";
-        QTest::newRow("network VLAN") << "1" << "";
-        QTest::newRow("zero") << "0" << "";
-        QTest::newRow("beyond the list") << "5" << "";
-        QTest::newRow("leading zero") << "04" << "C";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("exception text") << "noSuchInstance" << "";
-        QTest::newRow("sign") << "+4" << "";
-        QTest::newRow("blank") << " 4" << "";
-        QTest::newRow("fraction") << "4.0" << "";
-        QTest::newRow("beyond int") << "4294967300" << "";
+        QTest::newRow("source 1") << "2"
+                                  << "A";
+        QTest::newRow("source 3") << "4"
+                                  << "C";
+        QTest::newRow("freed number") << "3"
+                                      << "";
+        QTest::newRow("network VLAN") << "1"
+                                      << "";
+        QTest::newRow("zero") << "0"
+                              << "";
+        QTest::newRow("beyond the list") << "5"
+                                         << "";
+        QTest::newRow("leading zero") << "04"
+                                      << "C";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("exception text") << "noSuchInstance"
+                                        << "";
+        QTest::newRow("sign") << "+4"
+                              << "";
+        QTest::newRow("blank") << " 4"
+                               << "";
+        QTest::newRow("fraction") << "4.0"
+                                  << "";
+        QTest::newRow("beyond int") << "4294967300"
+                                    << "";
     }
 
     void sourceNameForVlan()
@@ -773,7 +794,8 @@ private Q_SLOTS:
         QCOMPARE(c.sources.index(0).data(Qt::DisplayRole), QVariant(QStringLiteral("PC")));
 
         // get() is the row as a map, as scripts read it.
-        QCOMPARE(c.displays.get(0), (QVariantMap{{"zoneID", 2}, {"zoneName", "Bar"}, {"displayName", "TV"}, {"rxID", 1}}));
+        QCOMPARE(c.displays.get(0),
+                 (QVariantMap{{"zoneID", 2}, {"zoneName", "Bar"}, {"displayName", "TV"}, {"rxID", 1}}));
         QCOMPARE(c.sources.get(0), (QVariantMap{{"sourceID", 1}, {"sourceName", "PC"}}));
         QCOMPARE(c.zones.get(1), QVariantMap());
         QCOMPARE(c.zones.get(-1), QVariantMap());
@@ -803,8 +825,9 @@ private Q_SLOTS:
             log.clear();
             const int revision = log.model()->revision();
             operation();
-            QVERIFY2(log.entries() == expected, qPrintable(QStringLiteral("%1: %2").arg(
-                QLatin1String(what), log.entries().join(QStringLiteral(" | ")))));
+            QVERIFY2(log.entries() == expected,
+                     qPrintable(
+                         QStringLiteral("%1: %2").arg(QLatin1String(what), log.entries().join(QStringLiteral(" | ")))));
             const bool rowsTouched = std::any_of(expected.cbegin(), expected.cend(), [](const QString &entry) {
                 return entry != QLatin1String("changed") && !entry.startsWith(QLatin1String("count"));
             });
@@ -819,7 +842,12 @@ private Q_SLOTS:
         step(zones, "delete renumbers the rest", [&] { c.zones.deleteZone(1); },
              {"count 2", "removed 0-0", "data 0-1 zoneID", "changed"});
         step(zones, "delete the last", [&] { c.zones.deleteZone(2); }, {"count 1", "removed 1-1", "changed"});
-        step(zones, "number of no zone", [&] { c.zones.deleteZone(5); c.zones.editZoneName(0, {}); }, {});
+        step(zones, "number of no zone",
+             [&] {
+                 c.zones.deleteZone(5);
+                 c.zones.editZoneName(0, {});
+             },
+             {});
         step(zones, "save", [&] { runTask(c.zones.storeZoneNames()); }, {"changed"});
 
         for (int zone : {1, 2, 2, 3})
@@ -835,9 +863,10 @@ private Q_SLOTS:
         c.sources.appendSource(QStringLiteral("A"));
         c.sources.appendSource(QStringLiteral("B"));
         c.sources.appendSource(QStringLiteral("C"));
-        step(sources, "delete keeps the numbers", [&] { c.sources.deleteSource(2); }, {"count 2", "removed 1-1", "changed"});
-        step(sources, "an add takes the freed number, in its place", [&] { c.sources.appendSource(QStringLiteral("Bee")); },
-             {"count 3", "inserted 1-1"});
+        step(sources, "delete keeps the numbers", [&] { c.sources.deleteSource(2); },
+             {"count 2", "removed 1-1", "changed"});
+        step(sources, "an add takes the freed number, in its place",
+             [&] { c.sources.appendSource(QStringLiteral("Bee")); }, {"count 3", "inserted 1-1"});
         step(sources, "rename by number", [&] { c.sources.editSourceName(3, QStringLiteral("Cx")); },
              {"data 2-2 sourceName", "changed"});
         QVERIFY(c.writeStored(kSources, QStringLiteral("not json")));
@@ -849,9 +878,10 @@ private Q_SLOTS:
     // list as it changes.
     void zoneDisplaysInCatalogOrder()
     {
-        const QList<DisplayInfo> displays{
-            {1, QStringLiteral("A"), QStringLiteral("a"), 1}, {2, QStringLiteral("B"), QStringLiteral("b"), 6},
-            {2, QStringLiteral("B"), QStringLiteral("c"), 4}, {0, QStringLiteral("A"), QStringLiteral("d"), 7}};
+        const QList<DisplayInfo> displays{{1, QStringLiteral("A"), QStringLiteral("a"), 1},
+                                          {2, QStringLiteral("B"), QStringLiteral("b"), 6},
+                                          {2, QStringLiteral("B"), QStringLiteral("c"), 4},
+                                          {0, QStringLiteral("A"), QStringLiteral("d"), 7}};
         QCOMPARE(catalog::zoneRxIDs(displays, 2), (QList<int>{6, 4}));
         QCOMPARE(catalog::zoneRxIDs(displays, 3), QList<int>{});
     }
@@ -860,10 +890,11 @@ private Q_SLOTS:
     {
         TempProfile profile;
         Catalog c(profile.settingsFile());
-        QVERIFY(c.writeStored(kDisplays, fromUtf8(R"([{"zoneID":2,"rxID":1,"zoneName":"B","displayName":"b1"},)"
-                                                  R"({"zoneID":1,"rxID":2,"zoneName":"A","displayName":"a1"},)"
-                                                  R"({"zoneID":3,"rxID":3,"zoneName":"C","displayName":"c1"},)"
-                                                  R"({"zoneID":2,"rxID":4,"zoneName":"B","displayName":"b2"}])")));
+        QVERIFY(c.writeStored(kDisplays,
+                              fromUtf8(R"([{"zoneID":2,"rxID":1,"zoneName":"B","displayName":"b1"},)"
+                                       R"({"zoneID":1,"rxID":2,"zoneName":"A","displayName":"a1"},)"
+                                       R"({"zoneID":3,"rxID":3,"zoneName":"C","displayName":"c1"},)"
+                                       R"({"zoneID":2,"rxID":4,"zoneName":"B","displayName":"b2"}])")));
         QAbstractItemModel *zone2 = c.displays.displaysOfZone(2);
         QCOMPARE(c.displays.displaysOfZone(2), zone2); // one view per zone
         QAbstractItemModelTester tester(zone2, QAbstractItemModelTester::FailureReportingMode::QtTest);

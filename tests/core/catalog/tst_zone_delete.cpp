@@ -16,7 +16,11 @@ class TestZoneDelete : public QObject
 private:
     struct Site
     {
-        explicit Site(const QString &file) : settings(file), zones(&settings), displays(&settings) { }
+        explicit Site(const QString &file)
+            : settings(file)
+            , zones(&settings)
+            , displays(&settings)
+        { }
         SettingsStore settings;
         ZoneNamesModel zones;
         DisplayInfoModel displays;

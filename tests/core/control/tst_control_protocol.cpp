@@ -60,8 +60,8 @@ private Q_SLOTS:
         QTest::newRow("list displays") << QByteArray("list  displays") << verb(Verb::ListDisplays);
         QTest::newRow("list sources") << QByteArray("List Sources") << verb(Verb::ListSources);
         QTest::newRow("quit") << QByteArray("QUIT") << verb(Verb::Quit);
-        QTest::newRow("display by numbers") << QByteArray("ROUTE DISPLAY 3 2")
-                                            << route(Verb::RouteDisplay, number(3), number(2));
+        QTest::newRow("display by numbers")
+            << QByteArray("ROUTE DISPLAY 3 2") << route(Verb::RouteDisplay, number(3), number(2));
         QTest::newRow("leading zeros") << QByteArray("ROUTE DISPLAY 003 000000002")
                                        << route(Verb::RouteDisplay, number(3), number(2));
         QTest::newRow("display by names") << QByteArray(R"(ROUTE DISPLAY "Lounge" "Media Player")")
@@ -92,19 +92,43 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("line");
         QTest::addColumn<QString>("error");
 
-        QTest::newRow("unknown") << QByteArray("HELLO there") << QString::fromUtf8(R"(unknown command "HELLO"; the commands are AUTH, LIST, ROUTE, STATUS or QUIT)");
+        QTest::newRow("unknown")
+            << QByteArray("HELLO there")
+            << QString::fromUtf8(R"(unknown command "HELLO"; the commands are AUTH, LIST, ROUTE, STATUS or QUIT)");
         QTest::newRow("auth without token") << QByteArray("AUTH  ") << u"AUTH needs the token: AUTH <token>"_s;
         QTest::newRow("list what") << QByteArray("LIST PORTS") << u"usage: LIST ZONES, LIST DISPLAYS or LIST SOURCES"_s;
-        QTest::newRow("trailing word") << QByteArray("STATUS now") << u"unexpected text after the command; usage: STATUS"_s;
-        QTest::newRow("route what") << QByteArray("ROUTE PORT 1 2") << u"usage: ROUTE DISPLAY <display> <source>, ROUTE ZONE <zone> <source> or ROUTE ALL <source>"_s;
-        QTest::newRow("source missing") << QByteArray("ROUTE DISPLAY 1") << QString::fromUtf8(R"(source missing: give its number or its "name"; usage: ROUTE DISPLAY <display> <source>)");
-        QTest::newRow("zero") << QByteArray("ROUTE ALL 0") << QString::fromUtf8(R"(source must be a number from 1 to 999999999 or a "quoted name"; usage: ROUTE ALL <source>)");
-        QTest::newRow("too large") << QByteArray("ROUTE ALL 1000000000") << QString::fromUtf8(R"(source must be a number from 1 to 999999999 or a "quoted name"; usage: ROUTE ALL <source>)");
-        QTest::newRow("sign") << QByteArray("ROUTE ALL -1") << QString::fromUtf8(R"(source must be a number from 1 to 999999999 or a "quoted name"; usage: ROUTE ALL <source>)");
-        QTest::newRow("open quote") << QByteArray("ROUTE ZONE \"Lobby 1") << u"zone: the name has no closing quote; usage: ROUTE ZONE <zone> <source>"_s;
-        QTest::newRow("bad escape") << QByteArray("ROUTE ZONE \"a\\n\" 1") << QString::fromUtf8("zone: only \\\" and \\\\ may follow a backslash in a name; usage: ROUTE ZONE <zone> <source>");
-        QTest::newRow("glued quote") << QByteArray(R"(ROUTE ZONE "a"1 1)") << u"zone: a blank must follow the closing quote; usage: ROUTE ZONE <zone> <source>"_s;
-        QTest::newRow("extra argument") << QByteArray("ROUTE DISPLAY 1 2 3") << u"unexpected text after the command; usage: ROUTE DISPLAY <display> <source>"_s;
+        QTest::newRow("trailing word") << QByteArray("STATUS now")
+                                       << u"unexpected text after the command; usage: STATUS"_s;
+        QTest::newRow("route what")
+            << QByteArray("ROUTE PORT 1 2")
+            << u"usage: ROUTE DISPLAY <display> <source>, ROUTE ZONE <zone> <source> or ROUTE ALL <source>"_s;
+        QTest::newRow("source missing")
+            << QByteArray("ROUTE DISPLAY 1")
+            << QString::fromUtf8(
+                   R"(source missing: give its number or its "name"; usage: ROUTE DISPLAY <display> <source>)");
+        QTest::newRow("zero")
+            << QByteArray("ROUTE ALL 0")
+            << QString::fromUtf8(
+                   R"(source must be a number from 1 to 999999999 or a "quoted name"; usage: ROUTE ALL <source>)");
+        QTest::newRow("too large")
+            << QByteArray("ROUTE ALL 1000000000")
+            << QString::fromUtf8(
+                   R"(source must be a number from 1 to 999999999 or a "quoted name"; usage: ROUTE ALL <source>)");
+        QTest::newRow("sign")
+            << QByteArray("ROUTE ALL -1")
+            << QString::fromUtf8(
+                   R"(source must be a number from 1 to 999999999 or a "quoted name"; usage: ROUTE ALL <source>)");
+        QTest::newRow("open quote") << QByteArray("ROUTE ZONE \"Lobby 1")
+                                    << u"zone: the name has no closing quote; usage: ROUTE ZONE <zone> <source>"_s;
+        QTest::newRow("bad escape")
+            << QByteArray("ROUTE ZONE \"a\\n\" 1")
+            << QString::fromUtf8(
+                   "zone: only \\\" and \\\\ may follow a backslash in a name; usage: ROUTE ZONE <zone> <source>");
+        QTest::newRow("glued quote")
+            << QByteArray(R"(ROUTE ZONE "a"1 1)")
+            << u"zone: a blank must follow the closing quote; usage: ROUTE ZONE <zone> <source>"_s;
+        QTest::newRow("extra argument") << QByteArray(
+            "ROUTE DISPLAY 1 2 3") << u"unexpected text after the command; usage: ROUTE DISPLAY <display> <source>"_s;
         QTest::newRow("not utf-8") << QByteArray("ROUTE DISPLAY \"\xff\" 1") << u"the line is not UTF-8 text"_s;
         QTest::newRow("nul byte") << QByteArray("STATUS\0", 7) << u"the line holds a control character"_s;
         QTest::newRow("escape sequence") << QByteArray("\x1b[2JSTATUS") << u"the line holds a control character"_s;

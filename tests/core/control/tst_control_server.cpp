@@ -3,14 +3,14 @@
 
 #include "control/control_server.h"
 #include "control_site.h"
-#include "store/installation.h"
-#include "switch/route_log.h"
-#include "switch/route_tracker.h"
-#include "store/settings_store.h"
 #include "monitor/snmp_model.h"
 #include "state/state_models.h"
 #include "stdio_capture.h"
+#include "store/installation.h"
+#include "store/settings_store.h"
+#include "switch/route_log.h"
 #include "switch/route_requests.h"
+#include "switch/route_tracker.h"
 #include "test_support.h"
 
 #include <QElapsedTimer>
@@ -107,17 +107,19 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("command");
         QTest::addColumn<QList<QByteArray>>("reply");
 
-        const QList<QByteArray> zones = lines({R"(ZONE 1 "Lobby" DISPLAYS 1,2,3)", R"(ZONE 2 "Restaurant" DISPLAYS 4,5,6)",
-                                               R"(ZONE 3 "Conference" DISPLAYS 7,8)", "OK LIST ZONES 3"});
+        const QList<QByteArray> zones
+            = lines({R"(ZONE 1 "Lobby" DISPLAYS 1,2,3)", R"(ZONE 2 "Restaurant" DISPLAYS 4,5,6)",
+                     R"(ZONE 3 "Conference" DISPLAYS 7,8)", "OK LIST ZONES 3"});
         QTest::newRow("zones") << QByteArray("LIST ZONES") << zones;
         QTest::newRow("keywords in any case") << QByteArray("list Zones") << zones;
-        QTest::newRow("displays")
-            << QByteArray("LIST DISPLAYS")
-            << lines({R"(DISPLAY 1 "Entrance" ZONE 1 PORT 5)", R"(DISPLAY 2 "Reception" ZONE 1 PORT 6)",
-                      R"(DISPLAY 3 "Lounge" ZONE 1 PORT 7)", R"(DISPLAY 4 "Bar" ZONE 2 PORT 8)",
-                      R"(DISPLAY 5 "Dining" ZONE 2 PORT 9)", R"(DISPLAY 6 "Bar" ZONE 2 PORT 10)",
-                      R"(DISPLAY 7 "Projector" ZONE 3 PORT 11)", "DISPLAY 8 \"Side \\\"B\\\" Wall \\\\ 2\" ZONE 3 PORT 12",
-                      "OK LIST DISPLAYS 8"});
+        QTest::newRow("displays") << QByteArray("LIST DISPLAYS")
+                                  << lines({R"(DISPLAY 1 "Entrance" ZONE 1 PORT 5)",
+                                            R"(DISPLAY 2 "Reception" ZONE 1 PORT 6)",
+                                            R"(DISPLAY 3 "Lounge" ZONE 1 PORT 7)", R"(DISPLAY 4 "Bar" ZONE 2 PORT 8)",
+                                            R"(DISPLAY 5 "Dining" ZONE 2 PORT 9)", R"(DISPLAY 6 "Bar" ZONE 2 PORT 10)",
+                                            R"(DISPLAY 7 "Projector" ZONE 3 PORT 11)",
+                                            "DISPLAY 8 \"Side \\\"B\\\" Wall \\\\ 2\" ZONE 3 PORT 12",
+                                            "OK LIST DISPLAYS 8"});
         QTest::newRow("sources") << QByteArray("LIST SOURCES")
                                  << lines({R"(SOURCE 1 "Cable TV" VLAN 2)", R"(SOURCE 2 "Media Player" VLAN 3)",
                                            R"(SOURCE 3 "Camera" VLAN 4)", R"(SOURCE 4 "Laptop" VLAN 5)",
@@ -144,13 +146,12 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("displays");
         QTest::addColumn<QStringList>("changes");
 
-        QTest::newRow("display by number") << QByteArray("ROUTE DISPLAY 3 2") << QByteArray("3")
-                                           << QStringList{u"port 7 -> vlan 3"_s};
+        QTest::newRow("display by number")
+            << QByteArray("ROUTE DISPLAY 3 2") << QByteArray("3") << QStringList{u"port 7 -> vlan 3"_s};
         QTest::newRow("display by name") << QByteArray(R"(route display "Lounge" "Media Player")") << QByteArray("3")
                                          << QStringList{u"port 7 -> vlan 3"_s};
-        QTest::newRow("name with quotes and backslash")
-            << QByteArray("ROUTE DISPLAY \"Side \\\"B\\\" Wall \\\\ 2\" 4") << QByteArray("8")
-            << QStringList{u"port 12 -> vlan 5"_s};
+        QTest::newRow("name with quotes and backslash") << QByteArray("ROUTE DISPLAY \"Side \\\"B\\\" Wall \\\\ 2\" 4")
+                                                        << QByteArray("8") << QStringList{u"port 12 -> vlan 5"_s};
         QTest::newRow("zone by number") << QByteArray("ROUTE ZONE 2 3") << QByteArray("4,5,6")
                                         << QStringList{u"port 8 -> vlan 4"_s, u"port 9 -> vlan 4"_s,
                                                        u"port 10 -> vlan 4"_s};
@@ -178,8 +179,10 @@ private Q_SLOTS:
 
         const QByteArray queued = client.waitForEvent("EVENT ROUTE 1 QUEUED");
         const QByteArray origin = "\"127.0.0.1:" + QByteArray::number(client.socket().localPort()) + "\"";
-        QCOMPARE(queued, "EVENT ROUTE 1 QUEUED DISPLAYS " + displays + " SOURCE " + QByteArray::number(
-                     site.app->routeRequests()->tracker()->route(1)->sourceID()) + " FROM " + origin);
+        QCOMPARE(queued,
+                 "EVENT ROUTE 1 QUEUED DISPLAYS " + displays + " SOURCE "
+                     + QByteArray::number(site.app->routeRequests()->tracker()->route(1)->sourceID()) + " FROM "
+                     + origin);
         QVERIFY(!client.waitForEvent("EVENT ROUTE 1 SENT").isEmpty());
         QCOMPARE(client.waitForEvent("EVENT ROUTE 1 "), QByteArray("EVENT ROUTE 1 CONFIRMED"));
         QCOMPARE(site.sim.changeLines(), changes);
@@ -189,7 +192,8 @@ private Q_SLOTS:
         const int source = site.app->routeRequests()->tracker()->route(1)->sourceID();
         const QList<QByteArray> status = client.command("STATUS");
         for (const QByteArray &rx : displays.split(',')) {
-            const QByteArray expected = "DISPLAY " + rx + " SOURCE " + QByteArray::number(source) + " LINK UP ROUTE NONE";
+            const QByteArray expected
+                = "DISPLAY " + rx + " SOURCE " + QByteArray::number(source) + " LINK UP ROUTE NONE";
             QVERIFY2(status.contains(expected), (expected + " not in\n" + status.join('\n')).constData());
         }
         QCOMPARE(status.last(), QByteArray("OK STATUS 8"));
@@ -211,14 +215,18 @@ private Q_SLOTS:
         QTest::newRow("no such display") << QByteArray("ROUTE DISPLAY 9 1") << QByteArray("ERR no display 9");
         QTest::newRow("no such name") << QByteArray(R"(ROUTE DISPLAY "lounge" 1)")
                                       << QByteArray(R"(ERR no display "lounge")");
-        QTest::newRow("name of two displays") << QByteArray(R"(ROUTE DISPLAY "Bar" 1)")
-                                              << QByteArray(R"(ERR more than one display is named "Bar": give its number)");
+        QTest::newRow("name of two displays")
+            << QByteArray(R"(ROUTE DISPLAY "Bar" 1)")
+            << QByteArray(R"(ERR more than one display is named "Bar": give its number)");
         QTest::newRow("no such zone") << QByteArray("ROUTE ZONE 4 1") << QByteArray("ERR no zone 4");
         QTest::newRow("no such source") << QByteArray("ROUTE ALL 5") << QByteArray("ERR no source 5");
-        QTest::newRow("unquoted name") << QByteArray("ROUTE DISPLAY Lounge 1")
-                                       << QByteArray(R"(ERR display must be a number from 1 to 999999999 or a "quoted name"; usage: ROUTE DISPLAY <display> <source>)");
-        QTest::newRow("unknown command") << QByteArray("SWITCH 1 2")
-                                         << QByteArray(R"(ERR unknown command "SWITCH"; the commands are AUTH, LIST, ROUTE, STATUS or QUIT)");
+        QTest::newRow("unquoted name")
+            << QByteArray("ROUTE DISPLAY Lounge 1")
+            << QByteArray(
+                   R"(ERR display must be a number from 1 to 999999999 or a "quoted name"; usage: ROUTE DISPLAY <display> <source>)");
+        QTest::newRow("unknown command")
+            << QByteArray("SWITCH 1 2")
+            << QByteArray(R"(ERR unknown command "SWITCH"; the commands are AUTH, LIST, ROUTE, STATUS or QUIT)");
         QTest::newRow("no receiver range stored") << QByteArray("ROUTE ALL 1")
                                                   << QByteArray("ERR route not sent: the stored port counts give no "
                                                                 "receiver range (synchronise the switch and Save)");
@@ -347,7 +355,8 @@ private Q_SLOTS:
                  lines({"ERR route not sent: 3 routes are waiting for the switch; try again when they are done"}));
         site.app->switchingModel()->selectDisplay(4);
         site.app->routeRequests()->routeSource(2);
-        QCOMPARE(client.waitForEvent("EVENT ROUTE 4 QUEUED"), QByteArray("EVENT ROUTE 4 QUEUED DISPLAYS 4 SOURCE 2 FROM \"panel\""));
+        QCOMPARE(client.waitForEvent("EVENT ROUTE 4 QUEUED"),
+                 QByteArray("EVENT ROUTE 4 QUEUED DISPLAYS 4 SOURCE 2 FROM \"panel\""));
         QCOMPARE(client.waitForEvent("EVENT ROUTE 4 CONFIRMED"), QByteArray("EVENT ROUTE 4 CONFIRMED"));
         QCOMPARE(client.command("ROUTE DISPLAY 5 2"), lines({"OK ROUTE 5"}));
         QCOMPARE(client.waitForEvent("EVENT ROUTE 5 CONFIRMED"), QByteArray("EVENT ROUTE 5 CONFIRMED"));

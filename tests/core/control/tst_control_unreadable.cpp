@@ -5,12 +5,12 @@
 #include "catalog/catalog_models.h"
 #include "control/control_server.h"
 #include "control_site.h"
-#include "store/installation.h"
-#include "switch/route_tracker.h"
-#include "store/settings_store.h"
 #include "state/state_models.h"
 #include "stdio_capture.h"
+#include "store/installation.h"
+#include "store/settings_store.h"
 #include "switch/route_requests.h"
+#include "switch/route_tracker.h"
 #include "tcp_recorder.h"
 #include "test_support.h"
 
@@ -102,8 +102,8 @@ private Q_SLOTS:
         QTest::newRow("source list: STATUS") << badSources << QByteArray("STATUS") << sourcesErr;
 
         const QByteArray badZones = settingsWith("{}", kDisplays, kSources);
-        QTest::newRow("zone list: ROUTE ZONE") << badZones << QByteArray("ROUTE ZONE 1 1")
-                                               << QByteArray("ERR the stored zone list cannot be read");
+        QTest::newRow("zone list: ROUTE ZONE")
+            << badZones << QByteArray("ROUTE ZONE 1 1") << QByteArray("ERR the stored zone list cannot be read");
 
         const QByteArray garbage = "{\"ip_mdf\":\"127.0.0.1\",";
         const QByteArray fileErr = "ERR the settings file cannot be read";

@@ -7,13 +7,13 @@
 #include "monitor/switch_objects.h"
 #include <QProcess> // snmp_agents.h holds a std::unique_ptr<QProcess>
 
-#include "store/installation.h"
-#include "store/settings_store.h"
+#include "monitor/snmp_model.h"
 #include "sim_layout.h"
 #include "sim_process.h"
 #include "snmp_agents.h"
-#include "monitor/snmp_model.h"
 #include "stdio_capture.h"
+#include "store/installation.h"
+#include "store/settings_store.h"
 #include "test_support.h"
 #include "udp_peer.h"
 
@@ -39,15 +39,22 @@ struct Unit
     QString model;
     int tx = 0;
     int rx = 0;
-    int existing = 0;  // ports the unit has; 0: the model's count
+    int existing = 0; // ports the unit has; 0: the model's count
     bool lldp = true;
     bool qbridge = false;
     bool uplinksAt49 = false;
     QStringList simArgs() const
     {
-        QStringList args{QStringLiteral("--model"), model, QStringLiteral("--tx"), QString::number(tx),
-                         QStringLiteral("--rx"), QString::number(rx), QStringLiteral("--vlan-object"),
-                         lldp && qbridge ? QStringLiteral("both") : lldp ? QStringLiteral("lldp") : QStringLiteral("qbridge")};
+        QStringList args{QStringLiteral("--model"),
+                         model,
+                         QStringLiteral("--tx"),
+                         QString::number(tx),
+                         QStringLiteral("--rx"),
+                         QString::number(rx),
+                         QStringLiteral("--vlan-object"),
+                         lldp && qbridge ? QStringLiteral("both")
+                             : lldp      ? QStringLiteral("lldp")
+                                         : QStringLiteral("qbridge")};
         if (existing > 0)
             args << QStringLiteral("--existing-ports") << QString::number(existing);
         if (uplinksAt49)
@@ -165,10 +172,7 @@ class TestFieldVariants : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY2(SnmpdAgent().isAvailable(), "snmpd is not installed (scripts/install-deps)");
-    }
+    void initTestCase() { QVERIFY2(SnmpdAgent().isAvailable(), "snmpd is not installed (scripts/install-deps)"); }
 
     void poll_data()
     {
@@ -178,7 +182,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("network");
         QTest::addColumn<int>("rx");
         QTest::addColumn<int>("tx");
-        QTest::addColumn<int>("firstGets");  // the first poll finds the VLAN object
+        QTest::addColumn<int>("firstGets"); // the first poll finds the VLAN object
         QTest::addColumn<int>("steadyGets"); // every later poll
 
         for (const QString &agent : {QStringLiteral("sim"), QStringLiteral("snmpd")}) {
@@ -189,16 +193,14 @@ private Q_SLOTS:
             // cells, and only the first poll asks dot1qPvid for them.
             *row("8 ports of a model counted as 10")
                 << agent << Unit{QStringLiteral("C1200-8T-D"), 2, 5, 8} << presence(8, 2) << 1 << 5 << 2 << 22 << 20;
-            *row("no LLDP VLAN object")
-                << agent << Unit{QStringLiteral("CBS350-24P-4G"), 4, 16, 0, false, true}
-                << presence(28, 0) << 8 << 16 << 4 << 3 * 28 << 2 * 28;
-            *row("both VLAN objects")
-                << agent << Unit{QStringLiteral("CBS350-24P-4G"), 4, 16, 0, true, true}
-                << presence(28, 0) << 8 << 16 << 4 << 2 * 28 << 2 * 28;
+            *row("no LLDP VLAN object") << agent << Unit{QStringLiteral("CBS350-24P-4G"), 4, 16, 0, false, true}
+                                        << presence(28, 0) << 8 << 16 << 4 << 3 * 28 << 2 * 28;
+            *row("both VLAN objects") << agent << Unit{QStringLiteral("CBS350-24P-4G"), 4, 16, 0, true, true}
+                                      << presence(28, 0) << 8 << 16 << 4 << 2 * 28 << 2 * 28;
             // Receivers reach into the uplinks, read at 49-52.
             *row("24-port -4X, uplinks at 49-52")
-                << agent << Unit{QStringLiteral("CBS250-24P-4X"), 4, 22, 0, true, false, true}
-                << presence(28, 0) << 2 << 22 << 4 << 2 * 28 << 2 * 28;
+                << agent << Unit{QStringLiteral("CBS250-24P-4X"), 4, 22, 0, true, false, true} << presence(28, 0) << 2
+                << 22 << 4 << 2 * 28 << 2 * 28;
             *row("stack unit, dot1qPvid only, uplinks at 49-52")
                 << agent << Unit{QStringLiteral("CBS350-24P-4X Stack Unit 1"), 4, 16, 0, false, true, true}
                 << presence(28, 0) << 8 << 16 << 4 << 3 * 28 << 2 * 28;
@@ -290,15 +292,16 @@ private Q_SLOTS:
         QTest::newRow("sim, empty entPhysicalName")
             << "sim" << sim(QStringLiteral("C1200-8T-D"), QStringLiteral("empty")) << SnmpAgent::Objects{}
             << "C1200-8T-D" << 10;
-        QTest::newRow("sim, stack unit")
-            << "sim" << sim(QStringLiteral("CBS350-24P-4X Stack Unit 1"), QStringLiteral("model"))
-            << SnmpAgent::Objects{} << "CBS350-24P-4X Stack Unit 1" << 28;
+        QTest::newRow("sim, stack unit") << "sim"
+                                         << sim(QStringLiteral("CBS350-24P-4X Stack Unit 1"), QStringLiteral("model"))
+                                         << SnmpAgent::Objects{} << "CBS350-24P-4X Stack Unit 1" << 28;
         QTest::newRow("snmpd, no ENTITY-MIB")
             << "snmpd" << QStringList{} << SnmpAgent::Objects{{kSysDescrOid, snmp::Value::fromOctets(descr)}}
             << "CBS250-24P-4X" << 28;
         QTest::newRow("snmpd, empty entPhysicalName")
             << "snmpd" << QStringList{}
-            << SnmpAgent::Objects{{kModelOid, snmp::Value::fromOctets({})}, {kSysDescrOid, snmp::Value::fromOctets(descr)}}
+            << SnmpAgent::Objects{{kModelOid, snmp::Value::fromOctets({})},
+                                  {kSysDescrOid, snmp::Value::fromOctets(descr)}}
             << "CBS250-24P-4X" << 28;
         QTest::newRow("snmpd, stack unit")
             << "snmpd" << QStringList{}

@@ -5,16 +5,16 @@
 #include "monitor/switch_objects.h"
 #include <QProcess> // snmp_agents.h holds a std::unique_ptr<QProcess>
 
+#include "monitor/snmp_model.h"
+#include "snmp_agents.h"
+#include "stdio_capture.h"
 #include "store/installation.h"
 #include "store/settings_store.h"
-#include "snmp_agents.h"
-#include "monitor/snmp_model.h"
-#include "stdio_capture.h"
 #include "test_support.h"
 #include "udp_peer.h"
 
-#include <QElapsedTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -128,7 +128,8 @@ private Q_SLOTS:
         // The agent is there, but these are not plain dotted quads.
         QTest::newRow("short form") << QByteArray("CBS350-48P-4G") << "127.1" << SnmpModel::failureText;
         // A two-digit part with a leading zero is decimal, as the address form has it.
-        QTest::newRow("leading zero") << QByteArray("CBS350-48P-4G") << "127.0.0.01" << "CBS350-48P-4G";
+        QTest::newRow("leading zero") << QByteArray("CBS350-48P-4G") << "127.0.0.01"
+                                      << "CBS350-48P-4G";
     }
     void detection()
     {
@@ -150,7 +151,8 @@ private Q_SLOTS:
         QCOMPARE(result.value_or(QStringLiteral("<not finished>")), expected);
         QCOMPARE(rig.model->switchModel(), expected);
         QCOMPARE(storedText(rig.profile.settingsFile(), QStringLiteral("model")), expected);
-        const QByteArray line = expected == SnmpModel::failureText ? expected.toUtf8() : "model is " + expected.toUtf8();
+        const QByteArray line
+            = expected == SnmpModel::failureText ? expected.toUtf8() : "model is " + expected.toUtf8();
         QCOMPARE(out, line + '\n');
         QCOMPARE(changed.count(), 2); // the start of the busy period, then the result
         QVERIFY(rig.model->scanning());
@@ -203,8 +205,8 @@ private Q_SLOTS:
         const QList<int> links52 = repeat(1, 20) + repeat(2, 32);
         QTest::newRow("52 ports in the base layout")
             << "CBS350-48P-4G" << base << links52 << 52
-            << QString(QStringLiteral("oooo") + QString(16, QLatin1Char('b')) + QString(32, QLatin1Char('k')))
-            << 32 << 16 << 4 << true;
+            << QString(QStringLiteral("oooo") + QString(16, QLatin1Char('b')) + QString(32, QLatin1Char('k'))) << 32
+            << 16 << 4 << true;
         QTest::newRow("10 ports, port 1 in VLAN 1")
             << "CBS250-8T-D" << (QList<int>{1} + repeat(2, 9)) << repeat(1, 10) << 10
             << QString(QStringLiteral("k") + QString(9, QLatin1Char('b'))) << 1 << 8 << 1 << true;
@@ -241,9 +243,9 @@ private Q_SLOTS:
         QCOMPARE(rig.model->portLinkStates(), links.mid(0, polled));
         QStringList expectedColors;
         for (QChar c : colors)
-            expectedColors.append(c == QLatin1Char('k') ? QStringLiteral("black")
-                                  : c == QLatin1Char('b') ? QStringLiteral("blue")
-                                                          : QStringLiteral("orange"));
+            expectedColors.append(c == QLatin1Char('k')       ? QStringLiteral("black")
+                                      : c == QLatin1Char('b') ? QStringLiteral("blue")
+                                                              : QStringLiteral("orange"));
         QCOMPARE(rig.model->portColors(), expectedColors);
         QCOMPARE(rig.model->networkCount(), network);
         QCOMPARE(rig.model->rxCount(), rx);
@@ -312,8 +314,7 @@ private Q_SLOTS:
         const QString missingVlan = rig.model->portVlans().at(3);
         QVERIFY2(missingVlan != QLatin1String("1") && missingVlan != QLatin1String("2"), qPrintable(missingVlan));
         QCOMPARE(rig.model->portColors().at(3), QStringLiteral("orange"));
-        QCOMPARE(rig.model->portPresent(),
-                 (QList<bool>{true, true, true, true, true, true, false, true, false, true}));
+        QCOMPARE(rig.model->portPresent(), (QList<bool>{true, true, true, true, true, true, false, true, false, true}));
         QCOMPARE(rig.model->portLinkStates(), (QList<int>{1, 1, 1, 1, 1, 1, 6, 1, 6, 1}));
         // Ports 7 (VLAN 2) and 9 (VLAN 1) are not counted; port 4 is a transmitter.
         QCOMPARE(rig.model->networkCount(), 2);

@@ -3,12 +3,12 @@
 // back later; a flood of garbage datagrams hits the poller's socket while a
 // poll runs.
 
-#include "store/installation.h"
-#include "store/settings_store.h"
 #include "monitor/snmp/ber.h"
 #include "monitor/snmp_model.h"
 #include "sim_layout.h"
 #include "sim_process.h"
+#include "store/installation.h"
+#include "store/settings_store.h"
 #include "test_support.h"
 
 #include <QElapsedTimer>
@@ -163,7 +163,8 @@ private:
             if (fds[0].revents & POLLIN) {
                 sockaddr_in from{};
                 socklen_t len = sizeof from;
-                const ssize_t n = ::recvfrom(m_front.fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr *>(&from), &len);
+                const ssize_t n
+                    = ::recvfrom(m_front.fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr *>(&from), &len);
                 if (n >= 0) {
                     client = ntohs(from.sin_port);
                     m_back.sendTo(QByteArray(buffer, n), m_simPort);
@@ -199,8 +200,8 @@ private:
 
     quint16 m_simPort;
     Mode m_mode;
-    RawUdp m_front;    // the address the poller takes for the agent
-    RawUdp m_back;     // towards the simulator
+    RawUdp m_front; // the address the poller takes for the agent
+    RawUdp m_back; // towards the simulator
     RawUdp m_stranger; // another program on the same machine
     QRandomGenerator m_random{20240611};
     std::atomic<bool> m_stop{false};
@@ -309,8 +310,7 @@ private Q_SLOTS:
         largestGap = qMax(largestGap, clock.elapsed() - last);
 
         qInfo("flooded poll: %lld ms, %d garbage datagrams around %d answers, %d ticks, largest gap %lld ms",
-              qlonglong(clock.elapsed()), proxy.garbageSent(), proxy.answersForwarded(), ticks,
-              qlonglong(largestGap));
+              qlonglong(clock.elapsed()), proxy.garbageSent(), proxy.answersForwarded(), ticks, qlonglong(largestGap));
         QCOMPARE(c.snmp.switchModel(), model);
         QCOMPARE(c.snmp.portVlans(), vlans);
         QCOMPARE(c.snmp.portLinkStates(), links);

@@ -1,8 +1,8 @@
 // The codec and the GET session against real agents: Net-SNMP snmpd and
 // snmpsim, plus the exact GetRequest bytes that Net-SNMP's snmpget sends.
 
-#include "monitor/switch_objects.h"
 #include "monitor/snmp/snmp_session.h"
+#include "monitor/switch_objects.h"
 #include "snmp_agents.h"
 #include "test_support.h"
 #include "udp_peer.h"
@@ -71,7 +71,8 @@ void TestSnmpAgents::initTestCase()
     QVERIFY2(m_snmpd.start(commonObjects()), qPrintable(m_snmpd.errorString()));
 
     SnmpAgent::Objects simObjects = commonObjects();
-    simObjects.insert(QStringLiteral("1.3.6.1.4.1.9999.7.0"), Value::fromUnsigned(ValueType::Counter64, 18446744073709551615u));
+    simObjects.insert(QStringLiteral("1.3.6.1.4.1.9999.7.0"),
+                      Value::fromUnsigned(ValueType::Counter64, 18446744073709551615u));
     simObjects.insert(QStringLiteral("1.3.6.1.4.1.9999.8.0"), Value::fromIpAddress(0x0A010203));
     QVERIFY2(m_snmpsim.start(simObjects), qPrintable(m_snmpsim.errorString()));
 }
@@ -107,9 +108,10 @@ void TestSnmpAgents::encodesGetRequestAsSnmpgetDoes()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("MIBS"), QString());
     process.setProcessEnvironment(env);
-    process.start(snmpget, {QStringLiteral("-v2c"), QStringLiteral("-c"), QStringLiteral("public"),
-                            QStringLiteral("-t"), QStringLiteral("1"), QStringLiteral("-r"), QStringLiteral("0"),
-                            QStringLiteral("127.0.0.1:%1").arg(listener.port()), oid});
+    process.start(snmpget,
+                  {QStringLiteral("-v2c"), QStringLiteral("-c"), QStringLiteral("public"), QStringLiteral("-t"),
+                   QStringLiteral("1"), QStringLiteral("-r"), QStringLiteral("0"),
+                   QStringLiteral("127.0.0.1:%1").arg(listener.port()), oid});
     QVERIFY(listener.waitForDatagrams(1, 15000));
     QVERIFY(process.waitForFinished(15000));
 
@@ -142,15 +144,25 @@ void TestSnmpAgents::getsFromRealAgents_data()
         // snmpd, without the host's interface table, has no such object.
         *row("no such instance") << name << kLinkOid + QStringLiteral("2147483647")
                                  << (name == QLatin1String("snmpd") ? "noSuchObject" : "noSuchInstance");
-        *row("bytes above 127") << name << "1.3.6.1.4.1.9999.1.0" << "w6n/";
-        *row("negative integer") << name << "1.3.6.1.4.1.9999.2.0" << "-5";
-        *row("counter32") << name << "1.3.6.1.4.1.9999.3.0" << "4294967295";
-        *row("gauge32") << name << "1.3.6.1.4.1.9999.4.0" << "7";
-        *row("timeticks") << name << "1.3.6.1.4.1.9999.5.0" << "Timeticks: (12345) 0:02:03.45";
-        *row("oid") << name << "1.3.6.1.4.1.9999.6.0" << "OID: 1.3.6.1.4.1.9";
+        *row("bytes above 127") << name << "1.3.6.1.4.1.9999.1.0"
+                                << "w6n/";
+        *row("negative integer") << name << "1.3.6.1.4.1.9999.2.0"
+                                 << "-5";
+        *row("counter32") << name << "1.3.6.1.4.1.9999.3.0"
+                          << "4294967295";
+        *row("gauge32") << name << "1.3.6.1.4.1.9999.4.0"
+                        << "7";
+        *row("timeticks") << name << "1.3.6.1.4.1.9999.5.0"
+                          << "Timeticks: (12345) 0:02:03.45";
+        *row("oid") << name << "1.3.6.1.4.1.9999.6.0"
+                    << "OID: 1.3.6.1.4.1.9";
     }
-    QTest::newRow("snmpsim counter64") << "snmpsim" << "1.3.6.1.4.1.9999.7.0" << "18446744073709551615";
-    QTest::newRow("snmpsim ip address") << "snmpsim" << "1.3.6.1.4.1.9999.8.0" << "IpAddress: 10.1.2.3";
+    QTest::newRow("snmpsim counter64") << "snmpsim"
+                                       << "1.3.6.1.4.1.9999.7.0"
+                                       << "18446744073709551615";
+    QTest::newRow("snmpsim ip address") << "snmpsim"
+                                        << "1.3.6.1.4.1.9999.8.0"
+                                        << "IpAddress: 10.1.2.3";
 }
 
 void TestSnmpAgents::getsFromRealAgents()

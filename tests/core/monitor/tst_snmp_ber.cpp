@@ -205,9 +205,7 @@ void TestSnmpBer::refusesMalformed_data()
 
     const QByteArray one = integer(1);
     const QByteArray community = tlv(0x04, "public");
-    const auto withValue = [](const QByteArray &valueTlv) {
-        return message(pdu(binding(kIfOperStatus5, valueTlv)));
-    };
+    const auto withValue = [](const QByteArray &valueTlv) { return message(pdu(binding(kIfOperStatus5, valueTlv))); };
     const auto withOid = [&](const QByteArray &oidContent) { return message(pdu(binding(oidContent, one))); };
 
     QTest::newRow("empty") << QByteArray();
@@ -359,11 +357,10 @@ void TestSnmpBer::valueTexts_data()
     QTest::newRow("byte 127 stays text") << Value::fromOctets("a\x7f") << QString::fromLatin1("a\x7f") << false;
     QTest::newRow("byte 128 gives Base64") << Value::fromOctets("a\x80") << "YYA=" << false;
     QTest::newRow("null") << Value::null() << "NULL" << false;
-    QTest::newRow("oid") << Value::fromOid(*parseOid(QStringLiteral("1.3.6.1.4.1.9"))) << "OID: 1.3.6.1.4.1.9"
-                         << false;
+    QTest::newRow("oid") << Value::fromOid(*parseOid(QStringLiteral("1.3.6.1.4.1.9"))) << "OID: 1.3.6.1.4.1.9" << false;
     QTest::newRow("ip address") << Value::fromIpAddress(0x0A000001) << "IpAddress: 10.0.0.1" << false;
-    QTest::newRow("timeticks") << Value::fromUnsigned(ValueType::TimeTicks, 12345)
-                               << "Timeticks: (12345) 0:02:03.45" << false;
+    QTest::newRow("timeticks") << Value::fromUnsigned(ValueType::TimeTicks, 12345) << "Timeticks: (12345) 0:02:03.45"
+                               << false;
     QTest::newRow("timeticks of days") << Value::fromUnsigned(ValueType::TimeTicks, 2 * 8640000 + 100)
                                        << "Timeticks: (17280100) 2 days, 0:00:01.00" << false;
     Value opaque;

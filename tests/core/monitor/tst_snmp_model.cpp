@@ -1,10 +1,10 @@
 // SnmpModel without a switch: the port count of a model text, detection of
 // addresses that are not plain IPv4, the poll timer and the count save.
 
-#include "store/installation.h"
-#include "store/settings_store.h"
 #include "monitor/snmp_model.h"
 #include "stdio_capture.h"
+#include "store/installation.h"
+#include "store/settings_store.h"
 #include "test_support.h"
 
 #include <QElapsedTimer>
@@ -23,7 +23,6 @@ QString storedText(const QString &file, const QString &key)
     runTask(store.obtain());
     return store.readText(key).value_or(QStringLiteral("<absent>"));
 }
-
 
 } // namespace
 

@@ -2,14 +2,14 @@
 // goes on the wire, which answers count, the resend and the time-out, and
 // the session's lifetime.
 
-#include "monitor/switch_objects.h"
 #include "monitor/snmp/snmp_session.h"
+#include "monitor/switch_objects.h"
 #include "test_support.h"
 #include "udp_peer.h"
 
 #include <QElapsedTimer>
-#include <QtTest>
 #include <QUdpSocket>
+#include <QtTest>
 
 using namespace snmp;
 using namespace std::chrono_literals;
@@ -135,8 +135,8 @@ void TestSnmpSession::answers_data()
         << QList<Value>{Value::fromOctets("\xc3\xa9t\xe9")} << 0 << true << "w6l06Q==";
     QTest::newRow("no such instance") << QList<Value>{Value::exception(ValueType::NoSuchInstance)} << 0 << true
                                       << "noSuchInstance";
-    QTest::newRow("first of two bindings") << QList<Value>{Value::fromInteger(2), Value::fromInteger(1)} << 0
-                                           << true << "2";
+    QTest::newRow("first of two bindings")
+        << QList<Value>{Value::fromInteger(2), Value::fromInteger(1)} << 0 << true << "2";
     QTest::newRow("error-status") << QList<Value>{Value::fromInteger(1)} << 2 << false << "";
     QTest::newRow("no bindings") << QList<Value>{} << 0 << false << "";
 }
@@ -278,9 +278,8 @@ void TestSnmpSession::timesOutEachGetOnItsOwnClock()
     QVERIFY(agent.waitForDatagrams(2));
     const qint64 slowId = decodeMessage(agent.received[0].data())->requestId;
     auto sendsOf = [&](qint64 id) {
-        return std::count_if(agent.received.cbegin(), agent.received.cend(), [id](const QNetworkDatagram &d) {
-            return decodeMessage(d.data())->requestId == id;
-        });
+        return std::count_if(agent.received.cbegin(), agent.received.cend(),
+                             [id](const QNetworkDatagram &d) { return decodeMessage(d.data())->requestId == id; });
     };
 
     const auto fastResult = runTask(std::move(fast), 5000);
@@ -290,7 +289,7 @@ void TestSnmpSession::timesOutEachGetOnItsOwnClock()
     QVERIFY2(fastResult->error.contains(QStringLiteral("time-out")), qPrintable(fastResult->error));
     QVERIFY2(fastElapsed >= 190, qPrintable(QString::number(fastElapsed)));
     QCOMPARE(agent.received.size() - sendsOf(slowId), 2); // the short one: sent and resent
-    QCOMPARE(sendsOf(slowId), 1);                           // the long one still waits for its first resend
+    QCOMPARE(sendsOf(slowId), 1); // the long one still waits for its first resend
 
     const auto slowResult = runTask(std::move(slow), 10000);
     QVERIFY(slowResult);

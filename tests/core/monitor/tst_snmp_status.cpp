@@ -3,12 +3,12 @@
 // silent UDP peer for a switch that never answers) move it, and that every
 // change is announced.
 
+#include "monitor/snmp_model.h"
+#include "monitor/switch_objects.h"
+#include "snmp_agents.h"
+#include "stdio_capture.h"
 #include "store/installation.h"
 #include "store/settings_store.h"
-#include "snmp_agents.h"
-#include "monitor/snmp_model.h"
-#include "stdio_capture.h"
-#include "monitor/switch_objects.h"
 #include "test_support.h"
 #include "udp_peer.h"
 
@@ -54,7 +54,7 @@ struct Rig
     bool store2(const QString &address, const QString &modelText)
     {
         const auto a = address.isNull() ? std::optional<bool>(true)
-                                         : runTask(store.writeText(QStringLiteral("ip_mdf"), address));
+                                        : runTask(store.writeText(QStringLiteral("ip_mdf"), address));
         const auto m = runTask(store.writeText(QStringLiteral("model"), modelText));
         return a.value_or(false) && m.value_or(false);
     }
@@ -98,10 +98,14 @@ class TestSnmpStatus : public QObject
     quint16 portOf(Peer peer) const
     {
         switch (peer) {
-        case Supported: return m_supported.port();
-        case OtherFamily: return m_otherFamily.port();
-        case TextLinkStates: return m_textLinks.port();
-        case Silent: return m_silent.port();
+        case Supported:
+            return m_supported.port();
+        case OtherFamily:
+            return m_otherFamily.port();
+        case TextLinkStates:
+            return m_textLinks.port();
+        case Silent:
+            return m_silent.port();
         }
         return 0;
     }
@@ -134,7 +138,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error");
         QTest::newRow("supported") << Supported << "127.0.0.1" << Status::Found << "";
         QTest::newRow("other family") << OtherFamily << "127.0.0.1" << Status::Unsupported << "";
-        QTest::newRow("silent") << Silent << "127.0.0.1" << Status::NoSwitch << "No answer from the switch at 127.0.0.1";
+        QTest::newRow("silent") << Silent << "127.0.0.1" << Status::NoSwitch
+                                << "No answer from the switch at 127.0.0.1";
         QTest::newRow("not an address") << Supported << "switch" << Status::NoSwitch
                                         << "\u201Cswitch\u201D is not a switch address";
         QTest::newRow("no address") << Supported << "" << Status::NoSwitch << "No switch address was given";
@@ -174,19 +179,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<Peer>("peer");
         QTest::addColumn<QString>("address"); // null: none stored
-        QTest::addColumn<QString>("stored");  // the stored model
+        QTest::addColumn<QString>("stored"); // the stored model
         QTest::addColumn<Status>("outcome");
         QTest::addColumn<QString>("error");
-        QTest::newRow("complete") << Supported << "127.0.0.1" << "CBS350-8FP-E-2G" << Status::Found << "";
-        QTest::newRow("unsupported model stored") << Supported << "127.0.0.1" << "SG350-28P" << Status::Unsupported << "";
+        QTest::newRow("complete") << Supported << "127.0.0.1"
+                                  << "CBS350-8FP-E-2G" << Status::Found << "";
+        QTest::newRow("unsupported model stored") << Supported << "127.0.0.1"
+                                                  << "SG350-28P" << Status::Unsupported << "";
         QTest::newRow("failure text stored") << Supported << "127.0.0.1" << SnmpModel::failureText << Status::NoSwitch
                                              << "The last synchronisation found no supported switch";
-        QTest::newRow("silent switch") << Silent << "127.0.0.1" << "CBS350-8FP-E-2G" << Status::NoSwitch
+        QTest::newRow("silent switch") << Silent << "127.0.0.1"
+                                       << "CBS350-8FP-E-2G" << Status::NoSwitch
                                        << "No answer from the switch at 127.0.0.1";
-        QTest::newRow("no address stored") << Supported << QString() << "CBS350-8FP-E-2G" << Status::NoSwitch
-                                           << "No switch address is stored";
-        QTest::newRow("link state not a number") << TextLinkStates << "127.0.0.1" << "CBS350-8FP-E-2G"
-                                                 << Status::NoSwitch
+        QTest::newRow("no address stored")
+            << Supported << QString() << "CBS350-8FP-E-2G" << Status::NoSwitch << "No switch address is stored";
+        QTest::newRow("link state not a number") << TextLinkStates << "127.0.0.1"
+                                                 << "CBS350-8FP-E-2G" << Status::NoSwitch
                                                  << "The switch at 127.0.0.1 gave a port state that is not a number";
     }
     void poll()

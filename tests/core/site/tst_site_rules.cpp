@@ -1,8 +1,8 @@
 // The site's numbering rules, as tables.
 
 #include "catalog/class_models.h"
-#include "site/site_rules.h"
 #include "common/wording.h"
+#include "site/site_rules.h"
 
 #include <QTest>
 
@@ -26,7 +26,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("txCount"); // below 0: absent
         QTest::addColumn<int>("rxCount");
         QTest::addColumn<int>("rxID");
-        QTest::addColumn<int>("port");    // 0: none
+        QTest::addColumn<int>("port"); // 0: none
         QTest::addColumn<QString>("range"); // "": none
 
         QTest::newRow("8 + 8") << 8 << 8 << 3 << 11 << u"9-16"_s;
@@ -133,7 +133,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        const auto tx = [](int n) { return wording::count(n, QStringLiteral("transmitter"), QStringLiteral("transmitters")); };
+        const auto tx
+            = [](int n) { return wording::count(n, QStringLiteral("transmitter"), QStringLiteral("transmitters")); };
         QTest::newRow("one") << tx(1) << QStringLiteral("1 transmitter");
         QTest::newRow("none") << tx(0) << QStringLiteral("0 transmitters");
         QTest::newRow("two") << tx(2) << QStringLiteral("2 transmitters");
@@ -210,7 +211,8 @@ private Q_SLOTS:
     {
         const QString model = u"CBS350-8T-E-2G"_s;
         const QStringList vlans(10, u"2"_s);
-        QVERIFY(site::countsProblem(model, site::PollResult{model, vlans, 9, 4, {}}).contains(u"more than the switch has"_s));
+        QVERIFY(site::countsProblem(model, site::PollResult{model, vlans, 9, 4, {}})
+                    .contains(u"more than the switch has"_s));
     }
 };
 

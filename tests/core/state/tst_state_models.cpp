@@ -1,6 +1,6 @@
 #include "my_app.h"
-#include "store/settings_store.h"
 #include "state/state_models.h"
+#include "store/settings_store.h"
 #include "test_support.h"
 
 #include <QSignalSpy>

@@ -41,7 +41,8 @@ bool writeAll(const QString &path, const QByteArray &bytes)
 
 int modeOf(const QString &path)
 {
-    struct stat st {};
+    struct stat st
+    { };
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return -1;
     return int(st.st_mode & 07777);
@@ -170,9 +171,9 @@ private Q_SLOTS:
         const QByteArray bytes = readAll(profile.installationFile());
         QVERIFY(bytes.contains("pbkdf2-sha256"));
         const QByteArray utf8 = password.toUtf8();
-        for (const QByteArray &form : {utf8, utf8.toUpper(), utf8.toBase64(), utf8.toHex(), utf8.toHex().toUpper(),
-                                       QByteArray::fromRawData(reinterpret_cast<const char *>(password.utf16()),
-                                                               password.size() * 2)})
+        for (const QByteArray &form :
+             {utf8, utf8.toUpper(), utf8.toBase64(), utf8.toHex(), utf8.toHex().toUpper(),
+              QByteArray::fromRawData(reinterpret_cast<const char *>(password.utf16()), password.size() * 2)})
             QVERIFY2(!bytes.contains(form), form.constData());
 
         // A fresh salt each time: the same password never gives the same file.
@@ -206,8 +207,8 @@ private Q_SLOTS:
     void otherSettingsRoundTripAndUnknownMembersSurvive()
     {
         TempProfile profile;
-        QVERIFY(writeAll(profile.installationFile(),
-                         R"({"telnetPort": 2323, "laterVersionMember": {"keep": [1, 2]}})"));
+        QVERIFY(
+            writeAll(profile.installationFile(), R"({"telnetPort": 2323, "laterVersionMember": {"keep": [1, 2]}})"));
         {
             Installation inst(profile.installationFile());
             QString error;

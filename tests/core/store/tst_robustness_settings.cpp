@@ -7,12 +7,12 @@
 // save and a load are covered by tst_catalog.)
 
 #include "catalog/catalog_models.h"
-#include "store/installation.h"
-#include "my_app.h"
-#include "store/settings_store.h"
 #include "monitor/snmp_model.h"
+#include "my_app.h"
 #include "state/state_models.h"
 #include "stdio_capture.h"
+#include "store/installation.h"
+#include "store/settings_store.h"
 #include "test_support.h"
 
 #include <QDir>

@@ -189,7 +189,8 @@ private Q_SLOTS:
 
         StderrCapture capture;
         QCOMPARE(runTask(store.obtain()), std::optional<bool>(false));
-        QCOMPARE(runTask(store.writeText(QStringLiteral("ip_mdf"), QStringLiteral("10.0.0.3"))), std::optional<bool>(false));
+        QCOMPARE(runTask(store.writeText(QStringLiteral("ip_mdf"), QStringLiteral("10.0.0.3"))),
+                 std::optional<bool>(false));
         QCOMPARE(runTask(store.writeInt(QStringLiteral("txCount"), 8)), std::optional<bool>(false));
         const QByteArray messages = capture.take();
         QVERIFY2(messages.contains("ip_mdf not saved"), messages.constData());
@@ -212,7 +213,8 @@ private Q_SLOTS:
         QVERIFY(runTask(store.obtain()).value_or(false)); // absent file: an empty store
 
         StderrCapture capture;
-        QCOMPARE(runTask(store.writeText(QStringLiteral("ip_mdf"), QStringLiteral("10.0.0.2"))), std::optional<bool>(false));
+        QCOMPARE(runTask(store.writeText(QStringLiteral("ip_mdf"), QStringLiteral("10.0.0.2"))),
+                 std::optional<bool>(false));
         QCOMPARE(runTask(store.writeInt(QStringLiteral("rxCount"), 16)), std::optional<bool>(false));
         const QByteArray messages = capture.take();
         QVERIFY2(messages.contains(path.toUtf8()), messages.constData());

@@ -4,12 +4,12 @@
 // the next route to a working switch goes through whole.
 
 #include "catalog/catalog_models.h"
-#include "store/installation.h"
-#include "switch/route_tracker.h"
-#include "store/settings_store.h"
 #include "state/state_models.h"
 #include "stdio_capture.h"
+#include "store/installation.h"
+#include "store/settings_store.h"
 #include "switch/route_requests.h"
+#include "switch/route_tracker.h"
 #include "tcp_recorder.h"
 #include "test_support.h"
 
@@ -78,7 +78,7 @@ private Q_SLOTS:
     void brokenPeerThenAWorkingOne_data()
     {
         QTest::addColumn<int>("resetAfter"); // -1: the connection is refused
-        QTest::addColumn<int>("zone");       // 0: one display, else a zone
+        QTest::addColumn<int>("zone"); // 0: one display, else a zone
         QTest::addColumn<QByteArray>("expectedError");
 
         QTest::newRow("refused, display") << -1 << 0 << QByteArray("cannot connect");
@@ -99,11 +99,17 @@ private Q_SLOTS:
 
         // The whole session, as a working switch receives it.
         const QList<QByteArray> expected = zone
-            ? QList<QByteArray>{"lumeno\r", "Vlan-Key-042\r", "config\r", "interface gi5\r",
-                                "switchport access vlan 3\r", "interface gi6\r", "switchport access vlan 3\r"}
-            : QList<QByteArray>{"lumeno\r", "Vlan-Key-042\r", "config\r",
-                                "{interfaceType: interface, gi: 5, switchportType: switchport access, vlan: 3}\r",
-                                "interface gi5 \r", "switchport access vlan3 \r"};
+            ? QList<QByteArray>{"lumeno\r",
+                                "Vlan-Key-042\r",
+                                "config\r",
+                                "interface gi5\r",
+                                "switchport access vlan 3\r",
+                                "interface gi6\r",
+                                "switchport access vlan 3\r"}
+            : QList<QByteArray>{
+                "lumeno\r",         "Vlan-Key-042\r",
+                "config\r",         "{interfaceType: interface, gi: 5, switchportType: switchport access, vlan: 3}\r",
+                "interface gi5 \r", "switchport access vlan3 \r"};
 
         TcpRecorder broken;
         if (resetAfter < 0)

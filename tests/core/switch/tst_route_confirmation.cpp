@@ -4,13 +4,13 @@
 
 #include "catalog/catalog_models.h"
 #include "control_site.h"
-#include "store/installation.h"
-#include "switch/route_log.h"
-#include "switch/route_tracker.h"
-#include "store/settings_store.h"
 #include "state/state_models.h"
 #include "stdio_capture.h"
+#include "store/installation.h"
+#include "store/settings_store.h"
+#include "switch/route_log.h"
 #include "switch/route_requests.h"
+#include "switch/route_tracker.h"
 #include "tcp_recorder.h"
 
 #include <QSignalSpy>
@@ -36,8 +36,8 @@ bool failRouteToDisplay1(ControlSite &site, const TcpRecorder &cli)
     StdioCapture out(1);
     site.app->switchingModel()->selectDisplay(1);
     routes.routeSource(3);
-    const bool failed = QTest::qWaitFor(
-        [&] { return routes.routeMarkOf(1) == RouteRequests::RouteMark::Failed; }, 20000);
+    const bool failed
+        = QTest::qWaitFor([&] { return routes.routeMarkOf(1) == RouteRequests::RouteMark::Failed; }, 20000);
     out.finish();
     return failed;
 }
@@ -159,7 +159,7 @@ private Q_SLOTS:
         QVERIFY(runTask(site.app->displayInfoModel()->loadDisplayInfo())); // as the zone view does
         StdioCapture out(1);
         site.app->switchingModel()->selectZone(1); // displays 1-3 on ports 5-7
-        routes.routeSource(3);                     // VLAN 4
+        routes.routeSource(3); // VLAN 4
         QTRY_COMPARE_WITH_TIMEOUT(routes.tracker()->route(1)->state, RouteState::Failed, 20000);
         QCOMPARE(routes.tracker()->route(1)->reason, u"3 polls after the route, ports 5, 6 and 7 are not in VLAN 4"_s);
 

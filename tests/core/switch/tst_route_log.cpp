@@ -1,9 +1,9 @@
 // The route log's file and rotation, show-routes, and the control protocol's
 // settings as the setup tool stores them.
 
+#include "stdio_capture.h"
 #include "store/installation.h"
 #include "switch/route_log.h"
-#include "stdio_capture.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -30,8 +30,8 @@ QByteArray entry(int route, const char *state, const char *extra = "")
 {
     return QByteArray("{\"time\":\"2025-03-01T10:00:0") + QByteArray::number(route % 10)
         + ".000Z\",\"route\":" + QByteArray::number(route)
-        + ",\"origin\":\"panel\",\"displays\":[3,4],\"ports\":[7,8],\"source\":2,\"vlan\":3,\"state\":\"" + state + "\"" + extra
-        + R"(,"requested":"2025-03-01T10:00:00.000Z"})";
+        + ",\"origin\":\"panel\",\"displays\":[3,4],\"ports\":[7,8],\"source\":2,\"vlan\":3,\"state\":\"" + state + "\""
+        + extra + R"(,"requested":"2025-03-01T10:00:00.000Z"})";
 }
 
 QByteArray fileBytes(const QString &path)
@@ -185,7 +185,8 @@ private Q_SLOTS:
         QTemporaryDir home;
         const QString path = home.filePath(u"data/lumeno-avmesh/routes.jsonl"_s);
         QVERIFY(appendRaw(path + u".1"_s, entry(1, "confirmed") + "\n" + "\xff\xfe not json\n"));
-        QVERIFY(appendRaw(path, entry(2, "confirmed").left(50) + entry(3, "failed") + "\n" + entry(4, "confirmed") + "\n"));
+        QVERIFY(
+            appendRaw(path, entry(2, "confirmed").left(50) + entry(3, "failed") + "\n" + entry(4, "confirmed") + "\n"));
 
         const ProgramRun people = runTool(home.path(), {u"show-routes"_s});
         QCOMPARE(people.exitCode, 0);
@@ -212,10 +213,11 @@ private Q_SLOTS:
 
         const ProgramRun two = runTool(home.path(), {u"show-routes"_s, u"2"_s});
         QCOMPARE(two.exitCode, 0);
-        QCOMPARE(two.out,
-                 QByteArray("2025-03-01T10:00:02.000Z  route 2  panel  displays 3,4  source 2  failed: the switch "
-                            "could not be reached: Connection refused\n"
-                            "2025-03-01T10:00:03.000Z  route 3  panel  displays 3,4  source 2  superseded by route 4\n"));
+        QCOMPARE(
+            two.out,
+            QByteArray("2025-03-01T10:00:02.000Z  route 2  panel  displays 3,4  source 2  failed: the switch "
+                       "could not be reached: Connection refused\n"
+                       "2025-03-01T10:00:03.000Z  route 3  panel  displays 3,4  source 2  superseded by route 4\n"));
         const ProgramRun raw = runTool(home.path(), {u"--json"_s, u"show-routes"_s, u"1"_s});
         QCOMPARE(raw.exitCode, 0);
         QCOMPARE(raw.out, entry(3, "superseded", R"(,"supersededBy":4)") + "\n");

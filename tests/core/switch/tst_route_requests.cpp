@@ -1,10 +1,10 @@
 #include "catalog/catalog_models.h"
-#include "store/installation.h"
-#include "switch/route_tracker.h"
-#include "store/settings_store.h"
 #include "state/state_models.h"
 #include "stdio_capture.h"
+#include "store/installation.h"
+#include "store/settings_store.h"
 #include "switch/route_requests.h"
+#include "switch/route_tracker.h"
 #include "tcp_recorder.h"
 #include "test_support.h"
 
@@ -54,10 +54,7 @@ struct Site
             displays.deleteDisplay(rx);
     }
 
-    bool storeAddress(const QString &address)
-    {
-        return runTask(store.writeText(u"ip_mdf"_s, address)).value_or(false);
-    }
+    bool storeAddress(const QString &address) { return runTask(store.writeText(u"ip_mdf"_s, address)).value_or(false); }
     // A count below 0 is left absent.
     bool storeCounts(int txCount, int rxCount)
     {
@@ -119,11 +116,11 @@ private Q_SLOTS:
             << QList<QByteArray>{"{interfaceType: interface, gi: 11, switchportType: switchport access, vlan: 3}\r",
                                  "interface gi11 \r", "switchport access vlan3 \r"}
             << QByteArray("switch normal\n");
-        QTest::newRow("all displays")
-            << u"all"_s << 2
-            << QList<QByteArray>{"{interfaceType: interface range, gi: 9-16, switchportType: switchport access, vlan: 2}\r",
-                                 "interface range gi9-16 \r", "switchport access vlan2 \r"}
-            << QByteArray("switch normal\n");
+        QTest::newRow("all displays") << u"all"_s << 2
+                                      << QList<QByteArray>{"{interfaceType: interface range, gi: 9-16, switchportType: "
+                                                           "switchport access, vlan: 2}\r",
+                                                           "interface range gi9-16 \r", "switchport access vlan2 \r"}
+                                      << QByteArray("switch normal\n");
         QTest::newRow("port given as text")
             << u"port 12"_s << 4
             << QList<QByteArray>{"{interfaceType: interface, gi: 12, switchportType: switchport access, vlan: 4}\r",

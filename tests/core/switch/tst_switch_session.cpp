@@ -6,8 +6,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHostAddress>
-#include <QTcpSocket>
 #include <QRegularExpression>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 
@@ -106,18 +106,20 @@ private Q_SLOTS:
         QTest::addColumn<int>("vlan");
         QTest::addColumn<QList<QByteArray>>("requestLines");
 
-        QTest::newRow("one display") << u"interface"_s << u"7"_s << 3
-                                     << QList<QByteArray>{
-                                            "{interfaceType: interface, gi: 7, switchportType: switchport access, vlan: 3}\r",
-                                            "interface gi7 \r",
-                                            "switchport access vlan3 \r",
-                                        };
-        QTest::newRow("all displays") << u"interface range"_s << u"9-16"_s << 2
-                                      << QList<QByteArray>{
-                                             "{interfaceType: interface range, gi: 9-16, switchportType: switchport access, vlan: 2}\r",
-                                             "interface range gi9-16 \r",
-                                             "switchport access vlan2 \r",
-                                         };
+        QTest::newRow("one display")
+            << u"interface"_s << u"7"_s << 3
+            << QList<QByteArray>{
+                   "{interfaceType: interface, gi: 7, switchportType: switchport access, vlan: 3}\r",
+                   "interface gi7 \r",
+                   "switchport access vlan3 \r",
+               };
+        QTest::newRow("all displays")
+            << u"interface range"_s << u"9-16"_s << 2
+            << QList<QByteArray>{
+                   "{interfaceType: interface range, gi: 9-16, switchportType: switchport access, vlan: 2}\r",
+                   "interface range gi9-16 \r",
+                   "switchport access vlan2 \r",
+               };
     }
 
     void portSessionOnTheWire()
@@ -158,8 +160,7 @@ private Q_SLOTS:
                                       << QList<QByteArray>{"interface gi10\r", "switchport access vlan 3\r",
                                                            "interface gi13\r", "switchport access vlan 3\r"}
                                       << QList<bool>{true, true, true, true, false, true, false};
-        QTest::newRow("no display") << QList<int>{} << 8 << 3 << QList<QByteArray>{}
-                                    << QList<bool>{true, true, true};
+        QTest::newRow("no display") << QList<int>{} << 8 << 3 << QList<QByteArray>{} << QList<bool>{true, true, true};
     }
 
     void zoneSessionOnTheWire()
@@ -198,10 +199,8 @@ private Q_SLOTS:
         QTest::newRow("no address") << QHostAddress() << false << kUser << kPassword << u"cannot connect"_s;
         QTest::newRow("refused port") << kLoopback << true << kUser << kPassword << u"cannot connect"_s;
         // A line break in the login would become an extra CLI command.
-        QTest::newRow("CR in user") << kLoopback << false << u"lumeno\rreload"_s << kPassword
-                                    << u"line break"_s;
-        QTest::newRow("LF in password") << kLoopback << false << kUser << u"Vlan-Key-042\nreload"_s
-                                        << u"line break"_s;
+        QTest::newRow("CR in user") << kLoopback << false << u"lumeno\rreload"_s << kPassword << u"line break"_s;
+        QTest::newRow("LF in password") << kLoopback << false << kUser << u"Vlan-Key-042\nreload"_s << u"line break"_s;
     }
 
     void failedStartSendsNothingAndSaysWhy()
@@ -230,9 +229,8 @@ private Q_SLOTS:
             QTcpSocket probe;
             probe.connectToHost(QHostAddress::LocalHost, port);
             probe.write("probe");
-            QTRY_VERIFY_WITH_TIMEOUT(std::ranges::any_of(recorder.connections(),
-                                                         [](const auto &c) { return c.bytes() == "probe"; }),
-                                     5000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                std::ranges::any_of(recorder.connections(), [](const auto &c) { return c.bytes() == "probe"; }), 5000);
             QCOMPARE(recorder.connections().size(), 1);
         } else {
             QCOMPARE(recorder.connections().size(), 0);
@@ -285,7 +283,8 @@ private Q_SLOTS:
             const QByteArray v = QByteArray::number(vlan);
             return commonLines()
                 + QList<QByteArray>{
-                    "{interfaceType: interface, gi: " + port + ", switchportType: switchport access, vlan: " + v + "}\r",
+                    "{interfaceType: interface, gi: " + port + ", switchportType: switchport access, vlan: " + v
+                        + "}\r",
                     "interface gi" + port + " \r",
                     "switchport access vlan" + v + " \r",
                 };

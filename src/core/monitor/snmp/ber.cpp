@@ -38,8 +38,7 @@ public:
         : m_buffer(capacity, Qt::Uninitialized)
         , m_begin(m_buffer.data())
         , m_pos(capacity)
-    {
-    }
+    { }
 
     qsizetype written() const { return m_buffer.size() - m_pos; }
 
@@ -183,8 +182,14 @@ struct Tlv
 class Reader
 {
 public:
-    Reader(const uchar *begin, const uchar *end) : m_pos(begin), m_end(end) {}
-    explicit Reader(const Tlv &tlv) : m_pos(tlv.data), m_end(tlv.data + tlv.size) {}
+    Reader(const uchar *begin, const uchar *end)
+        : m_pos(begin)
+        , m_end(end)
+    { }
+    explicit Reader(const Tlv &tlv)
+        : m_pos(tlv.data)
+        , m_end(tlv.data + tlv.size)
+    { }
 
     bool atEnd() const { return m_pos == m_end; }
 

@@ -38,17 +38,16 @@ enum class ValueType : quint8 {
 // The three answers that stand for "no value here" (RFC 3416).
 constexpr bool isException(ValueType type)
 {
-    return type == ValueType::NoSuchObject || type == ValueType::NoSuchInstance
-        || type == ValueType::EndOfMibView;
+    return type == ValueType::NoSuchObject || type == ValueType::NoSuchInstance || type == ValueType::EndOfMibView;
 }
 
 struct Value
 {
     ValueType type = ValueType::Null;
-    qint64 integer = 0;     // Integer (signed)
+    qint64 integer = 0; // Integer (signed)
     quint64 unsignedValue = 0; // Counter32, Gauge32, TimeTicks, Counter64
-    QByteArray bytes;       // OctetString, IpAddress, Opaque
-    Oid oid;                // ObjectIdentifier
+    QByteArray bytes; // OctetString, IpAddress, Opaque
+    Oid oid; // ObjectIdentifier
 
     static Value null() { return {}; }
     static Value fromInteger(qint64 v);

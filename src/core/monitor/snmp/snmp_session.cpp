@@ -55,7 +55,7 @@ struct WaitForResult
     Waiter *waiter;
     bool await_ready() const noexcept { return waiter->result.has_value(); }
     void await_suspend(std::coroutine_handle<> h) noexcept { waiter->handle = h; }
-    void await_resume() const noexcept {}
+    void await_resume() const noexcept { }
 };
 
 void resumeNow(Waiter *waiter)
@@ -76,10 +76,25 @@ void resumeLater(Waiter *waiter)
 QString errorStatusName(qint64 status)
 {
     static const char *const names[] = {
-        "noError", "tooBig", "noSuchName", "badValue", "readOnly", "genErr",
-        "noAccess", "wrongType", "wrongLength", "wrongEncoding", "wrongValue",
-        "noCreation", "inconsistentValue", "resourceUnavailable", "commitFailed",
-        "undoFailed", "authorizationError", "notWritable", "inconsistentName",
+        "noError",
+        "tooBig",
+        "noSuchName",
+        "badValue",
+        "readOnly",
+        "genErr",
+        "noAccess",
+        "wrongType",
+        "wrongLength",
+        "wrongEncoding",
+        "wrongValue",
+        "noCreation",
+        "inconsistentValue",
+        "resourceUnavailable",
+        "commitFailed",
+        "undoFailed",
+        "authorizationError",
+        "notWritable",
+        "inconsistentName",
     };
     if (status >= 0 && status < qint64(std::size(names)))
         return QString::fromLatin1(names[status]);
@@ -131,7 +146,9 @@ struct Session::Private
 
 QString Session::Private::agentText() const
 {
-    return QStringLiteral("%1:%2").arg(QHostAddress(ntohl(agent.sin_addr.s_addr)).toString()).arg(ntohs(agent.sin_port));
+    return QStringLiteral("%1:%2")
+        .arg(QHostAddress(ntohl(agent.sin_addr.s_addr)).toString())
+        .arg(ntohs(agent.sin_port));
 }
 
 std::vector<Session::Private::Request>::iterator Session::Private::find(qint64 requestId)
@@ -204,8 +221,8 @@ void Session::Private::armTimer(Clock::time_point now)
         q->killTimer(timerId);
     // Rounded up: the timer never fires before the deadline (a precise
     // timer does not fire early; a coarse one may by 5 %).
-    const auto wait = std::max(std::chrono::ceil<std::chrono::milliseconds>(earliest - now),
-                               std::chrono::milliseconds(0));
+    const auto wait
+        = std::max(std::chrono::ceil<std::chrono::milliseconds>(earliest - now), std::chrono::milliseconds(0));
     timerId = q->startTimer(wait, Qt::PreciseTimer);
     timerDue = now + wait;
 }
@@ -250,8 +267,8 @@ void Session::Private::readDatagrams()
     for (int i = 0; i < kDatagramsPerWake; ++i) {
         sockaddr_in from{};
         socklen_t fromSize = sizeof from;
-        const ssize_t size = ::recvfrom(fd, buffer.get(), kReceiveBufferSize, 0,
-                                        reinterpret_cast<sockaddr *>(&from), &fromSize);
+        const ssize_t size
+            = ::recvfrom(fd, buffer.get(), kReceiveBufferSize, 0, reinterpret_cast<sockaddr *>(&from), &fromSize);
         if (size < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK)
                 return;
@@ -332,8 +349,8 @@ Session::~Session()
     ::close(d->fd);
 }
 
-std::unique_ptr<Session> Session::open(const QHostAddress &agent, quint16 agentPort,
-                                       const QByteArray &community, QString *error)
+std::unique_ptr<Session> Session::open(const QHostAddress &agent, quint16 agentPort, const QByteArray &community,
+                                       QString *error)
 {
     bool isIPv4 = false;
     const quint32 agentIPv4 = agent.toIPv4Address(&isIPv4); // accepts ::ffff:a.b.c.d too

@@ -20,8 +20,8 @@ namespace snmp {
 struct GetResult
 {
     bool ok = false;
-    QString value;  // value text of the first binding when ok
-    QString error;  // why it failed, for diagnostics
+    QString value; // value text of the first binding when ok
+    QString error; // why it failed, for diagnostics
     // ok, but the agent has no such object or instance, or the view ended:
     // value holds "noSuchObject", "noSuchInstance" or "endOfMibView".
     bool exception = false;
@@ -38,8 +38,8 @@ public:
     // Returns nullptr and sets *error when no socket can be bound or the
     // agent address is not IPv4 (IPv4-mapped IPv6 addresses count as IPv4).
     // The socket is released when the session is destroyed.
-    static std::unique_ptr<Session> open(const QHostAddress &agent, quint16 agentPort,
-                                         const QByteArray &community, QString *error = nullptr);
+    static std::unique_ptr<Session> open(const QHostAddress &agent, quint16 agentPort, const QByteArray &community,
+                                         QString *error = nullptr);
     ~Session() override;
 
     // GET of one OID: 5 s time-out, one resend of the same message (same

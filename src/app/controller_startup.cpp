@@ -1,6 +1,7 @@
 #include "controller_startup.h"
 
 #include "catalog/catalog_models.h"
+#include "common/version.h"
 #include "my_app.h"
 #include "qml_singletons.h"
 #include "store/installation.h"
@@ -74,6 +75,7 @@ void setUpApplication()
 {
     QGuiApplication::setApplicationName(QStringLiteral("Lumeno AVMESH Controller"));
     QGuiApplication::setOrganizationName(QStringLiteral("Lumeno"));
+    QGuiApplication::setApplicationVersion(QStringLiteral(LUMENO_VERSION));
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("com.lumeno.AvmeshController"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));

@@ -2,6 +2,7 @@
 // controller edits. Secrets are read from standard input, never taken from
 // the command line, where every user of the machine could see them.
 
+#include "common/version.h"
 #include "secret_input.h"
 #include "store/installation.h"
 #include "store/profile_lock.h"
@@ -592,5 +593,6 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("lumeno-avmesh-setup"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(LUMENO_VERSION));
     return run(QCoreApplication::arguments());
 }

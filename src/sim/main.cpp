@@ -4,6 +4,7 @@
 
 #include "cli_server.h"
 #include "common/diagnostics.h"
+#include "common/version.h"
 #include "quit_on_signal.h"
 #include "sim_options.h"
 #include "sim_state.h"
@@ -41,7 +42,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("lumeno-switch-sim"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("6.17.24"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(LUMENO_VERSION));
 
     const ParsedOptions parsed = parseSimOptions(QCoreApplication::arguments());
     switch (parsed.outcome) {

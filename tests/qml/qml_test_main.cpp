@@ -1,6 +1,7 @@
 // Runs the Qt Quick tests against the real models on a temporary profile.
 // Tests reach the C++ side through the "TestProfile" singleton.
 
+#include "common/version.h"
 #include "controller_startup.h"
 #include "my_app.h"
 #include "qml_singletons.h"
@@ -41,6 +42,7 @@ public Q_SLOTS:
     void qmlEngineAvailable(QQmlEngine *engine)
     {
         engine->addImportPath(QStringLiteral("qrc:/"));
+        QCoreApplication::setApplicationVersion(QStringLiteral(LUMENO_VERSION));
         if (!m_app) {
             m_app = std::make_unique<MyApp>(m_dir.filePath(QStringLiteral("data/settings.json")),
                                             m_dir.filePath(QStringLiteral("config/installation.json")));

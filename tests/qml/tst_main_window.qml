@@ -60,7 +60,8 @@ TestCase {
         const page = createTemporaryObject(pageComponent, testCase)
         verify(page)
         compare(page.title, "Lumeno AVMESH Controller")
-        verify(Find.label(page, "V6.17.24"))
+        verify(/^\d+\.\d+\.\d+$/.test(Qt.application.version))
+        verify(Find.label(page, "V" + Qt.application.version))
     }
 
     function test_settingsButtonAlwaysOpensTheGate() {

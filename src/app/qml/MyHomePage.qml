@@ -51,7 +51,7 @@ Page {
             Label {
                 textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
-                text: "V6.17.24"
+                text: "V" + Qt.application.version
                 color: Theme.textOnBrand
                 font.pixelSize: Theme.fontButton
             }

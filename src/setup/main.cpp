@@ -20,6 +20,8 @@
 #include <cstdio>
 #include <optional>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr int kExitFailure = 1; // the file could not be read or written
@@ -86,7 +88,7 @@ std::optional<quint16> parsePort(const QString &text)
     if (text.isEmpty() || text.size() > 5)
         return std::nullopt;
     for (const QChar c : text) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+        if (c < u'0' || c > u'9')
             return std::nullopt;
     }
     const uint value = text.toUInt();
@@ -136,13 +138,13 @@ Parsed parseArguments(const QStringList &args)
     bool optionsEnded = false;
     for (qsizetype i = 1; i < args.size(); ++i) {
         const QString &a = args[i];
-        if (optionsEnded || !a.startsWith(QLatin1Char('-')) || a == QLatin1String("-")) {
+        if (optionsEnded || !a.startsWith(u'-') || a == u"-"_s) {
             words << a;
-        } else if (a == QLatin1String("--")) {
+        } else if (a == u"--"_s) {
             optionsEnded = true;
-        } else if (a == QLatin1String("-h") || a == QLatin1String("--help")) {
+        } else if (a == u"-h"_s || a == u"--help"_s) {
             p.help = true;
-        } else if (a == QLatin1String("--file")) {
+        } else if (a == u"--file"_s) {
             if (i + 1 >= args.size()) {
                 p.error = QStringLiteral("--file needs a path");
                 return p;
@@ -152,9 +154,9 @@ Parsed parseArguments(const QStringList &args)
                 p.error = QStringLiteral("--file needs a path");
                 return p;
             }
-        } else if (a == QLatin1String("--json")) {
+        } else if (a == u"--json"_s) {
             p.json = true;
-        } else if (a == QLatin1String("--timeout-ms")) {
+        } else if (a == u"--timeout-ms"_s) {
             bool ok = false;
             const int ms = i + 1 < args.size() ? args[i + 1].toInt(&ok) : 0;
             if (!ok || ms < 1 || ms > 60000) {
@@ -163,7 +165,7 @@ Parsed parseArguments(const QStringList &args)
             }
             p.timeoutMs = ms;
             ++i;
-        } else if (a == QLatin1String("--deadline-ms")) {
+        } else if (a == u"--deadline-ms"_s) {
             // Not in --help: the tests shorten the check's whole time with it
             // (the program's is 30 s, README).
             bool ok = false;
@@ -174,7 +176,7 @@ Parsed parseArguments(const QStringList &args)
             }
             p.deadlineMs = ms;
             ++i;
-        } else if (a.startsWith(QLatin1String("--file="))) {
+        } else if (a.startsWith(u"--file="_s)) {
             p.filePath = a.mid(7);
             if (p.filePath.isEmpty()) {
                 p.error = QStringLiteral("--file needs a path");
@@ -194,16 +196,16 @@ Parsed parseArguments(const QStringList &args)
     }
     Command c;
     const QString verb = words.takeFirst();
-    if ((p.timeoutMs || p.deadlineMs) && verb != QLatin1String("check-switch")) {
+    if ((p.timeoutMs || p.deadlineMs) && verb != u"check-switch"_s) {
         p.error = QStringLiteral("%1 goes with check-switch only")
                       .arg(p.timeoutMs ? QStringLiteral("--timeout-ms") : QStringLiteral("--deadline-ms"));
         return p;
     }
-    if (p.json && verb != QLatin1String("check-switch") && verb != QLatin1String("show-routes")) {
+    if (p.json && verb != u"check-switch"_s && verb != u"show-routes"_s) {
         p.error = QStringLiteral("--json goes with check-switch and show-routes only");
         return p;
     }
-    if (verb == QLatin1String("show-routes")) {
+    if (verb == u"show-routes"_s) {
         if (words.size() > 1) {
             p.error = QStringLiteral("show-routes takes at most one number");
             return p;
@@ -211,7 +213,7 @@ Parsed parseArguments(const QStringList &args)
         if (!words.isEmpty()) {
             bool ok = false;
             c.routeCount = words.first().toInt(&ok);
-            if (!ok || c.routeCount < 1 || c.routeCount > 100000 || words.first().startsWith(QLatin1Char('+'))) {
+            if (!ok || c.routeCount < 1 || c.routeCount > 100000 || words.first().startsWith(u'+')) {
                 p.error = QStringLiteral("show-routes needs a number of routes from 1 to 100000, not \"%1\"")
                               .arg(words.first());
                 return p;
@@ -221,7 +223,7 @@ Parsed parseArguments(const QStringList &args)
         p.command = c;
         return p;
     }
-    if (verb == QLatin1String("check-switch")) {
+    if (verb == u"check-switch"_s) {
         if (words.size() > 1) {
             p.error = QStringLiteral("check-switch takes at most one address");
             return p;
@@ -232,7 +234,7 @@ Parsed parseArguments(const QStringList &args)
         p.command = c;
         return p;
     }
-    if (verb == QLatin1String("show")) {
+    if (verb == u"show"_s) {
         if (!words.isEmpty()) {
             p.error = QStringLiteral("show takes no argument");
             return p;
@@ -241,7 +243,7 @@ Parsed parseArguments(const QStringList &args)
         p.command = c;
         return p;
     }
-    if (verb != QLatin1String("set")) {
+    if (verb != u"set"_s) {
         p.error = QStringLiteral("unknown command \"%1\" (try --help)").arg(verb);
         return p;
     }
@@ -265,7 +267,7 @@ Parsed parseArguments(const QStringList &args)
     };
     const KeyInfo *info = nullptr;
     for (const KeyInfo &k : keys) {
-        if (key == QLatin1String(k.name))
+        if (key == QString::fromLatin1(k.name))
             info = &k;
     }
     if (!info) {
@@ -288,7 +290,7 @@ Parsed parseArguments(const QStringList &args)
 
     switch (c.key) {
     case Key::ControlPort:
-        if (*c.value == QLatin1String("0"))
+        if (*c.value == u"0"_s)
             break; // off
         [[fallthrough]];
     case Key::TelnetPort:
@@ -314,7 +316,7 @@ Parsed parseArguments(const QStringList &args)
         }
         break;
     case Key::ControlBind:
-        if (QHostAddress address; !address.setAddress(*c.value) || c.value->contains(QLatin1Char('%'))) {
+        if (QHostAddress address; !address.setAddress(*c.value) || c.value->contains(u'%')) {
             p.error = QStringLiteral("control-bind must be an IP address such as 127.0.0.1, not \"%1\"").arg(*c.value);
             return p;
         }
@@ -410,13 +412,13 @@ QString routeLine(const QByteArray &jsonLine)
         for (const auto &d : *it)
             displays.append(d.is_number_integer() ? QString::number(d.get<qint64>()) : QStringLiteral("?"));
     }
-    QString line = QStringLiteral("%1  route %2  %3  displays %4  source %5  %6")
-                       .arg(text("time"), number("route"), text("origin"),
-                            displays.isEmpty() ? QStringLiteral("none") : displays.join(QLatin1Char(',')),
-                            number("source"), text("state"));
+    QString line
+        = QStringLiteral("%1  route %2  %3  displays %4  source %5  %6")
+              .arg(text("time"), number("route"), text("origin"),
+                   displays.isEmpty() ? QStringLiteral("none") : displays.join(u','), number("source"), text("state"));
     if (const QString reason = text("reason"); !reason.isEmpty())
         line += QStringLiteral(": ") + reason;
-    if (const QString by = number("supersededBy"); by != QLatin1String("?"))
+    if (const QString by = number("supersededBy"); by != u"?"_s)
         line += QStringLiteral(" by route ") + by;
     return line;
 }

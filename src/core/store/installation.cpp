@@ -103,7 +103,7 @@ bool readString(const Json &doc, const char *key, QString *out, QString *problem
     if (it == doc.end())
         return true;
     if (!it->is_string()) {
-        *problem = QStringLiteral("\"%1\" must be text").arg(QLatin1String(key));
+        *problem = QStringLiteral("\"%1\" must be text").arg(QString::fromLatin1(key));
         return false;
     }
     *out = QString::fromStdString(it->get<std::string>());
@@ -116,7 +116,9 @@ bool readPort(const Json &doc, const char *key, quint16 *out, QString *problem, 
     if (it == doc.end())
         return true;
     if (!it->is_number_integer() || it->get<qint64>() < lowest || it->get<qint64>() > 65535) {
-        *problem = QStringLiteral("\"%1\" must be a whole number from %2 to 65535").arg(QLatin1String(key)).arg(lowest);
+        *problem = QStringLiteral("\"%1\" must be a whole number from %2 to 65535")
+                       .arg(QString::fromLatin1(key))
+                       .arg(lowest);
         return false;
     }
     *out = quint16(it->get<qint64>());
@@ -136,14 +138,14 @@ bool readHash(const Json &doc, const char *key, QByteArray *salt, QByteArray *ha
     if (!shaped) {
         *problem
             = QStringLiteral("\"%1\" must be an object with algorithm \"pbkdf2-sha256\", salt, hash and iterations")
-                  .arg(QLatin1String(key));
+                  .arg(QString::fromLatin1(key));
         return false;
     }
     *salt = strictBase64((*it)["salt"].get<std::string>());
     *hash = strictBase64((*it)["hash"].get<std::string>());
     const qint64 count = (*it)["iterations"].get<qint64>();
     if (salt->isEmpty() || hash->size() < 16 || count < 1 || count > kMaxIterations) {
-        *problem = QStringLiteral("\"%1\" holds an unusable hash").arg(QLatin1String(key));
+        *problem = QStringLiteral("\"%1\" holds an unusable hash").arg(QString::fromLatin1(key));
         return false;
     }
     *iterations = int(count);
@@ -193,7 +195,7 @@ QString Installation::missingAdminPasswordHint()
 
 bool Installation::isSingleLine(const QString &text)
 {
-    return !text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n')) && !text.contains(QChar(0));
+    return !text.contains(u'\r') && !text.contains(u'\n') && !text.contains(QChar(0));
 }
 
 bool Installation::load(QString *error)
@@ -255,12 +257,12 @@ bool Installation::load(QString *error)
             hash = strictBase64((*admin)["hash"].get<std::string>());
             const qint64 count = (*admin)["iterations"].get<qint64>();
             if (salt.isEmpty() || hash.size() < 16 || count < 1 || count > kMaxIterations)
-                return fail(QStringLiteral("\"%1\" holds an unusable hash").arg(QLatin1String(kAdminPassword)));
+                return fail(QStringLiteral("\"%1\" holds an unusable hash").arg(QString::fromLatin1(kAdminPassword)));
             iterations = int(count);
         } else {
             return fail(QStringLiteral("\"%1\" must be an object with algorithm \"pbkdf2-sha256\", "
                                        "salt, hash and iterations")
-                            .arg(QLatin1String(kAdminPassword)));
+                            .arg(QString::fromLatin1(kAdminPassword)));
         }
     }
     if (!readString(doc, kSwitchUser, &user, &problem) || !readString(doc, kSwitchPassword, &password, &problem)

@@ -45,9 +45,10 @@ constexpr int kCloseGraceMs = 5000;
 // The page's session cookie outlives a browser restart; the server ends the
 // session after 12 hours idle whatever the cookie says.
 constexpr int kCookieDays = 30;
-// Close codes the page acts on: 4001 sends it back to the PIN.
-constexpr int kCloseNoSession = 4001;
-constexpr int kCloseTryLater = 1013;
+// Every refusal closes with "policy violated" and says why; a page whose
+// session is gone learns it from its next session check.
+constexpr auto kCloseNoSession = QWebSocketProtocol::CloseCodePolicyViolated;
+constexpr auto kCloseTryLater = QWebSocketProtocol::CloseCodePolicyViolated;
 
 // A connection with the bytes of its current request counted.
 class MeteredSocket : public QTcpSocket
@@ -297,6 +298,10 @@ bool WebRemoteServer::isListening() const
 void WebRemoteServer::handle(const QHttpServerRequest &request, QHttpServerResponder &&responder, QTcpSocket *socket)
 {
     using Method = QHttpServerRequest::Method;
+    // Qt hands a WebSocket handshake here too before it upgrades the
+    // connection: the socket is answered by acceptSocket(), not here.
+    if (request.value("Upgrade").compare("websocket", Qt::CaseInsensitive) == 0)
+        return;
     const QString path = request.url().path();
     const Method method = request.method();
 
@@ -518,6 +523,9 @@ void WebRemoteServer::acceptSocket(QWebSocket *socket)
                         QStringLiteral("%1: socket refused: already %2 open").arg(peer).arg(kMaxSockets));
         return closeSocket(socket, kCloseTryLater, QStringLiteral("too many pages are open; try again later"));
     }
+    // Made before the socket joins the others: the changes it sends on its
+    // way out are already in it.
+    const QString hello = QString::fromUtf8(m_state->hello());
     m_sockets.append(socket);
     m_socketSessions.insert(socket, key);
     connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString &text) {
@@ -533,16 +541,17 @@ void WebRemoteServer::acceptSocket(QWebSocket *socket)
         socket->sendTextMessage(QStringLiteral(R"({"type":"pong"})"));
     });
     connect(socket, &QWebSocket::binaryMessageReceived, this, [socket](const QByteArray &) {
-        socket->sendTextMessage(QString::fromUtf8(web::errorJson(QStringLiteral("binary messages are not read here"))));
+        socket->sendTextMessage(
+            QString::fromUtf8(json(Json{{"type", "error"}, {"error", "binary messages are not read here"}})));
     });
-    socket->sendTextMessage(QString::fromUtf8(m_state->hello()));
+    socket->sendTextMessage(hello);
 }
 
-void WebRemoteServer::closeSocket(QWebSocket *socket, int code, const QString &reason)
+void WebRemoteServer::closeSocket(QWebSocket *socket, QWebSocketProtocol::CloseCode code, const QString &reason)
 {
     m_sockets.removeOne(socket);
     m_socketSessions.remove(socket);
-    socket->close(QWebSocketProtocol::CloseCode(code), reason);
+    socket->close(code, reason);
     QTimer::singleShot(kCloseGraceMs, socket, [socket] { socket->abort(); });
 }
 

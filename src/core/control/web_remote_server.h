@@ -26,6 +26,7 @@
 #include <QString>
 
 #include <QCoro/QCoroTask>
+#include <QWebSocketProtocol>
 
 #include <memory>
 
@@ -86,7 +87,7 @@ private:
 
     void acceptSockets();
     void acceptSocket(QWebSocket *socket);
-    void closeSocket(QWebSocket *socket, int code, const QString &reason);
+    void closeSocket(QWebSocket *socket, QWebSocketProtocol::CloseCode code, const QString &reason);
     void broadcast(const QByteArray &message);
 
     SettingsStore *m_store;
@@ -99,7 +100,7 @@ private:
     bool m_trusted = false; // no PIN: a device on this machine needs none
     quint16 m_port = 0;
     QHostAddress m_address;
-    QHash<QString, QByteArray> m_assets; // path -> resource file
+    QHash<QString, QString> m_assets; // path -> resource file
     QList<QWebSocket *> m_sockets;
     QHash<QWebSocket *, QByteArray> m_socketSessions; // socket -> its session key
     AttemptThrottle m_pinThrottle{kPinLimits};

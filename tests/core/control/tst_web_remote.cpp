@@ -8,10 +8,13 @@
 #include "store/installation.h"
 #include "switch/route_log.h"
 #include "switch/route_requests.h"
+#include "switch/route_tracker.h"
 #include "test_support.h"
 #include "web_client.h"
 
 #include <QJsonArray>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -40,6 +43,13 @@ struct WebSite : ControlSite
         return app->webRemote()->listen(QHostAddress::LocalHost, 0, &problem);
     }
     quint16 webPort() const { return app->webRemote()->serverPort(); }
+    // Routes still on their way end first: a session cut off would leave
+    // its coroutine behind.
+    ~WebSite()
+    {
+        if (app)
+            (void)QTest::qWaitFor([this] { return app->routeRequests()->pendingCount() == 0; }, 30000);
+    }
 };
 
 bool isDisplay(const QJsonObject &m, int rxID, const QString &shows)
@@ -87,7 +97,7 @@ private Q_SLOTS:
         QVERIFY(events.open(phone));
         QCOMPARE(phone.post("/api/logout", {}).status, 200);
         QVERIFY(events.waitForClosed());
-        QCOMPARE(events.socket->closeCode(), QWebSocketProtocol::CloseCode(4001));
+        QCOMPARE(events.socket->closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
         QCOMPARE(phone.get("/api/state").status, 401);
     }
 
@@ -151,7 +161,7 @@ private Q_SLOTS:
         QCOMPARE(stranger.post("/api/route", R"({"source":1,"all":true})").status, 401);
         EventSocket events;
         QVERIFY(!events.open(stranger));
-        QCOMPARE(events.socket->closeCode(), QWebSocketProtocol::CloseCode(4001));
+        QCOMPARE(events.socket->closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
 
         // A logged-in page needs its session's token for a route, and JSON.
         WebClient phone(site.webPort());
@@ -223,11 +233,12 @@ private Q_SLOTS:
         QVERIFY(number > 0);
         for (EventSocket *events : {&phoneEvents, &tabletEvents}) {
             QVERIFY(!events->waitFor([](const QJsonObject &m) { return isDisplay(m, 3, u"Routing"_s); }).isEmpty());
-            QVERIFY(!events->waitFor([](const QJsonObject &m) { return isDisplay(m, 3, u"Camera"_s); }).isEmpty());
             const QJsonObject confirmed = events->waitFor([number](const QJsonObject &m) {
-                return m["type"_L1] == "route"_L1 && m["route"_L1].toInt() == number;
+                return m["type"_L1] == "route"_L1 && m["route"_L1].toInt() == number && m["state"_L1] == "confirmed"_L1;
             });
-            QVERIFY(!confirmed.isEmpty());
+            QCOMPARE(confirmed["displays"_L1].toArray(), QJsonArray{3});
+            QCOMPARE(confirmed["source"_L1].toInt(), 3);
+            QVERIFY(!events->waitFor([](const QJsonObject &m) { return isDisplay(m, 3, u"Camera"_s); }).isEmpty());
         }
         QCOMPARE(site.sim.changeLines(), QStringList{u"port 7 -> vlan 4"_s});
         QVERIFY(QTest::qWaitFor(
@@ -266,7 +277,7 @@ private Q_SLOTS:
 
         // Over 16 KiB, headers and body together: refused before it is read whole.
         const WebReply large
-            = phone.post("/api/route", R"({"source":1,"all":true,"x":")" + QByteArray(17000, 'a') + "\"}");
+            = phone.post("/api/route", "{\"source\":1,\"all\":true,\"x\":\"" + QByteArray(17000, 'a') + "\"}");
         QCOMPARE(large.status, 413);
         QTcpSocket raw;
         raw.connectToHost(QHostAddress::LocalHost, site.webPort());
@@ -296,7 +307,7 @@ private Q_SLOTS:
         }
         EventSocket extra;
         QVERIFY(!extra.open(phone));
-        QCOMPARE(int(extra.socket->closeCode()), 1013);
+        QCOMPARE(extra.socket->closeReason(), u"too many pages are open; try again later"_s);
         pages.back()->socket->sendTextMessage(QString(17000, u'a'));
         QVERIFY(pages.back()->waitForClosed());
         QCOMPARE(pages.back()->socket->closeCode(), QWebSocketProtocol::CloseCodeTooMuchData);
@@ -305,7 +316,7 @@ private Q_SLOTS:
                                 10000));
         EventSocket again;
         QVERIFY(again.open(phone));
-        again.socket->sendTextMessage(uR"({"type":"ping"})"_s);
+        again.socket->sendTextMessage(QStringLiteral(R"({"type":"ping"})"));
         QVERIFY(!again.waitFor([](const QJsonObject &m) { return m["type"_L1] == "pong"_L1; }).isEmpty());
         again.socket->sendTextMessage(u"{not json"_s);
         QVERIFY(!again.waitFor([](const QJsonObject &m) { return m["type"_L1] == "error"_L1; }).isEmpty());

@@ -94,13 +94,10 @@ export function connect({ onMessage, onOnline, onNeedPin }) {
       if (message.type === "hello") onOnline(true);
       onMessage(message);
     };
-    socket.onclose = (event) => {
+    // Whatever the reason, the next try begins with the session check,
+    // which asks for the PIN again when the session has ended.
+    socket.onclose = () => {
       clearInterval(pinger);
-      if (event.code === 4001) {
-        stopped = true;
-        onNeedPin();
-        return;
-      }
       onOnline(false);
       retry();
     };

@@ -56,7 +56,9 @@ void MyApp::startWebRemote()
         diag::err(error);
     else if (m_web->isListening())
         diag::err(QStringLiteral("web remote on http://%1:%2/%3")
-                      .arg(m_web->serverAddress().toString())
+                      .arg(m_web->serverAddress().protocol() == QAbstractSocket::IPv6Protocol
+                               ? QStringLiteral("[%1]").arg(m_web->serverAddress().toString())
+                               : m_web->serverAddress().toString())
                       .arg(m_web->serverPort())
                       .arg(m_installation->hasWebPin()
                                ? QStringLiteral(", PIN required")

@@ -342,7 +342,7 @@ void WebRemoteServer::handle(const QHttpServerRequest &request, QHttpServerRespo
             return logout(responder, key);
         if (!json)
             return refuse(responder, Status::UnsupportedMediaType, QStringLiteral("send JSON"));
-        return route(request, responder, key);
+        return route(request, responder);
     }
     refuse(responder, Status::NotFound, QStringLiteral("nothing here"));
 }
@@ -420,7 +420,7 @@ QCoro::Task<> WebRemoteServer::login(QHostAddress peer, QByteArray body,
           {{QByteArrayLiteral("Set-Cookie"), sessionCookie(opened.key)}});
 }
 
-void WebRemoteServer::route(const QHttpServerRequest &request, QHttpServerResponder &responder, const QByteArray &)
+void WebRemoteServer::route(const QHttpServerRequest &request, QHttpServerResponder &responder)
 {
     const web::Read<web::RouteAsk> read = web::readRoute(request.body());
     if (!read.value)

@@ -82,7 +82,7 @@ private:
     void answerSession(QHttpServerResponder &responder, const QByteArray &key);
     QCoro::Task<> login(QHostAddress peer, QByteArray body, std::shared_ptr<QHttpServerResponder> responder,
                         QPointer<QTcpSocket> socket);
-    void route(const QHttpServerRequest &request, QHttpServerResponder &responder, const QByteArray &key);
+    void route(const QHttpServerRequest &request, QHttpServerResponder &responder);
     void logout(QHttpServerResponder &responder, const QByteArray &key);
 
     void acceptSockets();

@@ -168,6 +168,8 @@ function onMessage(message) {
   }
   renderLink();
   render();
+  // The first screen is usable from here on (the page-load bench reads it).
+  if (message.type === "hello" && performance.getEntriesByName("usable").length === 0) performance.mark("usable");
 }
 
 function start() {

@@ -121,8 +121,8 @@ public:
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
         request.setRawHeader("Cookie", "lumeno_session=" + m_sessions.at(page).key);
         request.setRawHeader("X-Lumeno-Token", m_sessions.at(page).csrf);
-        QNetworkReply *reply = m_http->post(
-            request, QStringLiteral(R"({"display":%1,"source":%2})").arg(display).arg(source).toUtf8());
+        QNetworkReply *reply
+            = m_http->post(request, QStringLiteral(R"({"display":%1,"source":%2})").arg(display).arg(source).toUtf8());
         connect(reply, &QNetworkReply::finished, this, [=, this] {
             reply->deleteLater();
             if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200)
@@ -203,8 +203,9 @@ int main(int argc, char **argv)
     const int perPage = parser.value(perPageOption).toInt();
     if (pageCount < 1 || pageCount > WebRemoteServer::kMaxSockets || routing < 1 || routing > pageCount || rounds < 1
         || pollMs < 50 || perPage < 1) {
-        std::fprintf(stderr, "usage: web-bench [--sim PATH] [--pages 1-64] [--routing N] [--rounds N] "
-                             "[--poll-ms MS] [--routes-per-page N]\n");
+        std::fprintf(stderr,
+                     "usage: web-bench [--sim PATH] [--pages 1-64] [--routing N] [--rounds N] "
+                     "[--poll-ms MS] [--routes-per-page N]\n");
         return 2;
     }
 
@@ -225,11 +226,12 @@ int main(int argc, char **argv)
     for (int s = 0; s < kSources.size(); ++s)
         sources.append(QStringLiteral(R"({"sourceID":%1,"sourceName":"%2"})").arg(s + 1).arg(kSources.at(s)));
     const bool written
-        = bench::run(store.writeTexts({{QStringLiteral("ip_mdf"), QStringLiteral("127.0.0.1")},
-                                       {QStringLiteral("model"), modelText},
-                                       {QStringLiteral("zoneInfo"), QStringLiteral(R"([{"zoneID":1,"zoneName":"Hall"}])")},
-                                       {QStringLiteral("displayInfo"), catalogDisplays()},
-                                       {QStringLiteral("sourceInfo"), QLatin1Char('[') + sources.join(QLatin1Char(',')) + QLatin1Char(']')}}))
+        = bench::run(store.writeTexts(
+              {{QStringLiteral("ip_mdf"), QStringLiteral("127.0.0.1")},
+               {QStringLiteral("model"), modelText},
+               {QStringLiteral("zoneInfo"), QStringLiteral(R"([{"zoneID":1,"zoneName":"Hall"}])")},
+               {QStringLiteral("displayInfo"), catalogDisplays()},
+               {QStringLiteral("sourceInfo"), QLatin1Char('[') + sources.join(QLatin1Char(',')) + QLatin1Char(']')}}))
         && bench::run(store.writeInt(QStringLiteral("txCount"), kTransmitters))
         && bench::run(store.writeInt(QStringLiteral("rxCount"), kDisplays));
     if (!written) {
@@ -293,8 +295,8 @@ int main(int argc, char **argv)
                 std::vector<bool> seen(size_t(pageCount), false);
                 thisRound.clear();
                 for (const auto &s : pages.shown) {
-                    if (s.display == display && s.shows == kSources.at(source - 1) && s.at >= known - std::chrono::seconds(1)
-                        && !seen[size_t(s.page)]) {
+                    if (s.display == display && s.shows == kSources.at(source - 1)
+                        && s.at >= known - std::chrono::seconds(1) && !seen[size_t(s.page)]) {
                         seen[size_t(s.page)] = true;
                         thisRound.push_back(msBetween(known, s.at));
                     }
@@ -333,7 +335,8 @@ int main(int argc, char **argv)
     const double idle = bench::largestGap([] { return false; }, int(std::min<qint64>(busyMs, 60000)));
 
     // The sockets end on their own thread.
-    QMetaObject::invokeMethod(&pages, [&pages] { qDeleteAll(pages.children()); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &pages, [&pages] { qDeleteAll(pages.children()); }, Qt::BlockingQueuedConnection);
     thread.quit();
     thread.wait();
 

@@ -167,7 +167,8 @@ class Controller:
 class Page:
     """One browser, as a device of a given size."""
 
-    def __init__(self, webdriver, service, chromium, driver, width, height, mobile):
+    def __init__(self, webdriver, service, chromium, driver, name, width, height, mobile):
+        self.name = name
         options = webdriver.ChromeOptions()
         options.binary_location = chromium
         for argument in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
@@ -260,7 +261,7 @@ def main():
             controller.start()
             base = f"http://127.0.0.1:{controller.port}/"
 
-            phone = Page(webdriver, Service, chromium, driver, 360, 640, True)
+            phone = Page(webdriver, Service, chromium, driver, "phone", 360, 640, True)
             pages.append(phone)
             phone.driver.get(base)
             phone.give_pin("1111")
@@ -271,7 +272,7 @@ def main():
             phone.click("Lobby: 3 displays")
             wait_until(lambda: phone.state_of(3) not in (None, "Unknown"), ROUTE_TIMEOUT, "the first poll")
 
-            tablet = Page(webdriver, Service, chromium, driver, 1024, 768, True)
+            tablet = Page(webdriver, Service, chromium, driver, "tablet", 1024, 768, True)
             pages.append(tablet)
             tablet.driver.get(base + "#/zone/1")
             tablet.give_pin(PIN)
@@ -301,7 +302,7 @@ def main():
             # Sizes, and light or dark as the device says.
             for page, columns in ((phone, (1, 1)), (tablet, (3, 8))):
                 if (shots := os.environ.get("LUMENO_WEB_SCREENSHOTS")):
-                    page.driver.save_screenshot(os.path.join(shots, f"web-remote-{page.width}-zone.png"))
+                    page.driver.save_screenshot(os.path.join(shots, f"web-remote-{page.name}.png"))
                 page.driver.get(base + "#/")
                 wait_until(lambda p=page: p.visible("home") and p.js(
                     "return document.querySelectorAll('#zones button').length;") > 0, ROUTE_TIMEOUT, "the zones")

@@ -9,7 +9,8 @@ const state = {
   site: { zones: [], displays: [], sources: [], unreadable: "" },
   displays: new Map(), // id -> state
   switch: "unknown",
-  online: false,
+  online: null, // null until the first try: no "Offline" flash while the page starts
+  loaded: false, // the first hello has come: a zone or display of the address can be looked up
 };
 let link = null;
 
@@ -65,7 +66,7 @@ function renderZone(id) {
   if (!name) return go("#/");
   $("title").textContent = name;
   $("zone-all").replaceChildren(
-    button({ name: `All of ${name}`, label: `${name}: all displays`, onClick: () => go(`#/pick/zone/${id}`) }),
+    button({ name: `${name}: all displays`, onClick: () => go(`#/pick/zone/${id}`) }),
   );
   const list = $("displays");
   list.replaceChildren();
@@ -97,7 +98,7 @@ function renderPicker(kind, id) {
   } else if (kind === "zone") {
     if (!zoneName(id)) return go("#/");
     target = { zone: id };
-    forText = `All of ${zoneName(id)}`;
+    forText = `${zoneName(id)}: all displays`;
     back = `#/zone/${id}`;
   } else {
     target = { all: true };
@@ -131,7 +132,7 @@ function renderPicker(kind, id) {
 }
 
 function render() {
-  if (!$("pin").hidden) return;
+  if (!$("pin").hidden || !state.loaded) return;
   const where = place();
   $("back").hidden = where.view === "home";
   if (state.site.unreadable) notice(`The controller cannot read ${state.site.unreadable}.`);
@@ -141,8 +142,9 @@ function render() {
 }
 
 function renderLink() {
-  $("offline").hidden = state.online;
-  const text = !state.online ? "Offline" : state.switch === "not answering" ? "Switch not answering" : "";
+  $("offline").hidden = state.online !== false;
+  const text =
+    state.online === false ? "Offline" : state.switch === "not answering" ? "Switch not answering" : "";
   $("link").textContent = text;
   $("link").classList.toggle("down", text !== "");
 }
@@ -150,6 +152,7 @@ function renderLink() {
 function onMessage(message) {
   switch (message.type) {
     case "hello":
+      state.loaded = true;
       state.site = message.site;
       state.switch = message.switch;
       state.displays = new Map(message.displays.map((d) => [d.id, d]));

@@ -52,17 +52,17 @@ QByteArray WebState::hello()
 {
     // What the page is given now is what later changes are measured against.
     refresh();
+    const StoredCatalog catalog = StoredCatalog::read(*m_store);
     Json json = Json::object();
     json["type"] = "hello";
-    json["site"] = site();
+    json["site"] = site(catalog);
     json["switch"] = switchState().toStdString();
-    json["displays"] = displays();
+    json["displays"] = displays(catalog, site::StoredCounts::read(*m_store));
     return QByteArray::fromStdString(dump(json));
 }
 
-Json WebState::site() const
+Json WebState::site(const StoredCatalog &catalog) const
 {
-    const StoredCatalog catalog = StoredCatalog::read(*m_store);
     Json zones = Json::array();
     for (const ZoneInfo &zone : catalog.zones)
         zones.push_back(Json{{"id", zone.zoneID}, {"name", zone.zoneName.toStdString()}});
@@ -86,10 +86,8 @@ Json WebState::site() const
     return json;
 }
 
-Json WebState::displays() const
+Json WebState::displays(const StoredCatalog &catalog, const site::StoredCounts &counts) const
 {
-    const StoredCatalog catalog = StoredCatalog::read(*m_store);
-    const site::StoredCounts counts = site::StoredCounts::read(*m_store);
     const QStringList vlans = m_snmp ? m_snmp->portVlans() : QStringList();
     const QList<int> links = m_snmp ? m_snmp->portLinkStates() : QList<int>();
     const QList<bool> present = m_snmp ? m_snmp->portPresent() : QList<bool>();
@@ -131,14 +129,15 @@ QString WebState::switchState() const
 
 void WebState::refresh()
 {
-    const Json site = this->site();
+    const StoredCatalog catalog = StoredCatalog::read(*m_store);
+    const Json site = this->site(catalog);
     if (std::string text = dump(site); text != m_shownSite) {
         const bool first = m_shownSite.empty();
         m_shownSite = std::move(text);
         if (!first)
             send(Json{{"type", "site"}, {"site", site}});
     }
-    for (Json &display : displays()) {
+    for (Json &display : displays(catalog, site::StoredCounts::read(*m_store))) {
         const int rxID = display["id"].get<int>();
         std::string text = dump(display);
         const auto it = m_shownDisplays.find(rxID);

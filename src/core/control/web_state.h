@@ -23,6 +23,10 @@ class RouteRequests;
 class SettingsStore;
 class SnmpModel;
 struct RouteInfo;
+struct StoredCatalog;
+namespace site {
+struct StoredCounts;
+}
 
 class WebState : public QObject
 {
@@ -40,8 +44,9 @@ Q_SIGNALS:
 private:
     using Json = nlohmann::ordered_json;
 
-    Json site() const;
-    Json displays() const;
+    // The catalog and counts are read once per change and handed down.
+    Json site(const StoredCatalog &catalog) const;
+    Json displays(const StoredCatalog &catalog, const site::StoredCounts &counts) const;
     QString switchState() const;
     // Sends the displays whose state changed, and the site when it did.
     void refresh();

@@ -35,17 +35,22 @@ def main():
     driver = webdriver.Chrome(service=Service(executable_path=shutil.which("chromedriver")), options=options)
     driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
     try:
+        # The PIN once, as a device gives it; then its session cookie serves every load.
         driver.get(args.url)
         deadline = time.monotonic() + 30
+        pin_given = False
         while time.monotonic() < deadline:
-            if driver.execute_script("return !document.getElementById('pin').hidden;"):
+            if driver.execute_script("return performance.getEntriesByName('usable').length > 0;"):
+                break
+            if not pin_given and driver.execute_script("return !document.getElementById('pin').hidden;"):
                 field = driver.execute_script("return document.getElementById('pin-input');")
                 field.send_keys(args.pin)
                 driver.execute_script("document.getElementById('pin-open').click();")
-                break
-            if driver.execute_script("return performance.getEntriesByName('usable').length > 0;"):
-                break
+                pin_given = True
             time.sleep(0.05)
+        else:
+            print("the first screen did not come after the PIN", file=sys.stderr)
+            return 1
         times = []
         for load in range(args.loads):
             driver.get(f"{args.url}?load={load}")

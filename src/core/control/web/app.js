@@ -37,7 +37,7 @@ function zoneName(id) {
 }
 
 function renderHome() {
-  $("title").textContent = "Zones";
+  $("title").textContent = "Lumeno AVMESH";
   const list = $("zones");
   list.replaceChildren();
   for (const zone of state.site.zones) {

@@ -134,6 +134,20 @@ void keepHttpServerQuiet(QLoggingCategory *category)
     }
 }
 
+// Without a PIN only this machine may open a session, and only by a
+// loopback address or "localhost": another site's page that had its name
+// point at 127.0.0.1 (DNS rebinding) names itself in the Host header.
+bool hostIsThisMachine(const QByteArray &host)
+{
+    QString name = QString::fromLatin1(host);
+    if (name.startsWith(QLatin1Char('['))) {
+        name = name.mid(1, name.indexOf(QLatin1Char(']')) - 1);
+    } else if (const qsizetype colon = name.lastIndexOf(QLatin1Char(':')); colon >= 0) {
+        name.truncate(colon);
+    }
+    return name.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || QHostAddress(name).isLoopback();
+}
+
 } // namespace
 
 // Hands every complete request to the server; Qt reads and frames it.
@@ -322,7 +336,7 @@ void WebRemoteServer::handle(const QHttpServerRequest &request, QHttpServerRespo
     }
     const QByteArray key = web::cookieValue(request.value("Cookie"), web::kSessionCookie);
     if (path == QLatin1String("/api/session") && method == Method::Get)
-        return answerSession(responder, key);
+        return answerSession(responder, key, hostIsThisMachine(request.value("Host")));
     if (!m_sessions->use(key))
         return refuse(responder, Status::Unauthorized, QStringLiteral("PIN needed"));
 
@@ -358,10 +372,10 @@ void WebRemoteServer::serveAsset(const QString &path, QHttpServerResponder &resp
     response.write(std::move(responder));
 }
 
-void WebRemoteServer::answerSession(QHttpServerResponder &responder, const QByteArray &key)
+void WebRemoteServer::answerSession(QHttpServerResponder &responder, const QByteArray &key, bool fromThisMachine)
 {
     QByteArray live = m_sessions->use(key) ? key : QByteArray();
-    if (live.isEmpty() && m_trusted)
+    if (live.isEmpty() && m_trusted && fromThisMachine)
         live = m_sessions->open().key; // no PIN (loopback only): every device on this machine may
     if (live.isEmpty())
         return refuse(responder, Status::Unauthorized, QStringLiteral("PIN needed"));
@@ -379,36 +393,39 @@ QCoro::Task<> WebRemoteServer::login(QHostAddress peer, QByteArray body,
         refuse(*responder, Status::BadRequest, pin.error);
         co_return;
     }
-    bool accepted = m_trusted;
-    if (!m_trusted) {
-        // Refused before any hash is computed: however many connections it
-        // opens, one device gets 5 tries a minute.
-        const QString host = AttemptThrottle::peerKey(peer);
-        if (const auto wait = m_pinThrottle.tryAttempt(host); wait.count() > 0) {
-            m_refusals.note(QStringLiteral("PIN tries refused unchecked (too many from one address)"),
-                            QStringLiteral("%1: PIN refused unchecked: too many tries").arg(host));
-            const qint64 seconds = AttemptThrottle::waitSeconds(wait);
-            reply(*responder, Status::TooManyRequests,
-                  json(Json{{"error",
-                             QStringLiteral("Too many wrong PINs from this device. Wait %1 s, then try again.")
-                                 .arg(seconds)
-                                 .toStdString()},
-                            {"wait", seconds}}),
-                  {{QByteArrayLiteral("Retry-After"), QByteArray::number(seconds)}});
-            co_return;
-        }
-        // Anything but 4 to 12 digits cannot be the PIN: no hash is spent on it.
-        if (Installation::isValidWebPin(*pin.value)) {
-            const QPointer<WebRemoteServer> self(this);
-            accepted = co_await m_installation->checkWebPinInBackground(*pin.value);
-            if (!self)
-                co_return;
-        }
-        if (accepted)
-            m_pinThrottle.succeeded(host);
-        else
-            diag::err(QStringLiteral("web remote: wrong PIN from %1").arg(addressText(peer)));
+    if (m_trusted) {
+        // Sessions without a PIN come from the session check alone.
+        refuse(*responder, Status::Forbidden, QStringLiteral("no PIN is set: open the page on this machine"));
+        co_return;
     }
+    // Refused before any hash is computed: however many connections it
+    // opens, one device gets 5 tries a minute.
+    const QString host = AttemptThrottle::peerKey(peer);
+    if (const auto wait = m_pinThrottle.tryAttempt(host); wait.count() > 0) {
+        m_refusals.note(QStringLiteral("PIN tries refused unchecked (too many from one address)"),
+                        QStringLiteral("%1: PIN refused unchecked: too many tries").arg(host));
+        const qint64 seconds = AttemptThrottle::waitSeconds(wait);
+        reply(*responder, Status::TooManyRequests,
+              json(Json{{"error",
+                         QStringLiteral("Too many wrong PINs from this device. Wait %1 s, then try again.")
+                             .arg(seconds)
+                             .toStdString()},
+                        {"wait", seconds}}),
+              {{QByteArrayLiteral("Retry-After"), QByteArray::number(seconds)}});
+        co_return;
+    }
+    // Anything but 4 to 12 digits cannot be the PIN: no hash is spent on it.
+    bool accepted = false;
+    if (Installation::isValidWebPin(*pin.value)) {
+        const QPointer<WebRemoteServer> self(this);
+        accepted = co_await m_installation->checkWebPinInBackground(*pin.value);
+        if (!self)
+            co_return;
+    }
+    if (accepted)
+        m_pinThrottle.succeeded(host);
+    else
+        diag::err(QStringLiteral("web remote: wrong PIN from %1").arg(addressText(peer)));
     if (!socket || socket->state() != QAbstractSocket::ConnectedState)
         co_return;
     if (!accepted) {

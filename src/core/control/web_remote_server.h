@@ -79,7 +79,7 @@ private:
 
     void handle(const QHttpServerRequest &request, QHttpServerResponder &&responder, QTcpSocket *socket);
     void serveAsset(const QString &path, QHttpServerResponder &responder);
-    void answerSession(QHttpServerResponder &responder, const QByteArray &key);
+    void answerSession(QHttpServerResponder &responder, const QByteArray &key, bool fromThisMachine);
     QCoro::Task<> login(QHostAddress peer, QByteArray body, std::shared_ptr<QHttpServerResponder> responder,
                         QPointer<QTcpSocket> socket);
     void route(const QHttpServerRequest &request, QHttpServerResponder &responder);

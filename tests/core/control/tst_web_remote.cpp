@@ -342,6 +342,15 @@ private Q_SLOTS:
         QCOMPARE(session.status, 200);
         local.token = session.json["csrf"_L1].toString().toLatin1();
         QCOMPARE(local.post("/api/route", R"({"source":1,"display":1})").status, 200);
+        // But not for another site's page that had its name point here.
+        QTcpSocket rebound;
+        rebound.connectToHost(QHostAddress::LocalHost, site.webPort());
+        QVERIFY(rebound.waitForConnected(10000));
+        rebound.write("GET /api/session HTTP/1.1\r\nHost: evil.example:" + QByteArray::number(site.webPort())
+                      + "\r\n\r\n");
+        QVERIFY(QTest::qWaitFor([&] { return rebound.bytesAvailable() > 0; }, 10000));
+        QVERIFY(rebound.readAll().startsWith("HTTP/1.1 401"));
+        QCOMPARE(local.login("").status, 403);
     }
 };
 

@@ -130,6 +130,8 @@ std::unique_ptr<Controller> createController(const std::function<void(MyApp &)> 
         std::fprintf(stderr, "%s\n", qPrintable(Installation::missingAdminPasswordHint()));
     // Room control systems connect here, when a control port is set.
     app.startControlServer();
+    // Venue staff's phones and tablets, when a web port is set.
+    app.startWebRemote();
 
     controller->singletons = std::make_unique<QmlSingletons>(&app);
 

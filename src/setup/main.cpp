@@ -61,6 +61,12 @@ QString usage()
                           "                             any other than loopback needs a control token\n"
                           "  set control-token          read the control protocol's token from standard input;\n"
                           "                             at least 12 characters\n"
+                          "  set web-port N             serve the web remote on TCP port N, 1-65535;\n"
+                          "                             0 turns it off (the default)\n"
+                          "  set web-bind ADDRESS       the address it listens on (default 127.0.0.1);\n"
+                          "                             any other than loopback needs a web PIN\n"
+                          "  set web-pin                read the web remote's operator PIN from standard\n"
+                          "                             input: 4 to 12 digits\n"
                           "  show                       print the settings, secrets masked\n"
                           "  show-routes [N]            print the last N routes of the route log (default 20)\n"
                           "  check-switch [ADDRESS]     check that the controller can monitor and control\n"
@@ -106,7 +112,10 @@ enum class Key {
     SnmpPort,
     ControlPort,
     ControlBind,
-    ControlToken
+    ControlToken,
+    WebPort,
+    WebBind,
+    WebPin
 };
 
 struct Command
@@ -259,11 +268,18 @@ Parsed parseArguments(const QStringList &args)
         int minValues, maxValues;
     };
     static const KeyInfo keys[] = {
-        {"admin-password", Key::AdminPassword, 0, 0}, {"switch-password", Key::SwitchPassword, 0, 0},
-        {"switch-user", Key::SwitchUser, 1, 1},       {"snmp-community", Key::SnmpCommunity, 0, 1},
-        {"telnet-port", Key::TelnetPort, 1, 1},       {"snmp-port", Key::SnmpPort, 1, 1},
-        {"control-port", Key::ControlPort, 1, 1},     {"control-bind", Key::ControlBind, 1, 1},
+        {"admin-password", Key::AdminPassword, 0, 0},
+        {"switch-password", Key::SwitchPassword, 0, 0},
+        {"switch-user", Key::SwitchUser, 1, 1},
+        {"snmp-community", Key::SnmpCommunity, 0, 1},
+        {"telnet-port", Key::TelnetPort, 1, 1},
+        {"snmp-port", Key::SnmpPort, 1, 1},
+        {"control-port", Key::ControlPort, 1, 1},
+        {"control-bind", Key::ControlBind, 1, 1},
         {"control-token", Key::ControlToken, 0, 0},
+        {"web-port", Key::WebPort, 1, 1},
+        {"web-bind", Key::WebBind, 1, 1},
+        {"web-pin", Key::WebPin, 0, 0},
     };
     const KeyInfo *info = nullptr;
     for (const KeyInfo &k : keys) {
@@ -290,6 +306,7 @@ Parsed parseArguments(const QStringList &args)
 
     switch (c.key) {
     case Key::ControlPort:
+    case Key::WebPort:
         if (*c.value == u"0"_s)
             break; // off
         [[fallthrough]];
@@ -316,8 +333,9 @@ Parsed parseArguments(const QStringList &args)
         }
         break;
     case Key::ControlBind:
+    case Key::WebBind:
         if (QHostAddress address; !address.setAddress(*c.value) || c.value->contains(u'%')) {
-            p.error = QStringLiteral("control-bind must be an IP address such as 127.0.0.1, not \"%1\"").arg(*c.value);
+            p.error = QStringLiteral("%1 must be an IP address such as 127.0.0.1, not \"%2\"").arg(key, *c.value);
             return p;
         }
         break;
@@ -390,6 +408,11 @@ void show(const Installation &inst)
     out(QStringLiteral("control bind:    %1").arg(inst.controlBind()));
     out(QStringLiteral("control token:   %1")
             .arg(inst.hasControlToken() ? QStringLiteral("set") : QStringLiteral("not set")));
+    out(QStringLiteral("web port:        %1")
+            .arg(inst.webPort() == 0 ? QStringLiteral("off") : QString::number(inst.webPort())));
+    out(QStringLiteral("web bind:        %1").arg(inst.webBind()));
+    out(QStringLiteral("web pin:         %1")
+            .arg(inst.hasWebPin() ? QStringLiteral("set") : QStringLiteral("not set")));
 }
 
 // One route of the log as a line for people; the JSON line when it is not
@@ -575,6 +598,32 @@ int run(const QStringList &args)
         done = QStringLiteral("control token set");
         break;
     }
+    case Key::WebPort:
+        inst.setWebPort(cmd.port);
+        done = cmd.port == 0 ? QStringLiteral("web remote turned off")
+                             : QStringLiteral("web port set to %1").arg(cmd.port);
+        break;
+    case Key::WebBind:
+        inst.setWebBind(QHostAddress(*cmd.value).toString());
+        done = QStringLiteral("web bind set to %1").arg(inst.webBind());
+        break;
+    case Key::WebPin: {
+        const auto pin = readSecret(QStringLiteral("web PIN"));
+        if (!pin)
+            return kExitUsage;
+        if (!Installation::isValidWebPin(*pin)) {
+            err(QStringLiteral("web PIN not set: it must be %1 to %2 digits (0-9), nothing else")
+                    .arg(Installation::kMinWebPinDigits)
+                    .arg(Installation::kMaxWebPinDigits));
+            return kExitUsage;
+        }
+        if (!inst.setWebPin(*pin)) {
+            err(QStringLiteral("web PIN not set: hashing failed"));
+            return kExitFailure;
+        }
+        done = QStringLiteral("web PIN set");
+        break;
+    }
     }
     if (!inst.save(&error)) {
         err(error);
@@ -586,6 +635,11 @@ int run(const QStringList &args)
         err(QStringLiteral("note: the controller will not serve the control protocol on %1 until a control token "
                            "is set (lumeno-avmesh-setup set control-token)")
                 .arg(inst.controlBind()));
+    if ((cmd.key == Key::WebBind || cmd.key == Key::WebPort) && !inst.hasWebPin()
+        && !QHostAddress(inst.webBind()).isLoopback() && inst.webPort() != 0)
+        err(QStringLiteral("note: the controller will not serve the web remote on %1 until a web PIN is set "
+                           "(lumeno-avmesh-setup set web-pin)")
+                .arg(inst.webBind()));
     return 0;
 }
 

@@ -53,6 +53,9 @@ const char *const kSnmpPort = "snmpPort";
 const char *const kControlPort = "controlPort";
 const char *const kControlBind = "controlBind";
 const char *const kControlToken = "controlToken";
+const char *const kWebPort = "webPort";
+const char *const kWebBind = "webBind";
+const char *const kWebPin = "webPin";
 
 QByteArray derive(const QString &password, const QByteArray &salt, int iterations, qsizetype length)
 {
@@ -226,6 +229,11 @@ bool Installation::load(QString *error)
         m_tokenSalt.clear();
         m_tokenHash.clear();
         m_tokenIterations = 0;
+        m_webPort = 0;
+        m_webBind = kDefaultWebBind;
+        m_pinSalt.clear();
+        m_pinHash.clear();
+        m_pinIterations = 0;
         m_state = FileState::Loaded;
         return true;
     }
@@ -244,6 +252,10 @@ bool Installation::load(QString *error)
     QString controlBind = kDefaultControlBind;
     QByteArray tokenSalt, tokenHash;
     int tokenIterations = 0;
+    quint16 web = 0;
+    QString webBind = kDefaultWebBind;
+    QByteArray pinSalt, pinHash;
+    int pinIterations = 0;
     QString problem;
 
     const auto admin = doc.find(kAdminPassword);
@@ -269,7 +281,9 @@ bool Installation::load(QString *error)
         || !readString(doc, kSnmpCommunity, &community, &problem) || !readPort(doc, kTelnetPort, &telnet, &problem)
         || !readPort(doc, kSnmpPort, &snmp, &problem) || !readPort(doc, kControlPort, &control, &problem, 0)
         || !readString(doc, kControlBind, &controlBind, &problem)
-        || !readHash(doc, kControlToken, &tokenSalt, &tokenHash, &tokenIterations, &problem))
+        || !readHash(doc, kControlToken, &tokenSalt, &tokenHash, &tokenIterations, &problem)
+        || !readPort(doc, kWebPort, &web, &problem, 0) || !readString(doc, kWebBind, &webBind, &problem)
+        || !readHash(doc, kWebPin, &pinSalt, &pinHash, &pinIterations, &problem))
         return fail(problem);
 
     m_document = std::move(doc);
@@ -286,6 +300,11 @@ bool Installation::load(QString *error)
     m_tokenSalt = tokenSalt;
     m_tokenHash = tokenHash;
     m_tokenIterations = tokenIterations;
+    m_webPort = web;
+    m_webBind = webBind;
+    m_pinSalt = pinSalt;
+    m_pinHash = pinHash;
+    m_pinIterations = pinIterations;
     m_state = FileState::Loaded;
     return true;
 }
@@ -331,6 +350,19 @@ bool Installation::save(QString *error)
         doc[kControlToken] = hashJson(m_tokenSalt, m_tokenHash, m_tokenIterations);
     else
         doc.erase(kControlToken);
+    // The web members likewise.
+    if (m_webPort != 0)
+        doc[kWebPort] = m_webPort;
+    else
+        doc.erase(kWebPort);
+    if (m_webBind != kDefaultWebBind)
+        doc[kWebBind] = m_webBind.toStdString();
+    else
+        doc.erase(kWebBind);
+    if (hasWebPin())
+        doc[kWebPin] = hashJson(m_pinSalt, m_pinHash, m_pinIterations);
+    else
+        doc.erase(kWebPin);
 
     const QString dir = QFileInfo(m_filePath).absolutePath();
     if (!QDir().mkpath(dir))
@@ -415,4 +447,39 @@ qsizetype Installation::characterCount(const QString &text)
     for (const QChar c : text)
         count += c.isLowSurrogate() ? 0 : 1;
     return count;
+}
+
+bool Installation::isValidWebPin(const QString &pin)
+{
+    if (pin.size() < kMinWebPinDigits || pin.size() > kMaxWebPinDigits)
+        return false;
+    for (const QChar c : pin) {
+        if (c < u'0' || c > u'9')
+            return false;
+    }
+    return true;
+}
+
+bool Installation::setWebPin(const QString &pin, int iterations)
+{
+    if (!isValidWebPin(pin) || iterations < 1)
+        return false;
+    if (!makeHash(pin, iterations, &m_pinSalt, &m_pinHash))
+        return false;
+    m_pinIterations = iterations;
+    return true;
+}
+
+QCoro::Task<bool> Installation::checkWebPinInBackground(QString entered) const
+{
+    const bool accepted = co_await QtConcurrent::run(tokenCheckPool(), matchesAsBackgroundWork, std::move(entered),
+                                                     m_pinSalt, m_pinIterations, m_pinHash);
+    co_return accepted;
+}
+
+QByteArray Installation::webPinFingerprint() const
+{
+    if (!hasWebPin())
+        return {};
+    return QCryptographicHash::hash(m_pinSalt + m_pinHash, QCryptographicHash::Sha256).toBase64();
 }

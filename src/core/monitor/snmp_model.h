@@ -163,6 +163,10 @@ Q_SIGNALS:
     // lists (entry port - 1 for switch port `port`), a failed one with none.
     void pollFinished(bool complete, const QStringList &vlans, const QList<int> &linkStates,
                       const QList<bool> &present);
+    // A read-back changed the per-port lists of the last complete poll;
+    // the lists as they are now. Emitted from the event loop, after whoever
+    // awaited the read-back has had its answer.
+    void portsRead(const QStringList &vlans, const QList<int> &linkStates, const QList<bool> &present);
 
 private:
     // The address form's rule (site::parseSwitchAddress).

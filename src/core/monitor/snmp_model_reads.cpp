@@ -105,9 +105,14 @@ QCoro::Task<SnmpModel::PortReading> SnmpModel::readPorts(QList<int> ports)
         }
     }
     // Counts only from lists that a complete poll filled.
-    if (m_lastCompletePoll && m_portVlans.size() == m_portPresent.size())
+    const bool whole = m_lastCompletePoll && m_portVlans.size() == m_portPresent.size();
+    if (whole)
         recount();
     emit changed();
+    if (whole) {
+        QMetaObject::invokeMethod(
+            this, [this] { emit portsRead(m_portVlans, m_portLinkStates, m_portPresent); }, Qt::QueuedConnection);
+    }
     co_return reading;
 }
 

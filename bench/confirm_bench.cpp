@@ -204,14 +204,16 @@ int main(int argc, char **argv)
         const double perSecond = double(wakeUps() - before) / idleSeconds;
         const Spread s = spread(single);
         const Spread z = spread(zone);
-        std::printf(
-            "%-7s %-34s %-34s %.2f\n", qPrintable(QStringLiteral("%1 ms").arg(delay)),
-            qPrintable(
-                QStringLiteral("%1 (%2-%3)").arg(s.median, 0, 'f', 0).arg(s.least, 0, 'f', 0).arg(s.most, 0, 'f', 0)),
-            qPrintable(
-                QStringLiteral("%1 (%2-%3)").arg(z.median, 0, 'f', 0).arg(z.least, 0, 'f', 0).arg(z.most, 0, 'f', 0)),
-            perSecond);
-        std::fflush(stdout);
+        const auto text = [](const Spread &x) {
+            return QStringLiteral("%1 (%2-%3)").arg(x.median, 0, 'f', 0).arg(x.least, 0, 'f', 0).arg(x.most, 0, 'f', 0);
+        };
+        report.append(QStringLiteral("%1 %2 %3 %4")
+                          .arg(QStringLiteral("%1 ms").arg(delay), -7)
+                          .arg(text(s), -38)
+                          .arg(text(z), -38)
+                          .arg(perSecond, 0, 'f', 2));
     }
+    std::printf("\n%s\n", qPrintable(report.join(QLatin1Char('\n'))));
+    std::fflush(stdout);
     return allOk ? 0 : 1;
 }

@@ -318,6 +318,9 @@ int main(int argc, char **argv)
     Installation installation(profile.filePath(QStringLiteral("installation.json")));
     installation.setSnmpPort(quint16(agentPort));
     installation.setSnmpCommunity(community);
+    // Like for like: the Net-SNMP side asks one object per GET here (--delays
+    // compares several objects per GET).
+    installation.setSnmpObjectsPerGet(1);
     if (!writeSetting(store, QStringLiteral("ip_mdf"), host)
         || !writeSetting(store, QStringLiteral("model"), modelText)) {
         std::fprintf(stderr, "poll-bench: cannot write the temporary settings\n");

@@ -26,37 +26,63 @@ std::vector<oid> parseOid(const std::string &dotted)
     return arcs;
 }
 
-// One GET; keeps the value as the program would (a number or the bytes).
-bool get(void *session, const std::string &dotted, std::string *value, std::string *error)
+// One GET of several objects; keeps each value as the program would (a
+// number or the bytes).
+bool get(void *session, const std::vector<std::string> &dotted, std::vector<std::string> *values, std::string *error)
 {
-    const std::vector<oid> name = parseOid(dotted);
     netsnmp_pdu *request = snmp_pdu_create(SNMP_MSG_GET);
-    snmp_add_null_var(request, name.data(), name.size());
+    for (const std::string &d : dotted) {
+        const std::vector<oid> name = parseOid(d);
+        snmp_add_null_var(request, name.data(), name.size());
+    }
     netsnmp_pdu *response = nullptr;
     const int status = snmp_sess_synch_response(session, request, &response);
     bool ok = false;
+    values->clear();
     if (status != STAT_SUCCESS) {
-        *error = dotted + ": " + (status == STAT_TIMEOUT ? "time-out" : "error");
+        *error = dotted.front() + ": " + (status == STAT_TIMEOUT ? "time-out" : "error");
     } else if (response->errstat != SNMP_ERR_NOERROR || !response->variables) {
-        *error = dotted + ": error status or no binding";
+        *error = dotted.front() + ": error status or no binding";
     } else {
-        const netsnmp_variable_list *v = response->variables;
-        switch (v->type) {
-        case ASN_INTEGER:
-            *value = std::to_string(*v->val.integer);
-            ok = true;
-            break;
-        case ASN_OCTET_STR:
-            value->assign(reinterpret_cast<const char *>(v->val.string), v->val_len);
-            ok = true;
-            break;
-        default:
-            *error = dotted + ": unexpected type";
+        ok = true;
+        for (const netsnmp_variable_list *v = response->variables; ok && v; v = v->next_variable) {
+            switch (v->type) {
+            case ASN_INTEGER:
+                values->push_back(std::to_string(*v->val.integer));
+                break;
+            case ASN_OCTET_STR:
+                values->emplace_back(reinterpret_cast<const char *>(v->val.string), v->val_len);
+                break;
+            default:
+                *error = dotted.front() + ": unexpected type";
+                ok = false;
+            }
+        }
+        if (ok && values->size() != dotted.size()) {
+            *error = dotted.front() + ": not one binding per object";
+            ok = false;
         }
     }
     if (response)
         snmp_free_pdu(response);
     return ok;
+}
+
+// The objects prefix.1 to prefix.count, perGet to a GET.
+bool getAll(void *session, const std::string &prefix, int count, int perGet, std::vector<std::string> *values,
+            std::string *error)
+{
+    values->clear();
+    std::vector<std::string> answer;
+    for (int first = 1; first <= count; first += perGet) {
+        std::vector<std::string> names;
+        for (int n = first; n <= count && n < first + perGet; ++n)
+            names.push_back(prefix + std::to_string(n));
+        if (!get(session, names, &answer, error))
+            return false;
+        values->insert(values->end(), answer.begin(), answer.end());
+    }
+    return true;
 }
 
 } // namespace
@@ -71,7 +97,8 @@ void netsnmpInit()
     init_snmp("poll-bench");
 }
 
-bool netsnmpPoll(const std::string &host, int port, const std::string &community, int count, std::string *error)
+bool netsnmpPoll(const std::string &host, int port, const std::string &community, int count, int perGet,
+                 std::string *error)
 {
     netsnmp_session settings;
     snmp_sess_init(&settings);
@@ -88,19 +115,15 @@ bool netsnmpPoll(const std::string &host, int port, const std::string &community
         *error = "cannot open a Net-SNMP session to " + peer;
         return false;
     }
-    bool ok = true;
-    std::string value;
-    for (int n = 1; ok && n <= count; ++n)
-        ok = get(session, switch_objects::kLldpVlanOid.toStdString() + std::to_string(n), &value, error);
-    for (int n = 1; ok && n <= count; ++n) {
-        ok = get(session, switch_objects::kLinkStateOid.toStdString() + std::to_string(n), &value, error);
-        if (ok) {
-            char *end = nullptr;
-            std::strtol(value.c_str(), &end, 10);
-            if (value.empty() || *end != '\0') {
-                *error = "link state is not a number";
-                ok = false;
-            }
+    std::vector<std::string> values;
+    bool ok = getAll(session, switch_objects::kLldpVlanOid.toStdString(), count, perGet, &values, error);
+    ok = ok && getAll(session, switch_objects::kLinkStateOid.toStdString(), count, perGet, &values, error);
+    for (size_t i = 0; ok && i < values.size(); ++i) {
+        char *end = nullptr;
+        std::strtol(values[i].c_str(), &end, 10);
+        if (values[i].empty() || *end != '\0') {
+            *error = "link state is not a number";
+            ok = false;
         }
     }
     snmp_sess_close(session);

@@ -5,9 +5,12 @@
 //
 //   poll-bench --agent 127.0.0.1:16100 --community public --model CBS350-48P-4G --polls 1000 [--rounds 5]
 //   poll-bench ... --only ours        (one side alone, for a profiler)
+//   poll-bench ... --delays 0,5,20,50 (through a relay that holds every answer
+//                                      that long; four sides take turns)
 //
 // The last line is the program's figures: ms_per_poll=<n> cpu_ms_per_poll=<n>
 
+#include "delay_relay.h"
 #include "monitor/snmp_model.h"
 #include "netsnmp_poll.h"
 #include "store/installation.h"
@@ -25,6 +28,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -151,6 +155,99 @@ QString loadAverage()
 
 enum class Side { Both, Ours, NetSnmp };
 
+// The four polls side by side through a relay that holds each answer for
+// each of `delays`: the program's as installed (several objects per GET) and
+// with one object per GET, Net-SNMP with one and with 13 objects per GET.
+// They take turns poll by poll, the first of each turn rotating.
+int runDelays(const QString &host, quint16 agentPort, const QString &community, const QString &modelText,
+              const QList<int> &delays, int polls)
+{
+    const int count = SnmpModel::portCountForModel(modelText);
+    QTemporaryDir profile;
+    SettingsStore store(profile.filePath(QStringLiteral("settings.json")));
+    if (!writeSetting(store, QStringLiteral("ip_mdf"), host)
+        || !writeSetting(store, QStringLiteral("model"), modelText)) {
+        std::fprintf(stderr, "poll-bench: cannot write the temporary settings\n");
+        return 1;
+    }
+    Installation batched(profile.filePath(QStringLiteral("batched.json")));
+    Installation single(profile.filePath(QStringLiteral("single.json")));
+    single.setSnmpObjectsPerGet(1);
+    SnmpModel batchedModel(&store, &batched);
+    SnmpModel singleModel(&store, &single);
+    netsnmpInit();
+    const std::string hostText = host.toStdString();
+    const std::string communityText = community.toStdString();
+
+    struct Poller
+    {
+        const char *name;
+        std::function<bool()> poll;
+        Figures figures;
+    };
+    bool allOk = true;
+    std::printf("model %s: %d ports; program: %d objects per GET as installed; %d polls per side and delay\n",
+                qPrintable(modelText), count, batched.snmpObjectsPerGet(), polls);
+    std::printf("%-8s %-28s %10s %10s %10s %9s\n", "delay", "side", "ms/poll", "median", "cpu ms", "GETs");
+    for (const int delay : delays) {
+        DelayRelay relay(agentPort, std::chrono::milliseconds(delay));
+        if (!relay.isRunning()) {
+            std::fprintf(stderr, "poll-bench: the relay did not start\n");
+            return 1;
+        }
+        for (Installation *inst : {&batched, &single}) {
+            inst->setSnmpPort(relay.port());
+            inst->setSnmpCommunity(community);
+        }
+        const auto ours = [&](SnmpModel &model) {
+            return [&model, &modelText, count] {
+                runPoll(model);
+                return model.switchModel() == modelText && model.portLinkStates().size() == count;
+            };
+        };
+        const auto theirs = [&](int perGet) {
+            return [&, perGet] {
+                std::string error;
+                const bool ok = netsnmpPoll(hostText, relay.port(), communityText, count, perGet, &error);
+                if (!ok)
+                    std::fprintf(stderr, "net-snmp poll failed: %s\n", error.c_str());
+                return ok;
+            };
+        };
+        std::vector<Poller> sides{{"program, as installed", ours(batchedModel), {}},
+                                  {"program, 1 per GET", ours(singleModel), {}},
+                                  {"Net-SNMP, 1 per GET", theirs(1), {}},
+                                  {"Net-SNMP, 13 per GET", theirs(13), {}}};
+        for (int i = 0; i < polls; ++i) {
+            for (size_t k = 0; k < sides.size(); ++k) {
+                Poller &side = sides[(k + size_t(i)) % sides.size()];
+                const double wall0 = wallMs();
+                const double cpu0 = cpuMs();
+                const bool ok = side.poll();
+                const double wall = wallMs() - wall0;
+                side.figures.wallMs += wall;
+                side.figures.cpuMs += cpuMs() - cpu0;
+                side.figures.walls.push_back(wall);
+                side.figures.ok += ok ? 1 : 0;
+                allOk = allOk && ok;
+            }
+        }
+        const int gets[]
+            = {batchedModel.lastPollRequests(), singleModel.lastPollRequests(), 2 * count, 2 * ((count + 12) / 13)};
+        for (size_t k = 0; k < sides.size(); ++k) {
+            std::vector<double> sorted = sides[k].figures.walls;
+            std::sort(sorted.begin(), sorted.end());
+            std::printf("%-8s %-28s %10.1f %10.1f %10.2f %9d%s\n", qPrintable(QStringLiteral("%1 ms").arg(delay)),
+                        sides[k].name, sides[k].figures.wallMs / polls, sorted[sorted.size() / 2],
+                        sides[k].figures.cpuMs / polls, gets[k],
+                        sides[k].figures.ok == polls ? "" : " (some polls failed)");
+        }
+        std::printf("delay_ms=%d ours_over_netsnmp13=%.2f\n", delay, sides[0].figures.wallMs / sides[3].figures.wallMs);
+        std::fflush(stdout);
+    }
+    return allOk ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -172,7 +269,11 @@ int main(int argc, char **argv)
                                           QStringLiteral("R"), QStringLiteral("1"));
     const QCommandLineOption onlyOption(QStringLiteral("only"), QStringLiteral("Run one side only (for profiling)."),
                                         QStringLiteral("ours|net-snmp"));
-    parser.addOptions({agentOption, communityOption, modelOption, pollsOption, roundsOption, onlyOption});
+    const QCommandLineOption delaysOption(
+        QStringLiteral("delays"),
+        QStringLiteral("Answer delays in ms, comma-separated: the four-sided comparison through a delay relay."),
+        QStringLiteral("LIST"));
+    parser.addOptions({agentOption, communityOption, modelOption, pollsOption, roundsOption, onlyOption, delaysOption});
     parser.process(app);
 
     const QString agent = parser.value(agentOption);
@@ -197,6 +298,19 @@ int main(int argc, char **argv)
     const QString community = parser.value(communityOption);
     const QString modelText = parser.value(modelOption);
     const int count = SnmpModel::portCountForModel(modelText);
+    if (parser.isSet(delaysOption)) {
+        QList<int> delays;
+        for (const QString &text : parser.value(delaysOption).split(u',')) {
+            bool ok = false;
+            const int delay = text.toInt(&ok);
+            if (!ok || delay < 0 || delay > 1000) {
+                std::fprintf(stderr, "poll-bench: --delays takes whole numbers of ms from 0 to 1000\n");
+                return 2;
+            }
+            delays.append(delay);
+        }
+        return runDelays(host, quint16(agentPort), community, modelText, delays, polls);
+    }
 
     // A profile of its own, so the bench never touches a real installation.
     QTemporaryDir profile;
@@ -204,6 +318,9 @@ int main(int argc, char **argv)
     Installation installation(profile.filePath(QStringLiteral("installation.json")));
     installation.setSnmpPort(quint16(agentPort));
     installation.setSnmpCommunity(community);
+    // Like for like: the Net-SNMP side asks one object per GET here (--delays
+    // compares several objects per GET).
+    installation.setSnmpObjectsPerGet(1);
     if (!writeSetting(store, QStringLiteral("ip_mdf"), host)
         || !writeSetting(store, QStringLiteral("model"), modelText)) {
         std::fprintf(stderr, "poll-bench: cannot write the temporary settings\n");
@@ -241,7 +358,7 @@ int main(int argc, char **argv)
         const double wall0 = wallMs();
         const double cpu0 = cpuMs();
         std::string error;
-        const bool ok = netsnmpPoll(hostText, int(agentPort), communityText, count, &error);
+        const bool ok = netsnmpPoll(hostText, int(agentPort), communityText, count, 1, &error);
         const double wall = wallMs() - wall0;
         f.wallMs += wall;
         f.cpuMs += cpuMs() - cpu0;

@@ -2,16 +2,21 @@
 # Starts Net-SNMP snmpd on 127.0.0.1 (a free high port) with a 52-port switch
 # layout, runs poll-bench against it and stops snmpd again.
 #
-#   bench/run-poll-bench.sh [BUILD_DIR] [POLLS] [ROUNDS]
+#   bench/run-poll-bench.sh [BUILD_DIR] [POLLS] [ROUNDS] [DELAYS]
 #
 # BUILD_DIR defaults to build (what `make build` makes), POLLS to 1000 per
 # side and round, ROUNDS to 5 (the side that goes first alternates).
+# DELAYS (for example 0,5,20,50) runs instead, for each delay, POLLS polls of
+# four sides through a relay that holds every answer that many ms: the
+# program as installed and with one object per GET, Net-SNMP with one and
+# with 13 objects per GET.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${1:-$here/../build}"
 polls="${2:-1000}"
 rounds="${3:-5}"
+delays="${4:-}"
 bench="$build/bench/poll-bench"
 [ -x "$bench" ] || { echo "run-poll-bench: $bench not built (make build)" >&2; exit 2; }
 snmpd="$(command -v snmpd || echo /usr/sbin/snmpd)"
@@ -64,5 +69,9 @@ done
 [ "$started" -eq 1 ] || { echo "run-poll-bench: snmpd did not start" >&2; cat "$work/snmpd.log" >&2 || true; exit 1; }
 
 echo "machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
-"$bench" --agent "127.0.0.1:$port" --community public --model "$model" --polls "$polls" --rounds "$rounds"
+if [ -n "$delays" ]; then
+  "$bench" --agent "127.0.0.1:$port" --community public --model "$model" --polls "$polls" --delays "$delays"
+else
+  "$bench" --agent "127.0.0.1:$port" --community public --model "$model" --polls "$polls" --rounds "$rounds"
+fi
 echo "load at the end: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -55,6 +55,8 @@ QString usage()
                           "                             read from standard input when TEXT is left out\n"
                           "  set telnet-port N          the switch's Telnet port, 1-65535 (default 23)\n"
                           "  set snmp-port N            the switch's SNMP port, 1-65535 (default 161)\n"
+                          "  set snmp-objects-per-get N objects asked in one SNMP GET, 1-32 (default 13);\n"
+                          "                             1 for a switch that mishandles GETs of several\n"
                           "  set control-port N         serve the control protocol on TCP port N, 1-65535;\n"
                           "                             0 turns it off (the default)\n"
                           "  set control-bind ADDRESS   the address it listens on (default 127.0.0.1);\n"
@@ -110,6 +112,7 @@ enum class Key {
     SnmpCommunity,
     TelnetPort,
     SnmpPort,
+    SnmpObjectsPerGet,
     ControlPort,
     ControlBind,
     ControlToken,
@@ -277,6 +280,7 @@ Parsed parseArguments(const QStringList &args)
         {"control-port", Key::ControlPort, 1, 1},
         {"control-bind", Key::ControlBind, 1, 1},
         {"control-token", Key::ControlToken, 0, 0},
+        {"snmp-objects-per-get", Key::SnmpObjectsPerGet, 1, 1},
         {"web-port", Key::WebPort, 1, 1},
         {"web-bind", Key::WebBind, 1, 1},
         {"web-pin", Key::WebPin, 0, 0},
@@ -318,6 +322,19 @@ Parsed parseArguments(const QStringList &args)
             return p;
         }
         c.port = *port;
+        break;
+    }
+    case Key::SnmpObjectsPerGet: {
+        // Digits only, as for the ports.
+        const auto count = parsePort(*c.value);
+        if (!count || *count > Installation::kMaxSnmpObjectsPerGet) {
+            p.error = QStringLiteral("%1 must be a decimal number from 1 to %2, not \"%3\"")
+                          .arg(key)
+                          .arg(Installation::kMaxSnmpObjectsPerGet)
+                          .arg(*c.value);
+            return p;
+        }
+        c.port = *count;
         break;
     }
     case Key::SwitchUser:
@@ -403,6 +420,10 @@ void show(const Installation &inst)
                                                                          : QString()));
     out(QStringLiteral("telnet port:     %1").arg(inst.telnetPort()));
     out(QStringLiteral("snmp port:       %1").arg(inst.snmpPort()));
+    out(QStringLiteral("objects per GET: %1%2")
+            .arg(inst.snmpObjectsPerGet())
+            .arg(inst.snmpObjectsPerGet() == Installation::kDefaultSnmpObjectsPerGet ? QStringLiteral(" (the default)")
+                                                                                     : QString()));
     out(QStringLiteral("control port:    %1")
             .arg(inst.controlPort() == 0 ? QStringLiteral("off") : QString::number(inst.controlPort())));
     out(QStringLiteral("control bind:    %1").arg(inst.controlBind()));
@@ -565,6 +586,10 @@ int run(const QStringList &args)
     case Key::SnmpPort:
         inst.setSnmpPort(cmd.port);
         done = QStringLiteral("snmp port set to %1").arg(cmd.port);
+        break;
+    case Key::SnmpObjectsPerGet:
+        inst.setSnmpObjectsPerGet(cmd.port);
+        done = QStringLiteral("snmp objects per get set to %1").arg(cmd.port);
         break;
     case Key::ControlPort:
         inst.setControlPort(cmd.port);

@@ -10,6 +10,7 @@
 
 #include <QCoro/QCoroSignal>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -17,8 +18,11 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
+
+using namespace Qt::StringLiterals;
 
 using namespace std::chrono_literals;
 using json = nlohmann::ordered_json;
@@ -27,7 +31,8 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-enum class Verdict { Ok, Fail, Info, Skip };
+// Warn: the program works with this switch, but not as well as it could.
+enum class Verdict { Ok, Fail, Info, Warn, Skip };
 
 // The text with every control character shown as an escape (\x1b, \r, \n,
 // \t, \u202e…) and the backslash doubled: a switch's texts cannot move the
@@ -66,6 +71,8 @@ const char *verdictName(Verdict v)
         return "FAIL";
     case Verdict::Info:
         return "info";
+    case Verdict::Warn:
+        return "warn";
     case Verdict::Skip:
         return "skip";
     }
@@ -176,6 +183,36 @@ bool pollCutShort(const SnmpModel &poll, const QString &model, const Deadlines &
 
 // ---- SNMP -------------------------------------------------------------------
 
+// How long a poll of this switch takes, with the objects per GET it takes:
+// a poll longer than the period makes every display's status lag.
+void reportPollTime(const SnmpModel &poll, qint64 ms, Report &report)
+{
+    const qint64 period = std::chrono::milliseconds(SnmpModel::defaultPollInterval).count();
+    report.facts["pollMs"] = ms;
+    report.facts["pollRequests"] = poll.lastPollRequests();
+    report.facts["objectsPerGet"] = poll.objectsPerGet();
+    const QString text
+        = QStringLiteral("%1 ms, %2 of up to %3")
+              .arg(ms)
+              .arg(wording::count(poll.lastPollRequests(), QStringLiteral("GET"), QStringLiteral("GETs")))
+              .arg(wording::count(poll.objectsPerGet(), QStringLiteral("object"), QStringLiteral("objects")));
+    if (ms <= period) {
+        report.add(QStringLiteral("poll"), Verdict::Ok,
+                   text + QStringLiteral(", within the %1 s period").arg(period / 1000));
+        return;
+    }
+    report.add(QStringLiteral("poll"), Verdict::Warn,
+               text
+                   + QStringLiteral(": longer than the %1 s period, so the displays' status lags the switch by up "
+                                    "to %2 s%3")
+                         .arg(period / 1000)
+                         .arg(seconds(std::chrono::milliseconds(ms + period)))
+                         .arg(poll.objectsPerGet() < Installation::kMaxSnmpObjectsPerGet
+                                  ? QStringLiteral(" (more objects per GET may help: lumeno-avmesh-setup set "
+                                                   "snmp-objects-per-get)")
+                                  : QString()));
+}
+
 // Runs one poll, as the program's poller would, on a settings store of its
 // own that is thrown away afterwards.
 QCoro::Task<> checkPoll(const Installation &installation, const QString &address, const QString &model,
@@ -192,9 +229,13 @@ QCoro::Task<> checkPoll(const Installation &installation, const QString &address
     Installation ports(QString{});
     ports.setSnmpPort(installation.snmpPort());
     ports.setSnmpCommunity(installation.snmpCommunity());
+    ports.setSnmpObjectsPerGet(installation.snmpObjectsPerGet());
     SnmpModel poll(&store, &ports);
     poll.setSessionDeadline(deadlines.snmp);
+    QElapsedTimer pollTime;
+    pollTime.start();
     co_await poll.pollVlanMembership();
+    const qint64 pollMs = pollTime.elapsed();
     if (pollCutShort(poll, model, deadlines, report))
         co_return;
 
@@ -248,6 +289,7 @@ QCoro::Task<> checkPoll(const Installation &installation, const QString &address
     }
     report.add(QStringLiteral("ports"), Verdict::Ok,
                QStringLiteral("%1 present, absent: %2").arg(presentPorts.size()).arg(portText(absentPorts)));
+    reportPollTime(poll, pollMs, report);
     const int down = int(presentPorts.size()) - up;
     report.facts["linksUp"] = up;
     report.facts["linksDown"] = down;
@@ -286,7 +328,11 @@ QCoro::Task<bool> checkSnmp(const Installation &installation, const QHostAddress
     }
     session->setTimeout(timeout);
     session->setDeadline(deadlines.snmp);
+    QElapsedTimer roundTrip;
+    roundTrip.start();
     const switch_objects::ModelReading model = co_await switch_objects::readModel(session.get());
+    // One GET, or two when the model comes from sysDescr.0.
+    const double roundTripMs = double(roundTrip.nsecsElapsed()) / 1e6 / (model.source == u"sysDescr"_s ? 2.0 : 1.0);
     session.reset();
 
     report.facts["snmpAnswers"] = model.answered;
@@ -299,6 +345,9 @@ QCoro::Task<bool> checkSnmp(const Installation &installation, const QHostAddress
         co_return false;
     }
     report.add(QStringLiteral("snmp"), Verdict::Ok, QStringLiteral("%1 answers to the installed community").arg(where));
+    report.facts["snmpRoundTripMs"] = std::round(roundTripMs * 10.0) / 10.0;
+    report.add(QStringLiteral("round trip"), Verdict::Info,
+               QStringLiteral("%1 ms per SNMP answer").arg(roundTripMs, 0, 'f', 1));
     if (!model.ok) {
         report.add(QStringLiteral("model"), Verdict::Fail, QStringLiteral("no model text: ") + model.error);
         co_return false;

@@ -130,8 +130,17 @@ ParsedOptions parseSimOptions(const QStringList &arguments)
         QStringLiteral("no-if-mib"),
         QStringLiteral("Leave IF-MIB out of the community's view: every link state (ifOperStatus) "
                        "answers noSuchObject, while the VLAN objects answer as usual."));
+    const QCommandLineOption maxMessageSize(
+        QStringLiteral("max-message-size"),
+        QStringLiteral("Largest SNMP answer it sends, in bytes (484..65507, default 65507); a GET whose "
+                       "answer would be larger is answered tooBig."),
+        QStringLiteral("BYTES"), QStringLiteral("65507"));
+    const QCommandLineOption singleObjectGets(
+        QStringLiteral("single-object-gets"),
+        QStringLiteral("Answer every GET of several objects with genErr on the whole request, as some "
+                       "agents do; a GET of one object is answered as usual."));
     parser.addOptions({model, tx, rx, listen, cliPort, snmpPort, user, password, community, delay, loss, vlanObject,
-                       existingPorts, uplinksAt49, entityName, noIfMib});
+                       existingPorts, uplinksAt49, entityName, noIfMib, maxMessageSize, singleObjectGets});
 
     auto fail = [&](const QString &message) {
         result.outcome = ParsedOptions::Outcome::Error;
@@ -176,6 +185,12 @@ ParsedOptions parseSimOptions(const QStringList &arguments)
     }
     o.variant.uplinksAt49 = parser.isSet(uplinksAt49);
     o.variant.ifMib = !parser.isSet(noIfMib);
+    o.variant.singleObjectGets = parser.isSet(singleObjectGets);
+    const auto messageSize = parseInteger(parser.value(maxMessageSize), 484, 65507);
+    if (!messageSize)
+        return fail(QStringLiteral("--max-message-size \"%1\": expected a whole number from 484 to 65507")
+                        .arg(parser.value(maxMessageSize)));
+    o.variant.maxMessageSize = int(*messageSize);
     if (o.variant.uplinksAt49 && o.portCount != 28)
         return fail(QStringLiteral("--uplinks-at-49 needs a 24-port model"));
     using Vlan = SnmpVariant::VlanObjects;

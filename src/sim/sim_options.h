@@ -19,6 +19,12 @@ struct SnmpVariant
     bool uplinksAt49 = false;
     // A community view without IF-MIB: every link state answers noSuchObject.
     bool ifMib = true;
+    // The largest answer it sends; a GET whose answer would be larger gets
+    // tooBig. 65507 (the largest UDP payload) unless told otherwise.
+    int maxMessageSize = 65507;
+    // An agent that mishandles GETs of several objects: it answers each of
+    // them with genErr on the whole request, and one object as it should.
+    bool singleObjectGets = false;
 };
 
 struct SimOptions

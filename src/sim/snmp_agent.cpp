@@ -14,8 +14,6 @@ namespace {
 
 constexpr qint64 kErrTooBig = 1;
 constexpr qint64 kErrGenErr = 5;
-// The largest UDP payload over IPv4.
-constexpr qsizetype kMaxAnswerSize = 65507;
 
 // The port number when oid is prefix.<port>, else 0.
 int portIndex(const snmp::Oid &oid, const snmp::Oid &prefix)
@@ -76,11 +74,15 @@ std::optional<QByteArray> SnmpAgent::answer(const QByteArray &datagram) const
         return std::nullopt; // never answer an answer
     }
 
+    if (m_variant.singleObjectGets && response.bindings.size() > 1) {
+        response.errorStatus = kErrGenErr;
+        return snmp::encodeMessage(response);
+    }
     for (snmp::VarBind &binding : response.bindings)
         binding.value = valueOf(binding.oid);
 
     QByteArray encoded = snmp::encodeMessage(response);
-    if (encoded.size() > kMaxAnswerSize) {
+    if (encoded.size() > m_variant.maxMessageSize) {
         response.bindings.clear();
         response.errorStatus = kErrTooBig;
         encoded = snmp::encodeMessage(response);

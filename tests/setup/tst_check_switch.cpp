@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -46,9 +47,10 @@ struct Site
         return install(sim.snmpPort, sim.cliPort, community, password, address);
     }
     bool install(quint16 snmpPort, quint16 telnetPort, const QString &community, const QString &password,
-                 const QString &address)
+                 const QString &address, int objectsPerGet = Installation::kDefaultSnmpObjectsPerGet)
     {
         Installation inst(profile.installationFile());
+        inst.setSnmpObjectsPerGet(objectsPerGet);
         inst.setSnmpPort(snmpPort);
         inst.setTelnetPort(telnetPort);
         inst.setSwitchUser(SimProcess::user());
@@ -81,6 +83,13 @@ struct Site
     }
 };
 
+// The measured times of the check's lines as "<time>".
+QString withoutTimes(QString out)
+{
+    static const QRegularExpression time(QStringLiteral("(round trip|poll): [0-9.]+ ms"));
+    return out.replace(time, QStringLiteral("\\1: <time> ms"));
+}
+
 } // namespace
 
 class TestCheckSwitch : public QObject
@@ -100,10 +109,12 @@ private Q_SLOTS:
         QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
         const QStringList expected{
             QStringLiteral("ok   snmp: 127.0.0.1:%1 answers to the installed community").arg(sim.snmpPort),
+            QStringLiteral("info round trip: <time> ms per SNMP answer"),
             QStringLiteral("ok   model: \"CBS350-24P-4G\" (from entPhysicalName)"),
             QStringLiteral("ok   supported: yes, 28 ports are polled"),
             QStringLiteral("ok   vlan object: lldpXdot1LocPortVlanId gives the port VLANs"),
             QStringLiteral("ok   ports: 28 present, absent: none"),
+            QStringLiteral("ok   poll: <time> ms, 6 GETs of up to 13 objects, within the 5 s period"),
             QStringLiteral("info links: 20 up, 8 down"),
             QStringLiteral("info counts: transmitters 4, receivers 16, network 8"),
             QStringLiteral("ok   save: Save would store 4 transmitters and 16 receivers"),
@@ -112,13 +123,43 @@ private Q_SLOTS:
             QStringLiteral("ok   login: the installed switch user and password are accepted"),
             QStringLiteral("ok   result: the program can control this switch"),
         };
-        QCOMPARE(r.out.trimmed().split(QLatin1Char('\n')), expected);
+        QCOMPARE(withoutTimes(r.out).trimmed().split(QLatin1Char('\n')), expected);
         QVERIFY2(!r.out.contains(SimProcess::password()), "the password was printed");
 
         QCOMPARE(fileBytes(site.settingsFile()), settings);
         QCOMPARE(fileBytes(site.profile.installationFile()), installation);
         QCOMPARE(sim.changeLines(), QStringList{});
         QVERIFY(!sim.stderrText().contains(QStringLiteral("refused")));
+        QCOMPARE(sim.stop(), 0);
+    }
+
+    // A switch that answers in 100 ms, asked one object per GET: its poll
+    // takes longer than the period. The program still controls it; the
+    // check warns and says what helps.
+    void pollLongerThanThePeriodIsWarnedOf()
+    {
+        SimProcess sim(QStringLiteral(LUMENO_SWITCH_SIM));
+        QVERIFY2(sim.start({QStringLiteral("--delay-ms"), QStringLiteral("100")}), qPrintable(sim.stderrText()));
+        Site site;
+        QVERIFY(site.install(sim.snmpPort, sim.cliPort, QStringLiteral("public"), SimProcess::password(),
+                             QStringLiteral("127.0.0.1"), 1));
+        const Run r = site.check({QStringLiteral("--json")});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        const QJsonObject facts = QJsonDocument::fromJson(r.out.toUtf8()).object();
+        QCOMPARE(facts.value(QStringLiteral("pollRequests")).toInt(), 56);
+        QCOMPARE(facts.value(QStringLiteral("objectsPerGet")).toInt(), 1);
+        QVERIFY(facts.value(QStringLiteral("pollMs")).toInt() > 5000);
+        QVERIFY(facts.value(QStringLiteral("snmpRoundTripMs")).toDouble() >= 100);
+        QJsonObject poll;
+        for (const QJsonValue &check : facts.value(QStringLiteral("checks")).toArray()) {
+            if (check[QStringLiteral("check")] == QStringLiteral("poll"))
+                poll = check.toObject();
+        }
+        QCOMPARE(poll.value(QStringLiteral("verdict")).toString(), QStringLiteral("warn"));
+        const QString text = poll.value(QStringLiteral("text")).toString();
+        QVERIFY2(text.contains(QStringLiteral("56 GETs of up to 1 object: longer than the 5 s period")),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("set snmp-objects-per-get")), qPrintable(text));
         QCOMPARE(sim.stop(), 0);
     }
 
@@ -267,7 +308,12 @@ private Q_SLOTS:
         QCOMPARE(facts[QStringLiteral("saveAccepted")].toBool(), true);
         QCOMPARE(facts[QStringLiteral("telnet")].toObject()[QStringLiteral("login")].toString(),
                  QStringLiteral("accepted"));
-        QCOMPARE(facts[QStringLiteral("checks")].toArray().size(), 11);
+        // 10 ports, 13 objects a GET: the VLANs of LLDP, then of dot1qPvid
+        // (LLDP has none), then the link states, a GET each.
+        QCOMPARE(facts[QStringLiteral("pollRequests")].toInt(), 3);
+        QCOMPARE(facts[QStringLiteral("objectsPerGet")].toInt(), 13);
+        QVERIFY(facts.contains(QStringLiteral("pollMs")) && facts.contains(QStringLiteral("snmpRoundTripMs")));
+        QCOMPARE(facts[QStringLiteral("checks")].toArray().size(), 13);
         // The program's own bound on the whole check.
         QCOMPARE(facts[QStringLiteral("deadlineMs")].toInt(), 30000);
         QCOMPARE(sim.stop(), 0);

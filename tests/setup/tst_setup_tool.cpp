@@ -64,6 +64,9 @@ private Q_SLOTS:
         row("port blank", {"set", "telnet-port", " 23"}, {}, "1 to 65535");
         row("port fraction", {"set", "snmp-port", "161.0"}, {}, "1 to 65535");
         row("port word", {"set", "snmp-port", "snmp"}, {}, "1 to 65535");
+        row("objects per GET zero", {"set", "snmp-objects-per-get", "0"}, {}, "from 1 to 32");
+        row("objects per GET above 32", {"set", "snmp-objects-per-get", "33"}, {}, "from 1 to 32");
+        row("objects per GET word", {"set", "snmp-objects-per-get", "all"}, {}, "from 1 to 32");
         row("admin password on command line", {"set", "admin-password", "hunter"}, {}, "standard input");
         row("admin password empty line", {"set", "admin-password"}, "\n", "must not be empty");
         row("admin password CR only", {"set", "admin-password"}, "\r\n", "must not be empty");
@@ -200,6 +203,7 @@ private Q_SLOTS:
         QVERIFY(r.out.contains("switch password: not set"));
         QVERIFY(r.out.contains("telnet port:     23"));
         QVERIFY(r.out.contains("snmp port:       161"));
+        QVERIFY(r.out.contains("objects per GET: 13 (the default)\n"));
         QVERIFY(!r.out.contains("public"));
         QVERIFY(r.err.contains("No admin password is set; set one with: lumeno-avmesh-setup set admin-password"));
         QVERIFY(!QFileInfo::exists(path));
@@ -216,6 +220,7 @@ private Q_SLOTS:
             {file + QStringList{"set", "snmp-community"}, "ro-community\n"},
             {file + QStringList{"set", "telnet-port", "2323"}, {}},
             {QStringList{"--file=" + path, "set", "snmp-port", "16161"}, {}},
+            {file + QStringList{"set", "snmp-objects-per-get", "1"}, {}},
         };
         for (const Step &s : steps) {
             r = runTool(s.args, s.input);
@@ -232,6 +237,7 @@ private Q_SLOTS:
         QVERIFY(r.out.contains("snmp community:  ********\n"));
         QVERIFY(r.out.contains("telnet port:     2323\n"));
         QVERIFY(r.out.contains("snmp port:       16161\n"));
+        QVERIFY(r.out.contains("objects per GET: 1\n"));
         for (const char *secret : {"hunter", "Sw1tch-Pass", "ro-community"})
             QVERIFY(!r.out.contains(secret) && !r.err.contains(secret));
         QVERIFY(r.err.isEmpty());
@@ -244,6 +250,7 @@ private Q_SLOTS:
         QCOMPARE(inst.snmpCommunity(), QStringLiteral("ro-community"));
         QCOMPARE(inst.telnetPort(), quint16(2323));
         QCOMPARE(inst.snmpPort(), quint16(16161));
+        QCOMPARE(inst.snmpObjectsPerGet(), 1);
         struct stat st
         { };
         QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);

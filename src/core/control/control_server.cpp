@@ -115,8 +115,10 @@ ControlServer::ControlServer(SettingsStore *store, Installation *installation, S
     });
     if (routes)
         connect(routes->tracker(), &RouteTracker::routeChanged, this, &ControlServer::onRouteChanged);
-    if (snmp)
+    if (snmp) {
         connect(snmp, &SnmpModel::pollFinished, this, &ControlServer::onPollFinished);
+        connect(snmp, &SnmpModel::portsRead, this, &ControlServer::showPorts);
+    }
 }
 
 ControlServer::~ControlServer()
@@ -733,8 +735,12 @@ void ControlServer::onPollFinished(bool complete, const QStringList &vlans, cons
         broadcast(
             line(complete ? QStringLiteral("EVENT SWITCH ANSWERING") : QStringLiteral("EVENT SWITCH NOT ANSWERING")));
     }
-    if (!complete)
-        return;
+    if (complete)
+        showPorts(vlans, links, present);
+}
+
+void ControlServer::showPorts(const QStringList &vlans, const QList<int> &links, const QList<bool> &present)
+{
     m_poll = Poll{vlans, links, present};
     const StoredCatalog catalog = StoredCatalog::read(*m_store);
     const site::StoredCounts counts = site::StoredCounts::read(*m_store);

@@ -147,6 +147,9 @@ private:
 
     void onRouteChanged(const RouteInfo &route);
     void onPollFinished(bool complete, const QStringList &vlans, const QList<int> &links, const QList<bool> &present);
+    // The ports as a complete poll or a read-back left them: tells the
+    // clients of every display whose source or link changed.
+    void showPorts(const QStringList &vlans, const QList<int> &links, const QList<bool> &present);
     // "SOURCE … LINK …" of a display after the last complete poll.
     QString displayState(int rxID, const StoredCatalog &catalog, const site::StoredCounts &counts) const;
 

@@ -2,6 +2,10 @@
 
 #include "monitor/monitor_log.h"
 
+#include "monitor/port_reads.h"
+
+#include "monitor/request_lane.h"
+
 #include "common/diagnostics.h"
 #include "monitor/snmp/snmp_session.h"
 #include "monitor/switch_objects.h"
@@ -19,74 +23,54 @@ using namespace std::chrono_literals;
 
 namespace {
 
+using namespace port_reads;
 using switch_objects::VlanObject;
 
-QString colorForVlan(const QString &vlan, int port)
+// Clears the running flag however a poll ends, unless the model is gone,
+// and starts the poll of a tick that came meanwhile.
+struct PollingFlag
 {
-    switch (site::portKind(vlan, port)) {
-    case site::PortKind::Network:
-        return QStringLiteral("black");
-    case site::PortKind::Receiver:
-        return QStringLiteral("blue");
-    case site::PortKind::Transmitter:
-        break;
+    QPointer<SnmpModel> model;
+    bool *flag;
+    bool *tickWhilePolling;
+    ~PollingFlag()
+    {
+        if (!model)
+            return;
+        *flag = false;
+        // At once: nobody sees a moment without a poll while one is due.
+        if (std::exchange(*tickWhilePolling, false))
+            model->pollVlanMembership();
     }
-    return QStringLiteral("orange");
-}
+};
 
-// The whole text must be a decimal integer (optional minus sign, no blanks)
-// that fits an int.
-std::optional<int> parseDecimal(const QString &text)
-{
-    const qsizetype first = text.startsWith(u'-') ? 1 : 0;
-    if (text.size() == first)
-        return std::nullopt;
-    for (qsizetype i = first; i < text.size(); ++i) {
-        if (text[i] < u'0' || text[i] > u'9')
-            return std::nullopt;
-    }
-    bool ok = false;
-    const int value = text.toInt(&ok, 10);
-    if (!ok)
-        return std::nullopt;
-    return value;
-}
+} // namespace
 
-QString notAnAddress(const QString &text)
+QString SnmpModel::notAnAddress(const QString &text)
 {
     return text.isEmpty() ? QStringLiteral("No switch address is stored")
                           : QStringLiteral("\u201C%1\u201D is not a switch address").arg(text);
 }
 
-// Why a GET of the switch at `address` failed, for people.
-QString failedRequest(const QString &address, bool answered, const QString &detail)
+QString SnmpModel::failedRequest(const QString &address, bool answered, const QString &detail)
 {
     if (!answered)
         return QStringLiteral("No answer from the switch at %1").arg(address);
     return QStringLiteral("The switch at %1 refused a request: %2").arg(address, detail);
 }
 
-// Clears the running flag however a poll ends, unless the model is gone.
-struct PollingFlag
-{
-    QPointer<SnmpModel> model;
-    bool *flag;
-    ~PollingFlag()
-    {
-        if (model)
-            *flag = false;
-    }
-};
-
-} // namespace
-
 SnmpModel::SnmpModel(SettingsStore *store, Installation *installation, QObject *parent)
     : QObject(parent)
     , m_store(store)
     , m_installation(installation)
+    , m_lane(std::make_shared<RequestLane>())
 { }
 
-SnmpModel::~SnmpModel() = default;
+// Read-backs waiting for their turn end at once; a request out ends on its own.
+SnmpModel::~SnmpModel()
+{
+    m_lane->close();
+}
 
 int SnmpModel::portCountForModel(const QString &model)
 {
@@ -218,8 +202,19 @@ void SnmpModel::startPoll()
         return;
     m_pollTimer.setTimerType(Qt::PreciseTimer);
     m_pollTimer.setInterval(m_pollInterval);
-    connect(&m_pollTimer, &QTimer::timeout, this, [this] { pollVlanMembership(); });
+    connect(&m_pollTimer, &QTimer::timeout, this, &SnmpModel::onTick);
     m_pollTimer.start();
+}
+
+void SnmpModel::onTick()
+{
+    // Never two polls at once, and never a period without one: a poll that
+    // runs past the tick is followed by the next as soon as it ends.
+    if (m_polling) {
+        m_tickWhilePolling = true;
+        return;
+    }
+    pollVlanMembership();
 }
 
 void SnmpModel::pollFailed(const QString &why)
@@ -239,7 +234,7 @@ QCoro::Task<> SnmpModel::pollVlanMembership()
     m_polling = true;
     m_lastVlanObject.clear();
     QPointer<SnmpModel> self(this);
-    const PollingFlag running{self, &m_polling};
+    const PollingFlag running{self, &m_polling, &m_tickWhilePolling};
 
     const bool ready = co_await m_store->obtain();
     if (!self)
@@ -250,35 +245,51 @@ QCoro::Task<> SnmpModel::pollVlanMembership()
 
     const auto host = parseAddress(m_switchAddress);
     if (!host) {
+        m_readBacks.clear();
         pollFailed(notAnAddress(m_switchAddress));
         co_return;
     }
     QString noSession;
     const std::unique_ptr<snmp::Session> session = openSession(*host, &noSession);
     if (!session) {
+        m_readBacks.clear();
         pollFailed(noSession);
         co_return;
     }
 
     // The lists fill up here and replace the shown ones when the poll ends:
     // a screen drawn in the middle of a poll shows the last one whole.
-    QStringList vlans;
-    QStringList colors;
-    QList<int> links;
-    QList<bool> present;
+    PortLists lists;
+    int requests = 0; // the poll's GETs, read-backs in between not counted
     const auto publish = [&] {
-        m_portVlans = std::move(vlans);
-        m_portColors = std::move(colors);
-        m_portLinkStates = std::move(links);
-        m_portPresent = std::move(present);
+        m_lastPollRequests = requests;
+        // A port a read-back read after this poll did is shown as read then.
+        for (auto it = m_readBacks.cbegin(); it != m_readBacks.cend(); ++it) {
+            const qsizetype i = it.key() - 1;
+            if (i < lists.vlans.size() && it->vlanTurn > lists.vlanTurns.at(i)) {
+                lists.vlans[i] = it->vlan;
+                lists.colors[i] = colorForVlan(it->vlan, it.key());
+            }
+            if (i < lists.links.size() && it->linkTurn > lists.linkTurns.at(i)) {
+                lists.links[i] = it->linkState;
+                lists.present[i] = it->linkState != switch_objects::kNotPresent;
+            }
+        }
+        m_readBacks.clear();
+        m_portVlans = std::move(lists.vlans);
+        m_portColors = std::move(lists.colors);
+        m_portLinkStates = std::move(lists.links);
+        m_portPresent = std::move(lists.present);
     };
     const QString model = m_switchModel;
     const QList<int> indexes = switch_objects::interfaceIndexes(model);
     const int count = int(indexes.size());
-    const QString switchKey
-        = QStringLiteral("%1:%2 %3").arg(m_switchAddress).arg(m_installation->snmpPort()).arg(model);
-    if (m_vlanMemory.switchKey != switchKey)
-        m_vlanMemory = VlanMemory{switchKey, std::nullopt, {}};
+    const QString key = switchKey(m_switchAddress, model);
+    if (m_memory.switchKey != key) {
+        m_memory = SwitchMemory();
+        m_memory.switchKey = key;
+    }
+    const VlanRules rules{m_memory.object.value_or(VlanObject::Lldp), m_memory.absentPorts};
 
     QList<std::optional<VlanObject>> gave;
     // Which object gave the VLANs read so far, for a report that must not
@@ -290,41 +301,70 @@ QCoro::Task<> SnmpModel::pollVlanMembership()
             ? QString()
             : switch_objects::vlanObjectName(lldp >= qbridge ? VlanObject::Lldp : VlanObject::QBridge);
     };
-    for (int port = 1; port <= count; ++port) {
-        std::optional<VlanObject> object;
-        const snmp::GetResult answer = co_await readPortVlan(session.get(), port, indexes.at(port - 1), &object);
+    // The VLANs a GET at a time, each GET's exceptions asked of the other
+    // object before the next: a poll that fails keeps the VLANs read whole.
+    for (int from = 0; from < count;) {
+        const int size = qMin(batchingFor(key).limit(), count - from);
+        QList<int> ports;
+        for (int port = from + 1; port <= from + size; ++port)
+            ports.append(port);
+        const QList<int> chunkIndexes = indexes.mid(from, size);
+        const batched_get::Reading first
+            = co_await batched_get::read(session.get(), m_lane, vlanOids(rules.first, chunkIndexes), batchingFor(key));
         if (!self)
             co_return;
-        if (!answer.ok) {
+        requests += first.requests;
+        learn(key, first.batching);
+        if (!first.ok) {
             noteVlanObject();
             publish();
-            pollFailed(failedRequest(m_switchAddress, answer.answered, answer.error));
+            pollFailed(failedRequest(m_switchAddress, first.answered, first.error));
             co_return;
         }
-        gave.append(object);
-        vlans.append(answer.value);
-        colors.append(colorForVlan(answer.value, port));
+        const Vlans vlans
+            = co_await settleVlans(session.get(), m_lane, ports, chunkIndexes, rules, first, batchingFor(key));
+        if (!self)
+            co_return;
+        requests += vlans.requests;
+        learn(key, vlans.batching);
+        if (!vlans.ok) {
+            noteVlanObject();
+            publish();
+            pollFailed(failedRequest(m_switchAddress, vlans.answered, vlans.error));
+            co_return;
+        }
+        for (int i = 0; i < size; ++i) {
+            gave.append(vlans.gave.at(i));
+            lists.vlans.append(vlans.texts.at(i));
+            lists.colors.append(colorForVlan(vlans.texts.at(i), ports.at(i)));
+            lists.vlanTurns.append(vlans.turns.at(i));
+        }
+        from += size;
     }
     noteVlanObject();
 
-    for (int port = 1; port <= count; ++port) {
-        const snmp::GetResult answer
-            = co_await session->get(switch_objects::kLinkStateOid + QString::number(indexes.at(port - 1)));
-        if (!self)
-            co_return;
-        // A port the unit does not have answers an exception or notPresent.
-        const auto state = !answer.ok ? std::nullopt
-            : answer.exception        ? std::optional<int>(switch_objects::kNotPresent)
-                                      : parseDecimal(answer.value);
+    const batched_get::Reading links
+        = co_await batched_get::read(session.get(), m_lane, linkOids(indexes), batchingFor(key));
+    if (!self)
+        co_return;
+    requests += links.requests;
+    learn(key, links.batching);
+    for (qsizetype i = 0; i < links.values.size(); ++i) {
+        const std::optional<int> state = linkState(links.values.at(i));
         if (!state) {
             publish();
-            pollFailed(answer.ok ? QStringLiteral("The switch at %1 gave a port state that is not a number: %2")
-                                       .arg(m_switchAddress, answer.value)
-                                 : failedRequest(m_switchAddress, answer.answered, answer.error));
+            pollFailed(QStringLiteral("The switch at %1 gave a port state that is not a number: %2")
+                           .arg(m_switchAddress, links.values.at(i).value));
             co_return;
         }
-        links.append(*state);
-        present.append(*state != switch_objects::kNotPresent);
+        lists.links.append(*state);
+        lists.present.append(*state != switch_objects::kNotPresent);
+        lists.linkTurns.append(links.turns.at(i));
+    }
+    if (!links.ok) {
+        publish();
+        pollFailed(failedRequest(m_switchAddress, links.answered, links.error));
+        co_return;
     }
     publish();
     if (!m_portPresent.contains(true)) {
@@ -332,12 +372,22 @@ QCoro::Task<> SnmpModel::pollVlanMembership()
         co_return;
     }
     rememberVlanObject(gave);
+    recount();
+    const Status outcome = outcomeForModel(m_switchModel);
+    settle(outcome,
+           outcome == Status::NoSwitch ? QStringLiteral("The last synchronisation found no supported switch")
+                                       : QString());
+    emit changed();
+    emit pollFinished(true, m_portVlans, m_portLinkStates, m_portPresent);
+}
 
+void SnmpModel::recount()
+{
     int presentCount = 0;
     int network = 0;
     int vlan2 = 0;
     for (qsizetype i = 0; i < m_portVlans.size(); ++i) {
-        if (!m_portPresent.at(i))
+        if (!m_portPresent.value(i))
             continue;
         ++presentCount;
         network += m_portVlans.at(i) == u"1"_s;
@@ -347,38 +397,6 @@ QCoro::Task<> SnmpModel::pollVlanMembership()
     m_rxCount = vlan2 - 1;
     m_txCount = presentCount - network - vlan2 + 1;
     m_lastCompletePoll = site::PollResult{m_switchModel, m_portVlans, m_rxCount, m_txCount, m_portPresent};
-    const Status outcome = outcomeForModel(m_switchModel);
-    settle(outcome,
-           outcome == Status::NoSwitch ? QStringLiteral("The last synchronisation found no supported switch")
-                                       : QString());
-    emit changed();
-    emit pollFinished(true, m_portVlans, m_portLinkStates, m_portPresent);
-}
-
-// The port's VLAN from the object this switch is known to answer. An
-// exception there, on a port not known to be absent, is asked of the other
-// object; *gave says which object gave a value (none when neither did).
-QCoro::Task<snmp::GetResult> SnmpModel::readPortVlan(snmp::Session *session, int port, int index,
-                                                     std::optional<VlanObject> *gave)
-{
-    const VlanObject first = m_vlanMemory.object.value_or(VlanObject::Lldp);
-    const bool knownAbsent = m_vlanMemory.absentPorts.contains(port);
-    // Nothing of the model is touched after the first wait, so it may be gone.
-    snmp::GetResult answer = co_await session->get(switch_objects::vlanOidPrefix(first) + QString::number(index));
-    *gave = first;
-    if (!answer.ok || !answer.exception || knownAbsent) {
-        if (answer.exception)
-            gave->reset();
-        co_return answer;
-    }
-    const VlanObject other = first == VlanObject::Lldp ? VlanObject::QBridge : VlanObject::Lldp;
-    const snmp::GetResult retry = co_await session->get(switch_objects::vlanOidPrefix(other) + QString::number(index));
-    if (!retry.ok || !retry.exception) {
-        *gave = other;
-        co_return retry;
-    }
-    gave->reset();
-    co_return answer;
 }
 
 void SnmpModel::rememberVlanObject(const QList<std::optional<VlanObject>> &gave)
@@ -394,16 +412,16 @@ void SnmpModel::rememberVlanObject(const QList<std::optional<VlanObject>> &gave)
         lldp += gave.at(i) == VlanObject::Lldp;
         qbridge += gave.at(i) == VlanObject::QBridge;
     }
-    m_vlanMemory.absentPorts = absent;
+    m_memory.absentPorts = absent;
     if (lldp == 0 && qbridge == 0)
-        m_vlanMemory.object.reset();
+        m_memory.object.reset();
     else
-        m_vlanMemory.object = lldp >= qbridge ? VlanObject::Lldp : VlanObject::QBridge;
+        m_memory.object = lldp >= qbridge ? VlanObject::Lldp : VlanObject::QBridge;
 }
 
 QString SnmpModel::vlanObjectName() const
 {
-    return m_vlanMemory.object ? switch_objects::vlanObjectName(*m_vlanMemory.object) : QString();
+    return m_memory.object ? switch_objects::vlanObjectName(*m_memory.object) : QString();
 }
 
 QCoro::Task<QString> SnmpModel::saveTxRxCount()

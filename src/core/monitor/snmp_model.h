@@ -5,11 +5,13 @@
 // (getModel) and the five-second port-state poller fill it.
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
 
+#include "monitor/batched_get.h"
 #include "monitor/switch_objects.h"
 #include "site/site_rules.h"
 
@@ -25,6 +27,7 @@ struct GetResult;
 
 class SettingsStore;
 class Installation;
+class RequestLane;
 
 class SnmpModel : public QObject
 {
@@ -90,12 +93,36 @@ public:
     Q_INVOKABLE void stopSpinner();
 
     // Starts the five-second poll timer once; later calls do nothing. A tick
-    // that comes while a poll is still running is skipped.
+    // that comes while a poll is still running is not lost: the next poll
+    // starts as soon as that one ends.
     Q_INVOKABLE void startPoll();
     // One poll. A call while another poll runs returns at once and touches
     // nothing, so the lists and counts only ever hold one poll's answers.
     QCoro::Task<> pollVlanMembership();
     bool isPolling() const { return m_polling; }
+    // A tick came while a poll ran: the next poll starts when it ends.
+    bool isPollDue() const { return m_tickWhilePolling; }
+    // The GETs the last poll sent (resends not counted), and the most
+    // objects a GET to its switch carries now (the installation's setting,
+    // less where the switch's answers asked for less).
+    int lastPollRequests() const { return m_lastPollRequests; }
+    int objectsPerGet() const { return batchingFor(m_memory.switchKey).limit(); }
+
+    // The VLAN and link state of some switch ports, read now (a route's
+    // read-back): as few GETs as the switch takes, each in its turn behind
+    // the request a running poll has out, by the same rules as a poll. A
+    // complete reading also goes into the per-port lists and counts, and
+    // announces a change. Never throws.
+    struct PortReading
+    {
+        bool ok = false;
+        QString error; // why not, when not ok
+        // One entry per port asked, in the order asked.
+        QStringList vlans;
+        QList<int> linkStates;
+        QList<bool> present;
+    };
+    QCoro::Task<PortReading> readPorts(QList<int> ports);
     // The object that gave the VLANs of the last complete poll of this
     // switch ("lldpXdot1LocPortVlanId" or "dot1qPvid"), empty before one.
     QString vlanObjectName() const;
@@ -136,30 +163,58 @@ Q_SIGNALS:
     // lists (entry port - 1 for switch port `port`), a failed one with none.
     void pollFinished(bool complete, const QStringList &vlans, const QList<int> &linkStates,
                       const QList<bool> &present);
+    // A read-back changed the per-port lists of the last complete poll;
+    // the lists as they are now. Emitted from the event loop, after whoever
+    // awaited the read-back has had its answer.
+    void portsRead(const QStringList &vlans, const QList<int> &linkStates, const QList<bool> &present);
 
 private:
     // The address form's rule (site::parseSwitchAddress).
     static std::optional<QHostAddress> parseAddress(const QString &text);
+    static QString notAnAddress(const QString &text);
+    // Why a GET of the switch at `address` failed, for people.
+    static QString failedRequest(const QString &address, bool answered, const QString &detail);
     std::unique_ptr<snmp::Session> openSession(const QHostAddress &address, QString *error) const;
     // Records how a detection or poll ended; the caller announces it.
     void settle(Status outcome, const QString &error = QString());
     static Status outcomeForModel(const QString &model);
     void pollFailed(const QString &why);
-    // Which VLAN object answers on which switch, so that a normal poll asks
-    // one object per port; found afresh when the switch or its answers change.
-    struct VlanMemory
+    void onTick();
+    // What the program learnt of one switch (address, SNMP port and model):
+    // which VLAN object answers, so that a normal poll asks one object per
+    // port, and how many objects a GET to it may carry. Found afresh when the
+    // switch or its answers change.
+    struct SwitchMemory
     {
         QString switchKey;
         std::optional<switch_objects::VlanObject> object;
         QList<int> absentPorts;
+        int objectsCap = batched_get::kMaxObjectsPerGet; // lowered by tooBig
+        bool oneAtATime = false;
     };
-    QCoro::Task<snmp::GetResult> readPortVlan(snmp::Session *session, int port, int index,
-                                              std::optional<switch_objects::VlanObject> *gave);
+    QString switchKey(const QString &address, const QString &model) const;
+    batched_get::Batching batchingFor(const QString &key) const;
+    // Keeps what a reading taught of the switch `key`.
+    void learn(const QString &key, const batched_get::Batching &batching);
     void rememberVlanObject(const QList<std::optional<switch_objects::VlanObject>> &gave);
+    // A port as a read-back read it, newer than the lists of a poll that read
+    // the port in an earlier turn.
+    struct ReadBack
+    {
+        QString vlan;
+        quint64 vlanTurn = 0;
+        int linkState = 0;
+        quint64 linkTurn = 0;
+    };
+    void recount();
 
     SettingsStore *m_store;
     Installation *m_installation;
     QTimer m_pollTimer;
+    bool m_tickWhilePolling = false;
+    int m_lastPollRequests = 0;
+    std::shared_ptr<RequestLane> m_lane;
+    QHash<int, ReadBack> m_readBacks; // by port, since the running poll began
 
     QString m_switchModel;
     QString m_switchAddress;
@@ -180,6 +235,6 @@ private:
     std::optional<std::chrono::steady_clock::time_point> m_sessionDeadline;
     std::chrono::milliseconds m_busyPeriod = defaultBusyPeriod;
     std::chrono::milliseconds m_pollInterval = defaultPollInterval;
-    VlanMemory m_vlanMemory;
+    SwitchMemory m_memory;
     QString m_lastVlanObject;
 };

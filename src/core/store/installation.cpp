@@ -50,6 +50,7 @@ const char *const kSwitchPassword = "switchPassword";
 const char *const kSnmpCommunity = "snmpCommunity";
 const char *const kTelnetPort = "telnetPort";
 const char *const kSnmpPort = "snmpPort";
+const char *const kSnmpObjectsPerGet = "snmpObjectsPerGet";
 const char *const kControlPort = "controlPort";
 const char *const kControlBind = "controlBind";
 const char *const kControlToken = "controlToken";
@@ -125,6 +126,22 @@ bool readPort(const Json &doc, const char *key, quint16 *out, QString *problem, 
         return false;
     }
     *out = quint16(it->get<qint64>());
+    return true;
+}
+
+bool readCount(const Json &doc, const char *key, int *out, QString *problem, int lowest, int highest)
+{
+    const auto it = doc.find(key);
+    if (it == doc.end())
+        return true;
+    if (!it->is_number_integer() || it->get<qint64>() < lowest || it->get<qint64>() > highest) {
+        *problem = QStringLiteral("\"%1\" must be a whole number from %2 to %3")
+                       .arg(QString::fromLatin1(key))
+                       .arg(lowest)
+                       .arg(highest);
+        return false;
+    }
+    *out = int(it->get<qint64>());
     return true;
 }
 
@@ -224,6 +241,7 @@ bool Installation::load(QString *error)
         m_snmpCommunity = kDefaultCommunity;
         m_telnetPort = 23;
         m_snmpPort = 161;
+        m_snmpObjectsPerGet = kDefaultSnmpObjectsPerGet;
         m_controlPort = 0;
         m_controlBind = kDefaultControlBind;
         m_tokenSalt.clear();
@@ -249,6 +267,7 @@ bool Installation::load(QString *error)
     int iterations = 0;
     QString user, password, community = kDefaultCommunity;
     quint16 telnet = 23, snmp = 161, control = 0;
+    int objectsPerGet = kDefaultSnmpObjectsPerGet;
     QString controlBind = kDefaultControlBind;
     QByteArray tokenSalt, tokenHash;
     int tokenIterations = 0;
@@ -279,8 +298,9 @@ bool Installation::load(QString *error)
     }
     if (!readString(doc, kSwitchUser, &user, &problem) || !readString(doc, kSwitchPassword, &password, &problem)
         || !readString(doc, kSnmpCommunity, &community, &problem) || !readPort(doc, kTelnetPort, &telnet, &problem)
-        || !readPort(doc, kSnmpPort, &snmp, &problem) || !readPort(doc, kControlPort, &control, &problem, 0)
-        || !readString(doc, kControlBind, &controlBind, &problem)
+        || !readPort(doc, kSnmpPort, &snmp, &problem)
+        || !readCount(doc, kSnmpObjectsPerGet, &objectsPerGet, &problem, 1, kMaxSnmpObjectsPerGet)
+        || !readPort(doc, kControlPort, &control, &problem, 0) || !readString(doc, kControlBind, &controlBind, &problem)
         || !readHash(doc, kControlToken, &tokenSalt, &tokenHash, &tokenIterations, &problem)
         || !readPort(doc, kWebPort, &web, &problem, 0) || !readString(doc, kWebBind, &webBind, &problem)
         || !readHash(doc, kWebPin, &pinSalt, &pinHash, &pinIterations, &problem))
@@ -295,6 +315,7 @@ bool Installation::load(QString *error)
     m_snmpCommunity = community;
     m_telnetPort = telnet;
     m_snmpPort = snmp;
+    m_snmpObjectsPerGet = objectsPerGet;
     m_controlPort = control;
     m_controlBind = controlBind;
     m_tokenSalt = tokenSalt;
@@ -337,6 +358,11 @@ bool Installation::save(QString *error)
     doc[kSnmpCommunity] = m_snmpCommunity.toStdString();
     doc[kTelnetPort] = m_telnetPort;
     doc[kSnmpPort] = m_snmpPort;
+    // Like the control members: only once it is set, so files stay as they were.
+    if (m_snmpObjectsPerGet != kDefaultSnmpObjectsPerGet)
+        doc[kSnmpObjectsPerGet] = m_snmpObjectsPerGet;
+    else
+        doc.erase(kSnmpObjectsPerGet);
     // The control members only once they are used: files stay as they were.
     if (m_controlPort != 0)
         doc[kControlPort] = m_controlPort;
@@ -482,4 +508,12 @@ QByteArray Installation::webPinFingerprint() const
     if (!hasWebPin())
         return {};
     return QCryptographicHash::hash(m_pinSalt + m_pinHash, QCryptographicHash::Sha256).toBase64();
+}
+
+bool Installation::setSnmpObjectsPerGet(int count)
+{
+    if (count < 1 || count > kMaxSnmpObjectsPerGet)
+        return false;
+    m_snmpObjectsPerGet = count;
+    return true;
 }

@@ -58,6 +58,16 @@ public:
     quint16 snmpPort() const { return m_snmpPort; }
     void setSnmpPort(quint16 port) { m_snmpPort = port; }
 
+    // Objects per SNMP GET of the poll and the read-backs, 1 to 32: 1 asks
+    // each object on its own, for a switch that mishandles GETs of several.
+    int snmpObjectsPerGet() const { return m_snmpObjectsPerGet; }
+    // False (and nothing changed) outside 1 to 32.
+    bool setSnmpObjectsPerGet(int count);
+    static constexpr int kMaxSnmpObjectsPerGet = 32;
+    // 13 port objects keep a GET and its answer under the 484 bytes that
+    // every SNMP agent must take.
+    static constexpr int kDefaultSnmpObjectsPerGet = 13;
+
     // The control protocol: off while the port is 0.
     quint16 controlPort() const { return m_controlPort; }
     void setControlPort(quint16 port) { m_controlPort = port; }
@@ -118,6 +128,7 @@ private:
     QString m_snmpCommunity = kDefaultCommunity;
     quint16 m_telnetPort = 23;
     quint16 m_snmpPort = 161;
+    int m_snmpObjectsPerGet = kDefaultSnmpObjectsPerGet;
     quint16 m_controlPort = 0;
     QString m_controlBind = kDefaultControlBind;
     QByteArray m_tokenSalt;

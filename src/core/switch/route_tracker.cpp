@@ -5,7 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QTimer>
+
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -180,6 +183,48 @@ void RouteTracker::sessionEnded(int number, bool connected, const QString &error
     }
     entry->sessionOver = true;
     entry->pollInFlight = m_snmp && m_snmp->isPolling();
+    entry->sinceSession.start();
+    readBack(number, 0);
+}
+
+void RouteTracker::readBack(int number, int attempt)
+{
+    const Entry *entry = find(number);
+    if (!entry || isFinal(entry->info.state) || !m_snmp)
+        return;
+    const QList<int> ports = entry->waitingPorts;
+    const QPointer<RouteTracker> self(this);
+    m_snmp->readPorts(ports).then([self, number, attempt, ports](const SnmpModel::PortReading &reading) {
+        if (self)
+            self->onReadBack(number, attempt, ports, reading.ok ? reading.vlans : QStringList(),
+                             reading.ok ? reading.present : QList<bool>());
+    });
+}
+
+void RouteTracker::onReadBack(int number, int attempt, const QList<int> &ports, const QStringList &vlans,
+                              const QList<bool> &present)
+{
+    Entry *entry = find(number);
+    if (!entry || isFinal(entry->info.state))
+        return;
+    // Every port still waiting, as read now (ports set again by a later
+    // route meanwhile are no longer waited for).
+    const QString vlan = QString::number(entry->info.vlan);
+    const bool shown
+        = !vlans.isEmpty() && std::all_of(entry->waitingPorts.cbegin(), entry->waitingPorts.cend(), [&](int port) {
+              const qsizetype i = ports.indexOf(port);
+              return i >= 0 && vlans.value(i) == vlan && present.value(i, false);
+          });
+    if (shown) {
+        setState(*entry, RouteState::Confirmed);
+        return;
+    }
+    const int next = attempt + 1;
+    if (next >= int(kReadBackAfterMs.size()))
+        return; // the polls decide from here
+    const qint64 wait = qMax<qint64>(0, kReadBackAfterMs.at(next) - entry->sinceSession.elapsed());
+    QTimer::singleShot(std::chrono::milliseconds(wait), Qt::PreciseTimer, this,
+                       [this, number, next] { readBack(number, next); });
 }
 
 void RouteTracker::fail(int number, const QString &reason)

@@ -15,6 +15,10 @@
 // one of its ports in its VLAN after all (its lines reached a slow switch
 // late), its displays no longer count it as failed: they show what was asked.
 //
+// As soon as a session has ended, the route's ports are read back from the
+// switch, and again about 0.2, 0.5 and 1 s after the session while they do not
+// show the route: the first read-back that shows them all confirms it. Only
+// the polls fail a route; a read-back that does not show it is no miss.
 // The poll in progress when a session ends may confirm the route but does not
 // count as a miss: it may have read the ports before the switch changed them.
 // A failed poll counts as a miss. Each outcome is logged (route_log.h).
@@ -22,6 +26,7 @@
 #include "switch/route_log.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -29,6 +34,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -69,6 +75,8 @@ public:
     static constexpr int kMissesToFail = 3;
     // Finished routes kept for lookups; unfinished ones are always kept.
     static constexpr int kHistory = 256;
+    // When the ports are read back, after the session's end.
+    static constexpr std::array<int, 4> kReadBackAfterMs{0, 200, 500, 1000};
 
     explicit RouteTracker(QObject *parent = nullptr);
     // Routes that have not reached their outcome are logged as they stand.
@@ -121,12 +129,17 @@ private:
         bool sessionOver = false;
         bool pollInFlight = false; // the poll running at the session's end
         int misses = 0;
+        QElapsedTimer sinceSession; // from the session's end
     };
 
     Entry *find(int number);
     const Entry *find(int number) const;
     void setState(Entry &entry, RouteState state, const QString &reason = {});
     void onPollFinished(bool complete, const QStringList &vlans, const QList<bool> &present);
+    // The read-back of the route's ports; `attempt` indexes kReadBackAfterMs.
+    void readBack(int number, int attempt);
+    void onReadBack(int number, int attempt, const QList<int> &ports, const QStringList &vlans,
+                    const QList<bool> &present);
     // Failed routes a complete poll shows after all; true when a display's
     // mark changed.
     bool markFailedRoutesShown(const QStringList &vlans, const QList<bool> &present);

@@ -14,6 +14,7 @@
 #include "test_support.h"
 
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -302,6 +303,40 @@ private Q_SLOTS:
         out.finish();
         QCOMPARE(stranger.command("STATUS"), lines({"ERR not authenticated: send AUTH <token> first"}));
         QCOMPARE(stranger.events(), QList<QByteArray>());
+    }
+
+    // With no tick to come, the read-back right after the session confirms
+    // the route, and the clients hear of the display's new source from it,
+    // after the confirmation, as they would from a poll.
+    void readBackTellsTheClientsWithoutAPoll()
+    {
+        ControlSite site(kSim);
+        QVERIFY2(site.start(), qPrintable(site.problem));
+        QVERIFY(site.waitForPoll());
+        SnmpModel &snmp = *site.app->snmpModel();
+        snmp.setPeriodsForTesting(SnmpModel::defaultBusyPeriod, std::chrono::hours(24));
+        QVERIFY(QTest::qWaitFor([&] { return !snmp.isPolling(); }, 15000));
+        ControlClient client;
+        QVERIFY(client.connectTo(site.controlPort()));
+        const auto display5 = [&client] {
+            for (const QByteArray &line : client.command("STATUS")) {
+                if (line.startsWith("DISPLAY 5 "))
+                    return line;
+            }
+            return QByteArray();
+        };
+        QVERIFY2(display5().startsWith("DISPLAY 5 SOURCE 1 LINK UP"), display5().constData());
+        QSignalSpy polls(&snmp, &SnmpModel::pollFinished);
+
+        StdioCapture out(1);
+        QCOMPARE(client.command("ROUTE DISPLAY 5 4"), lines({"OK ROUTE 1"}));
+        QCOMPARE(client.waitForEvent("EVENT DISPLAY 5 "), QByteArray("EVENT DISPLAY 5 SOURCE 4 LINK UP"));
+        out.finish();
+        const QList<QByteArray> events = client.events();
+        QVERIFY(events.indexOf("EVENT ROUTE 1 CONFIRMED") >= 0);
+        QVERIFY(events.indexOf("EVENT ROUTE 1 CONFIRMED") < events.indexOf("EVENT DISPLAY 5 SOURCE 4 LINK UP"));
+        QVERIFY2(display5().startsWith("DISPLAY 5 SOURCE 4 LINK UP"), display5().constData());
+        QCOMPARE(polls.size(), 0);
     }
 
     // Presses on the panel and ROUTE lines join one queue in the order they

@@ -2,7 +2,8 @@
 // simulated switch and by snmpd configured the same way: ports the unit does
 // not have, no LLDP VLAN object, the model only in sysDescr.0, stack-unit
 // model texts and the -4X uplinks at interface indexes 49-52. A relay between
-// the poll and the agent counts the GETs of every poll.
+// the poll and the agent counts the GETs of every poll. Polls that put many
+// objects into one GET read exactly what polls of one object per GET read.
 
 #include "monitor/switch_objects.h"
 #include <QProcess> // snmp_agents.h holds a std::unique_ptr<QProcess>
@@ -11,14 +12,13 @@
 #include "sim_layout.h"
 #include "sim_process.h"
 #include "snmp_agents.h"
+#include "snmp_relay.h"
 #include "stdio_capture.h"
 #include "store/installation.h"
 #include "store/settings_store.h"
 #include "test_support.h"
-#include "udp_peer.h"
 
 #include <QTest>
-#include <QUdpSocket>
 
 #include <memory>
 
@@ -83,46 +83,11 @@ struct Unit
     }
 };
 
-// Stands between the poll and an agent, passing datagrams both ways and
-// keeping the OID of every request.
-class CountingRelay
-{
-public:
-    explicit CountingRelay(quint16 agentPort)
-        : m_agentPort(agentPort)
-    {
-        m_back.bind(QHostAddress::LocalHost, 0);
-        m_front.onDatagram = [this](const QNetworkDatagram &d) {
-            m_client = d.senderAddress();
-            m_clientPort = quint16(d.senderPort());
-            if (const auto request = snmp::decodeMessage(d.data()); request && !request->bindings.isEmpty())
-                requested.append(snmp::oidToString(request->bindings.first().oid));
-            m_back.writeDatagram(d.data(), QHostAddress::LocalHost, m_agentPort);
-        };
-        QObject::connect(&m_back, &QUdpSocket::readyRead, [this] {
-            while (m_back.hasPendingDatagrams()) {
-                const QNetworkDatagram answer = m_back.receiveDatagram();
-                m_front.send(answer.data(), m_client, m_clientPort);
-            }
-        });
-    }
-    quint16 port() const { return m_front.port(); }
-
-    QStringList requested;
-
-private:
-    UdpPeer m_front;
-    QUdpSocket m_back;
-    quint16 m_agentPort;
-    QHostAddress m_client;
-    quint16 m_clientPort = 0;
-};
-
-// The agent under test: the simulator or snmpd, started for one unit.
+// The agent under test: the simulator, snmpd or snmpsim, started for one unit.
 struct Agent
 {
     std::unique_ptr<SimProcess> sim;
-    std::unique_ptr<SnmpdAgent> snmpd;
+    std::unique_ptr<SnmpAgent> recorded;
     QString error;
 
     bool start(const QString &kind, const Unit &unit)
@@ -133,12 +98,15 @@ struct Agent
             error = sim->stderrText();
             return ok;
         }
-        snmpd = std::make_unique<SnmpdAgent>();
-        const bool ok = snmpd->start(unit.snmpdObjects());
-        error = snmpd->errorString();
+        if (kind == QLatin1String("snmpsim"))
+            recorded = std::make_unique<SnmpsimAgent>();
+        else
+            recorded = std::make_unique<SnmpdAgent>();
+        const bool ok = recorded->start(unit.snmpdObjects());
+        error = recorded->errorString();
         return ok;
     }
-    quint16 port() const { return sim ? sim->snmpPort : snmpd->port(); }
+    quint16 port() const { return sim ? sim->snmpPort : recorded->port(); }
 };
 
 struct Rig
@@ -148,15 +116,29 @@ struct Rig
     Installation installation{profile.installationFile()};
     SnmpModel model{&store, &installation};
 
-    Rig(quint16 port, const QString &modelText)
+    Rig(quint16 port, const QString &modelText, int objectsPerGet = 1)
     {
         installation.setSnmpPort(port);
+        installation.setSnmpObjectsPerGet(objectsPerGet);
         model.setSessionTimeoutForTesting(2s);
         runTask(store.writeText(QStringLiteral("ip_mdf"), QStringLiteral("127.0.0.1")));
         runTask(store.writeText(QStringLiteral("model"), modelText));
     }
     bool poll() { return runTask(model.pollVlanMembership(), 60000) && model.switchModel() != SnmpModel::failureText; }
 };
+
+// What a poll left in the model, field by field.
+void sameLists(const SnmpModel &actual, const SnmpModel &expected)
+{
+    QCOMPARE(actual.portVlans(), expected.portVlans());
+    QCOMPARE(actual.portColors(), expected.portColors());
+    QCOMPARE(actual.portLinkStates(), expected.portLinkStates());
+    QCOMPARE(actual.portPresent(), expected.portPresent());
+    QCOMPARE(actual.networkCount(), expected.networkCount());
+    QCOMPARE(actual.rxCount(), expected.rxCount());
+    QCOMPARE(actual.txCount(), expected.txCount());
+    QCOMPARE(actual.vlanObjectName(), expected.vlanObjectName());
+}
 
 QList<bool> presence(int present, int absent)
 {
@@ -219,11 +201,11 @@ private Q_SLOTS:
 
         Agent a;
         QVERIFY2(a.start(agent, unit), qPrintable(a.error));
-        CountingRelay relay(a.port());
+        SnmpRelay relay(a.port());
         Rig rig(relay.port(), unit.model);
 
         QVERIFY(rig.poll());
-        QCOMPARE(relay.requested.size(), firstGets);
+        QCOMPARE(relay.requests.size(), firstGets);
         const int count = SnmpModel::portCountForModel(unit.model);
         QCOMPARE(rig.model.portPresent(), present);
         QCOMPARE(rig.model.networkCount(), network);
@@ -235,18 +217,88 @@ private Q_SLOTS:
                  unit.lldp ? QStringLiteral("lldpXdot1LocPortVlanId") : QStringLiteral("dot1qPvid"));
 
         // Later polls ask each port once for its VLAN and once for its link.
-        relay.requested.clear();
+        relay.requests.clear();
         QVERIFY(rig.poll());
-        QCOMPARE(relay.requested.size(), steadyGets);
+        QCOMPARE(relay.requests.size(), steadyGets);
         QCOMPARE(rig.model.portPresent(), present);
         QCOMPARE(rig.model.rxCount(), rx);
         // Save takes these counts, absent ports and all.
         QCOMPARE(runTask(rig.model.saveTxRxCount()).value_or(QStringLiteral("<not finished>")), QString());
         const QString vlanPrefix = unit.lldp ? kLldpOid : kPvidOid;
+        const QStringList requested = relay.firstOids();
         for (int port = 1; port <= count; ++port) {
             const int index = unit.uplinksAt49 && port > 24 ? port + 24 : port;
-            QCOMPARE(relay.requested.at(port - 1), vlanPrefix + QString::number(index));
-            QCOMPARE(relay.requested.at(count + port - 1), kLinkOid + QString::number(index));
+            QCOMPARE(requested.at(port - 1), vlanPrefix + QString::number(index));
+            QCOMPARE(requested.at(count + port - 1), kLinkOid + QString::number(index));
+        }
+    }
+
+    // Every variant, polled first with one object per GET and then with
+    // several by a controller of its own (each finding the VLAN object
+    // afresh), and polled again once it knows it: the same lists and counts.
+    void batchedPollReadsWhatSingleGetsRead_data()
+    {
+        QTest::addColumn<QString>("agent");
+        QTest::addColumn<Unit>("unit");
+
+        const QList<std::pair<const char *, Unit>> units{
+            {"absent ports 9 and 10", Unit{QStringLiteral("C1200-8T-D"), 2, 5, 8}},
+            {"dot1qPvid only", Unit{QStringLiteral("CBS350-24P-4G"), 4, 16, 0, false, true}},
+            {"-4X uplinks at 49-52", Unit{QStringLiteral("CBS250-24P-4X"), 4, 22, 0, true, false, true}},
+            {"stack unit, dot1qPvid only, uplinks at 49-52",
+             Unit{QStringLiteral("CBS350-24P-4X Stack Unit 1"), 4, 16, 0, false, true, true}},
+            {"52 ports, 20 absent", Unit{QStringLiteral("CBS350-48P-4G"), 4, 16, 32}},
+        };
+        for (const QString &agent : {QStringLiteral("sim"), QStringLiteral("snmpd"), QStringLiteral("snmpsim")}) {
+            for (const auto &[name, unit] : units)
+                QTest::newRow(qPrintable(agent + QStringLiteral(", ") + QLatin1String(name))) << agent << unit;
+        }
+    }
+    void batchedPollReadsWhatSingleGetsRead()
+    {
+        QFETCH(QString, agent);
+        QFETCH(Unit, unit);
+        if (agent == QLatin1String("snmpsim") && !SnmpsimAgent().isAvailable())
+            QSKIP("snmpsim is not installed (scripts/install-deps)");
+
+        Agent a;
+        QVERIFY2(a.start(agent, unit), qPrintable(a.error));
+        SnmpRelay relay(a.port());
+        Rig single(relay.port(), unit.model, 1);
+        QVERIFY(single.poll());
+        const qsizetype singleGets = relay.requests.size();
+        const int count = SnmpModel::portCountForModel(unit.model);
+
+        for (const int perGet : {Installation::kDefaultSnmpObjectsPerGet, Installation::kMaxSnmpObjectsPerGet, 5}) {
+            const QByteArray size = QByteArray::number(perGet) + " per GET";
+            // A controller of its own: it finds the VLAN object afresh.
+            relay.requests.clear();
+            Rig batched(relay.port(), unit.model, perGet);
+            QVERIFY2(batched.poll(), size);
+            sameLists(batched.model, single.model);
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY2(relay.requests.size() < singleGets, size);
+            for (const SnmpRelay::Request &request : relay.requests)
+                QVERIFY2(request.oids.size() <= perGet, size);
+
+            // Once the object is known: each object once, in port order,
+            // the VLANs first, every GET filled up to the limit.
+            relay.requests.clear();
+            QVERIFY2(batched.poll(), size);
+            sameLists(batched.model, single.model);
+            if (QTest::currentTestFailed())
+                return;
+            QStringList asked;
+            for (const SnmpRelay::Request &request : relay.requests)
+                asked += request.oids;
+            QStringList inOrder;
+            for (const QString &prefix : {unit.lldp ? kLldpOid : kPvidOid, kLinkOid}) {
+                for (int port = 1; port <= count; ++port)
+                    inOrder.append(prefix + QString::number(unit.uplinksAt49 && port > 24 ? port + 24 : port));
+            }
+            QCOMPARE(asked, inOrder);
+            QCOMPARE(relay.requests.size(), 2 * ((count + perGet - 1) / perGet));
         }
     }
 

@@ -336,28 +336,49 @@ private Q_SLOTS:
         QCOMPARE(storedText(rig.profile.settingsFile(), QStringLiteral("model")), QStringLiteral("CBS350-8FP-E-2G"));
     }
 
-    // A switch that never answers holds a poll for two time-outs per GET; a
-    // tick in that time must not open a second session beside it.
-    void tickDuringARunningPollIsSkipped()
+    // A poll that runs past a tick is never joined by a second one, and the
+    // tick is not lost: the next poll starts the moment the first one ends.
+    void tickDuringARunningPollStartsTheNextWhenItEnds()
     {
-        UdpPeer silent;
-        QVERIFY(silent.isBound());
-        Rig rig(silent.port());
-        QVERIFY(rig.store2(QStringLiteral("127.0.0.1"), QStringLiteral("CBS350-48P-4G")));
-        rig.model->setSessionTimeoutForTesting(3s); // a GET fails after 6 s, beyond the next tick
-        QSignalSpy changed(rig.model.get(), &SnmpModel::changed);
+        UdpPeer agent; // holds its answers until told
+        bool answering = false;
+        QList<QNetworkDatagram> held;
+        const auto answer = [&agent](const QNetworkDatagram &d) {
+            if (const auto request = snmp::decodeMessage(d.data()))
+                agent.send(UdpPeer::response(*request,
+                                             QList<snmp::Value>(request->bindings.size(), snmp::Value::fromInteger(1))),
+                           d);
+        };
+        agent.onDatagram = [&](const QNetworkDatagram &d) {
+            if (answering)
+                answer(d);
+            else
+                held.append(d);
+        };
+        Rig rig(agent.port());
+        QVERIFY(rig.store2(QStringLiteral("127.0.0.1"), QStringLiteral("CBS250-8T-D")));
+        QSignalSpy finished(rig.model.get(), &SnmpModel::pollFinished);
 
         rig.model->startPoll();
-        QVERIFY(silent.waitForDatagrams(1, 8000)); // first tick, about 5 s in
-        QVERIFY(rig.model->isPolling());
-        QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, 9000); // the GET failed, ~11 s in
-        QCOMPARE(rig.model->switchModel(), SnmpModel::failureText);
-        QVERIFY(rig.model->portVlans().isEmpty());
-        QCOMPARE(silent.received.size(), 2);
-        QCOMPARE(silent.received[0].senderPort(), silent.received[1].senderPort());
-        QCOMPARE(silent.received[0].data(), silent.received[1].data());
-        // Do not leave a poll waiting on a dead peer behind.
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.model->isPolling(), 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(held.size(), 1, 8000); // the first tick, 5 s in
+        rig.model->setPeriodsForTesting(SnmpModel::defaultBusyPeriod, 100ms);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.model->isPollDue(), 5000);
+        // No tick from here on: only the due poll can follow.
+        rig.model->setPeriodsForTesting(SnmpModel::defaultBusyPeriod, 24h);
+        QCOMPARE(held.size(), 1); // the ticks opened no second session
+        answering = true;
+        for (const QNetworkDatagram &d : std::as_const(held))
+            answer(d);
+
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 5000);
+        QVERIFY(finished.at(0).at(0).toBool());
+        QVERIFY(rig.model->isPolling()); // the next one, at once
+        QVERIFY(!rig.model->isPollDue());
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 5000);
+        QVERIFY(finished.at(1).at(0).toBool());
+        QVERIFY(!rig.model->isPolling());
+        const quint16 firstSession = quint16(agent.received.first().senderPort());
+        QVERIFY(agent.received.last().senderPort() != firstSession);
     }
 };
 

@@ -228,6 +228,7 @@ private Q_SLOTS:
         SnmpProxy proxy(sim.snmpPort, SnmpProxy::Relay);
         Controller c(model, proxy.port());
         c.snmp.setSessionTimeoutForTesting(500ms);
+        c.installation.setSnmpObjectsPerGet(1); // 56 GETs a poll
 
         QList<PollOutcome> outcomes;
         connect(&c.snmp, &SnmpModel::changed, this, [&] {
@@ -289,6 +290,7 @@ private Q_SLOTS:
         SnmpProxy proxy(sim.snmpPort, SnmpProxy::Flood);
         QVERIFY(proxy.port() != 0);
         c.installation.setSnmpPort(proxy.port());
+        c.installation.setSnmpObjectsPerGet(1); // a burst for each of 104 GETs
 
         // The window's stand-in: a 10 ms timer that must keep ticking.
         QElapsedTimer clock;

@@ -60,6 +60,8 @@ private slots:
     void sendsOneGetRequestWithOneNullBinding();
     void answers_data();
     void answers();
+    void getManyJudgesTheAnswerAsAWhole_data();
+    void getManyJudgesTheAnswerAsAWhole();
     void acceptsOnlyTheAgentsAnswerToAWaitingRequest();
     void resendsTheSameMessageOnceThenTimesOut();
     void acceptsTheAnswerToTheResend();
@@ -160,6 +162,81 @@ void TestSnmpSession::answers()
     if (!ok)
         QVERIFY(!result->error.contains(QStringLiteral("time-out")));
     QCOMPARE(agent.received.size(), 1);
+}
+
+// A GET of three link states: one binding per object, in order, or the
+// answer does not count; each binding's value (exception or not) stands alone.
+void TestSnmpSession::getManyJudgesTheAnswerAsAWhole_data()
+{
+    QTest::addColumn<QList<int>>("order"); // which object each answered binding names
+    QTest::addColumn<int>("errorStatus");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<bool>("mismatched");
+    QTest::addColumn<bool>("tooBig");
+
+    QTest::newRow("all three in order") << QList<int>{0, 1, 2} << 0 << true << false << false;
+    QTest::newRow("one binding short") << QList<int>{0, 1} << 0 << false << true << false;
+    QTest::newRow("one binding too many") << QList<int>{0, 1, 2, 2} << 0 << false << true << false;
+    QTest::newRow("out of order") << QList<int>{1, 0, 2} << 0 << false << true << false;
+    QTest::newRow("tooBig without bindings") << QList<int>{} << 1 << false << false << true;
+    QTest::newRow("genErr on the whole request") << QList<int>{0, 1, 2} << 5 << false << false << false;
+}
+
+void TestSnmpSession::getManyJudgesTheAnswerAsAWhole()
+{
+    QFETCH(QList<int>, order);
+    QFETCH(int, errorStatus);
+    QFETCH(bool, ok);
+    QFETCH(bool, mismatched);
+    QFETCH(bool, tooBig);
+
+    const QList<Value> values{Value::fromInteger(1), Value::exception(ValueType::NoSuchInstance),
+                              Value::fromInteger(2)};
+    UdpPeer agent;
+    agent.onDatagram = [&](const QNetworkDatagram &d) {
+        auto message = decodeMessage(d.data());
+        if (!message)
+            return;
+        const QList<VarBind> asked = message->bindings;
+        message->pdu = PduType::Response;
+        message->errorStatus = errorStatus;
+        message->bindings.clear();
+        for (int i : order)
+            message->bindings.append(VarBind{asked.at(i).oid, values.at(i)});
+        agent.send(encodeMessage(*message), d);
+    };
+    auto session = openTo(agent);
+    QVERIFY(session);
+
+    QList<Oid> oids;
+    for (int port : {1, 2, 3})
+        oids.append(*parseOid(kLinkOid + QString::number(port)));
+    const auto result = runTask(session->getMany(oids));
+    QVERIFY(result);
+    QCOMPARE(result->ok, ok);
+    QCOMPARE(result->mismatched, mismatched);
+    QCOMPARE(result->tooBig(), tooBig);
+    QCOMPARE(result->errorStatus, qint64(errorStatus));
+    QVERIFY(result->answered);
+    QCOMPARE(agent.received.size(), 1);
+    const auto request = decodeMessage(agent.received.first().data());
+    QVERIFY(request);
+    QCOMPARE(request->bindings.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(request->bindings.at(i).oid, oids.at(i));
+        QVERIFY(request->bindings.at(i).value == Value::null());
+    }
+    if (ok) {
+        QCOMPARE(result->values.size(), 3);
+        QCOMPARE(result->values.at(0).value, QStringLiteral("1"));
+        QVERIFY(!result->values.at(0).exception);
+        QCOMPARE(result->values.at(1).value, QStringLiteral("noSuchInstance"));
+        QVERIFY(result->values.at(1).exception);
+        QCOMPARE(result->values.at(2).value, QStringLiteral("2"));
+    } else {
+        QVERIFY(result->values.isEmpty());
+        QVERIFY(!result->error.isEmpty());
+    }
 }
 
 void TestSnmpSession::acceptsOnlyTheAgentsAnswerToAWaitingRequest()

@@ -54,6 +54,7 @@ private Q_SLOTS:
         QCOMPARE(inst.snmpCommunity(), QStringLiteral("public"));
         QCOMPARE(inst.telnetPort(), quint16(23));
         QCOMPARE(inst.snmpPort(), quint16(161));
+        QCOMPARE(inst.snmpObjectsPerGet(), 13);
         QVERIFY(!QFileInfo::exists(profile.installationFile()));
     }
 
@@ -206,6 +207,8 @@ private Q_SLOTS:
             inst.setSwitchPassword(QStringLiteral("abcdefghijkl"));
             inst.setSnmpCommunity(QStringLiteral("lumeno-ro"));
             inst.setSnmpPort(16161);
+            QVERIFY(!inst.setSnmpObjectsPerGet(33));
+            QVERIFY(inst.setSnmpObjectsPerGet(1));
             QVERIFY(inst.save());
         }
         Installation reloaded(profile.installationFile());
@@ -215,10 +218,17 @@ private Q_SLOTS:
         QCOMPARE(reloaded.snmpCommunity(), QStringLiteral("lumeno-ro"));
         QCOMPARE(reloaded.telnetPort(), quint16(2323));
         QCOMPARE(reloaded.snmpPort(), quint16(16161));
+        QCOMPARE(reloaded.snmpObjectsPerGet(), 1);
         QVERIFY(!reloaded.hasAdminPassword());
         const QByteArray bytes = readAll(profile.installationFile());
         QVERIFY(bytes.contains("\"laterVersionMember\""));
         QVERIFY(bytes.contains("\"snmpPort\": 16161")); // a number, not text
+        QVERIFY(bytes.contains("\"snmpObjectsPerGet\": 1"));
+
+        // Back at the default, the member goes: files stay as they were.
+        QVERIFY(reloaded.setSnmpObjectsPerGet(13));
+        QVERIFY(reloaded.save());
+        QVERIFY(!readAll(profile.installationFile()).contains("snmpObjectsPerGet"));
     }
 
     void badFileIsNeverOverwritten_data()
@@ -230,6 +240,8 @@ private Q_SLOTS:
         QTest::newRow("port as text") << QByteArray(R"({"telnetPort": "23"})");
         QTest::newRow("port out of range") << QByteArray(R"({"snmpPort": 70000})");
         QTest::newRow("port zero") << QByteArray(R"({"telnetPort": 0})");
+        QTest::newRow("objects per GET above 32") << QByteArray(R"({"snmpObjectsPerGet": 33})");
+        QTest::newRow("objects per GET zero") << QByteArray(R"({"snmpObjectsPerGet": 0})");
         QTest::newRow("user as number") << QByteArray(R"({"switchUser": 5})");
         QTest::newRow("community as list") << QByteArray(R"({"snmpCommunity": ["public"]})");
         QTest::newRow("admin password in clear") << QByteArray(R"({"adminPassword": "lumeno"})");

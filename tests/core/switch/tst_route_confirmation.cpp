@@ -4,6 +4,8 @@
 
 #include "catalog/catalog_models.h"
 #include "control_site.h"
+#include "monitor/snmp_model.h"
+#include "snmp_relay.h"
 #include "state/state_models.h"
 #include "stdio_capture.h"
 #include "store/installation.h"
@@ -17,6 +19,7 @@
 #include <QTest>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -54,6 +57,20 @@ bool setPortBehindTheController(const ControlSite &site, int port, int vlan)
     request.vlan = vlan;
     const auto outcome = runTask(session.connect(request), 15000);
     return outcome && outcome->connected && outcome->error.isEmpty();
+}
+
+// Lets the polls that run end and ticks no more, then polls once through
+// `relay`: from here on only what the test starts reads the switch.
+bool stopTicking(ControlSite &site, SnmpRelay &relay)
+{
+    SnmpModel &snmp = *site.app->snmpModel();
+    snmp.setPeriodsForTesting(SnmpModel::defaultBusyPeriod, 24h);
+    if (!QTest::qWaitFor([&] { return !snmp.isPolling(); }, 15000))
+        return false;
+    site.app->installation()->setSnmpPort(relay.port());
+    const bool polled = runTask(snmp.pollVlanMembership(), 15000) && snmp.portVlans().size() == 28;
+    relay.requests.clear();
+    return polled;
 }
 
 } // namespace
@@ -175,6 +192,101 @@ private Q_SLOTS:
         QCOMPARE(routes.routeMarkOf(3), RouteRequests::RouteMark::Failed); // port 7 never changed
         QCOMPARE(routes.routeMarks(), (QVariantMap{{u"3"_s, int(RouteRequests::RouteMark::Failed)}}));
         QCOMPARE(routes.tracker()->route(1)->state, RouteState::Failed);
+    }
+
+    // Without a tick, a route is confirmed by reading its port back right
+    // after its session, and the display shows the new source at once.
+    void readBackConfirmsBeforeTheNextTick()
+    {
+        ControlSite site(kSim);
+        QVERIFY2(site.start(), qPrintable(site.problem));
+        SnmpRelay relay(site.sim.snmpPort);
+        QVERIFY(stopTicking(site, relay));
+        SnmpModel &snmp = *site.app->snmpModel();
+        QCOMPARE(snmp.portVlans().value(6), u"2"_s);
+        QSignalSpy polls(&snmp, &SnmpModel::pollFinished);
+
+        StdioCapture out(1);
+        site.app->switchingModel()->selectDisplay(3); // port 7
+        site.app->routeRequests()->routeSource(2); // VLAN 3
+        QTRY_COMPARE_WITH_TIMEOUT(site.app->routeRequests()->tracker()->route(1)->state, RouteState::Confirmed, 10000);
+        out.finish();
+        QCOMPARE(polls.size(), 0);
+        QCOMPARE(snmp.portVlans().value(6), u"3"_s);
+        // One GET: the port's VLAN and link state.
+        QCOMPARE(relay.requests.size(), 1);
+        QCOMPARE(relay.requests.at(0).oids,
+                 (QStringList{switch_objects::kLldpVlanOid + u"7"_s, switch_objects::kLinkStateOid + u"7"_s}));
+    }
+
+    // The switch takes the lines but changes the port only after the
+    // read-backs have given up: they fail nothing, and the next poll that
+    // shows the port confirms the route.
+    void switchThatAppliesTheLinesLateIsConfirmedByThePoll()
+    {
+        ControlSite site(kSim);
+        QVERIFY2(site.start(), qPrintable(site.problem));
+        SnmpRelay relay(site.sim.snmpPort);
+        QVERIFY(stopTicking(site, relay));
+        SnmpModel &snmp = *site.app->snmpModel();
+        TcpRecorder cli; // takes the lines, changes nothing
+        site.app->installation()->setTelnetPort(cli.port());
+
+        StdioCapture out(1);
+        site.app->switchingModel()->selectDisplay(1); // port 5
+        site.app->routeRequests()->routeSource(3); // VLAN 4
+        const RouteTracker &tracker = *site.app->routeRequests()->tracker();
+        // Read back at once, then about 0.2, 0.5 and 1 s after the session.
+        QTRY_COMPARE_WITH_TIMEOUT(relay.requests.size(), qsizetype(RouteTracker::kReadBackAfterMs.size()), 10000);
+        QCOMPARE(tracker.route(1)->state, RouteState::Sent);
+
+        QVERIFY(setPortBehindTheController(site, 5, 4));
+        QVERIFY(runTask(snmp.pollVlanMembership(), 15000));
+        out.finish();
+        QCOMPARE(tracker.route(1)->state, RouteState::Confirmed);
+    }
+
+    // A read-back during a slow poll waits for the poll's request to be
+    // answered, goes between two of the poll's requests and never beside
+    // one; the poll, which read the port before the switch changed it, does
+    // not put the old VLAN back when it ends.
+    void readBackTakesItsTurnBetweenThePollsRequests()
+    {
+        ControlSite site(kSim);
+        QVERIFY2(site.start(), qPrintable(site.problem));
+        SnmpRelay relay(site.sim.snmpPort);
+        QVERIFY(stopTicking(site, relay));
+        SnmpModel &snmp = *site.app->snmpModel();
+        relay.setDelay(100ms); // 56 GETs of one object: a poll of about 6 s
+        site.app->installation()->setSnmpObjectsPerGet(1);
+
+        QSignalSpy polls(&snmp, &SnmpModel::pollFinished);
+        snmp.pollVlanMembership();
+        QTRY_VERIFY_WITH_TIMEOUT(relay.requests.size() >= 8, 10000); // port 7's VLAN is read
+        const quint16 pollSession = relay.requests.at(0).sessionPort;
+        StdioCapture out(1);
+        site.app->switchingModel()->selectDisplay(3); // port 7
+        site.app->routeRequests()->routeSource(2); // VLAN 3
+        const RouteTracker &tracker = *site.app->routeRequests()->tracker();
+        QTRY_COMPARE_WITH_TIMEOUT(tracker.route(1)->state, RouteState::Confirmed, 15000);
+        QCOMPARE(snmp.portVlans().value(6), u"3"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(polls.size(), 1, 20000);
+        out.finish();
+
+        QCOMPARE(relay.maxOutstanding(), 1);
+        qsizetype readBack = -1;
+        for (qsizetype i = 0; i < relay.requests.size(); ++i) {
+            if (relay.requests.at(i).sessionPort != pollSession) {
+                readBack = i;
+                break;
+            }
+        }
+        QVERIFY(readBack > 7);
+        QVERIFY2(readBack < relay.requests.size() - 1, "the read-back came only after the poll");
+        QCOMPARE(relay.requests.size(), 56 + 2); // the poll's, and the read-back's VLAN and link apart
+        QVERIFY(polls.at(0).at(0).toBool());
+        QCOMPARE(snmp.portVlans().value(6), u"3"_s);
+        QCOMPARE(snmp.portColors().value(6), u"orange"_s);
     }
 
     // A route still under way when the program ends is logged as it stands.

@@ -21,7 +21,21 @@
 
 namespace snmp {
 
+namespace detail {
+// What became of one request: failed, refused, or answered with bindings.
+struct Reply
+{
+    bool ok = false; // an answer with error-status 0
+    bool answered = false;
+    QString error;
+    qint64 errorStatus = 0;
+    QList<VarBind> bindings;
+};
+} // namespace detail
+
 namespace {
+
+using detail::Reply;
 
 using Clock = std::chrono::steady_clock;
 
@@ -33,9 +47,11 @@ constexpr int kRequestIdAttempts = 1000;
 constexpr int kDatagramsPerWake = 256;
 constexpr size_t kReceiveBufferSize = 65536; // above the largest UDP payload over IPv4 (65507)
 
-GetResult failure(const QString &why)
+Reply failure(const QString &why)
 {
-    return GetResult{false, {}, why};
+    Reply reply;
+    reply.error = why;
+    return reply;
 }
 
 QString systemError(int error)
@@ -48,7 +64,7 @@ QString systemError(int error)
 struct Waiter
 {
     std::coroutine_handle<> handle;
-    std::optional<GetResult> result;
+    std::optional<Reply> result;
 };
 
 struct WaitForResult
@@ -131,7 +147,7 @@ struct Session::Private
 
     QString agentText() const;
     std::vector<Request>::iterator find(qint64 requestId);
-    QString start(const Oid &oid, Waiter *waiter);
+    QString start(const QList<Oid> &oids, Waiter *waiter);
     bool send(const QByteArray &datagram, int *error);
     void armTimer(Clock::time_point now);
     // `due`, or the session's deadline when that comes first.
@@ -142,7 +158,7 @@ struct Session::Private
     void expire();
     void readDatagrams();
     Waiter *take(const sockaddr_in &from, const char *data, qsizetype size);
-    void finishLater(std::vector<Request>::iterator it, GetResult result);
+    void finishLater(std::vector<Request>::iterator it, Reply result);
 };
 
 QString Session::Private::agentText() const
@@ -157,7 +173,7 @@ std::vector<Session::Private::Request>::iterator Session::Private::find(qint64 r
     return std::find_if(waiting.begin(), waiting.end(), [requestId](const Request &r) { return r.id == requestId; });
 }
 
-QString Session::Private::start(const Oid &oid, Waiter *waiter)
+QString Session::Private::start(const QList<Oid> &oids, Waiter *waiter)
 {
     qint64 requestId = -1;
     for (int i = 0; i < kRequestIdAttempts; ++i) {
@@ -175,7 +191,8 @@ QString Session::Private::start(const Oid &oid, Waiter *waiter)
     message.community = community;
     message.pdu = PduType::GetRequest;
     message.requestId = requestId;
-    message.bindings.append(VarBind{oid, Value::null()});
+    for (const Oid &oid : oids)
+        message.bindings.append(VarBind{oid, Value::null()});
 
     if (q->m_deadline && Clock::now() >= *q->m_deadline)
         return QStringLiteral("time-out: the time for %1 is up").arg(agentText());
@@ -297,19 +314,17 @@ Waiter *Session::Private::take(const sockaddr_in &from, const char *data, qsizet
     if (it == waiting.end())
         return nullptr;
 
-    GetResult result;
+    Reply result;
+    result.answered = true;
     if (message->errorStatus != 0) {
-        result = failure(QStringLiteral("error-status %1 (%2), index %3")
-                             .arg(message->errorStatus)
-                             .arg(errorStatusName(message->errorStatus))
-                             .arg(message->errorIndex));
-        result.answered = true;
-    } else if (message->bindings.isEmpty()) {
-        result = failure(QStringLiteral("answer without variable bindings"));
-        result.answered = true;
+        result.error = QStringLiteral("error-status %1 (%2), index %3")
+                           .arg(message->errorStatus)
+                           .arg(errorStatusName(message->errorStatus))
+                           .arg(message->errorIndex);
+        result.errorStatus = message->errorStatus;
     } else {
-        const Value &value = message->bindings.first().value;
-        result = GetResult{true, valueText(value), {}, isException(value.type), true};
+        result.ok = true;
+        result.bindings = std::move(message->bindings);
     }
     Waiter *waiter = it->waiter;
     waiting.erase(it);
@@ -317,7 +332,7 @@ Waiter *Session::Private::take(const sockaddr_in &from, const char *data, qsizet
     return waiter;
 }
 
-void Session::Private::finishLater(std::vector<Request>::iterator it, GetResult result)
+void Session::Private::finishLater(std::vector<Request>::iterator it, Reply result)
 {
     it->waiter->result = std::move(result);
     resumeLater(it->waiter);
@@ -389,21 +404,66 @@ std::unique_ptr<Session> Session::open(const QHostAddress &agent, quint16 agentP
 
 QCoro::Task<GetResult> Session::get(const QString &oid)
 {
-    return request(parseOid(oid), oid);
+    const std::optional<Oid> parsed = parseOid(oid);
+    if (!parsed)
+        co_return GetResult{false, {}, QStringLiteral("not an OID: ") + oid};
+    co_return co_await get(*parsed);
 }
 
 QCoro::Task<GetResult> Session::get(Oid oid)
 {
-    return request(std::move(oid), {});
+    // Nothing of the session is touched after the wait: it may be gone.
+    QList<Oid> oids;
+    oids.append(std::move(oid));
+    const Reply reply = co_await request(std::move(oids));
+    if (!reply.ok)
+        co_return GetResult{false, {}, reply.error, false, reply.answered};
+    if (reply.bindings.isEmpty())
+        co_return GetResult{false, {}, QStringLiteral("answer without variable bindings"), false, true};
+    const Value &value = reply.bindings.first().value;
+    co_return GetResult{true, valueText(value), {}, isException(value.type), true};
 }
 
-QCoro::Task<GetResult> Session::request(std::optional<Oid> oid, QString text)
+QCoro::Task<GetManyResult> Session::getMany(QList<Oid> oids)
 {
-    if (!oid)
-        co_return failure(QStringLiteral("not an OID: ") + text);
+    const QList<Oid> asked = oids;
+    const Reply reply = co_await request(std::move(oids));
+    GetManyResult result;
+    result.answered = reply.answered;
+    result.errorStatus = reply.errorStatus;
+    result.error = reply.error;
+    if (!reply.ok)
+        co_return result;
+    // One object: the first binding, whatever its name, as get() takes it.
+    const bool matches = asked.size() == 1 ? !reply.bindings.isEmpty()
+                                           : reply.bindings.size() == asked.size()
+            && std::equal(asked.cbegin(), asked.cend(), reply.bindings.cbegin(),
+                          [](const Oid &oid, const VarBind &binding) { return oid == binding.oid; });
+    if (!matches) {
+        result.mismatched = true;
+        result.error = reply.bindings.isEmpty()
+            ? QStringLiteral("answer without variable bindings")
+            : QStringLiteral("answer with %1 bindings that do not match the %2 objects asked")
+                  .arg(reply.bindings.size())
+                  .arg(asked.size());
+        co_return result;
+    }
+    result.ok = true;
+    result.values.reserve(asked.size());
+    for (qsizetype i = 0; i < asked.size(); ++i) {
+        const Value &value = reply.bindings.at(i).value;
+        result.values.append(ObjectValue{valueText(value), isException(value.type)});
+    }
+    co_return result;
+}
+
+QCoro::Task<Reply> Session::request(QList<Oid> oids)
+{
+    if (oids.isEmpty())
+        co_return failure(QStringLiteral("no object to ask for"));
 
     Waiter waiter;
-    const QString error = d->start(*oid, &waiter);
+    const QString error = d->start(oids, &waiter);
     if (!error.isEmpty())
         co_return failure(error);
 

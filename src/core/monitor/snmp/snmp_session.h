@@ -17,6 +17,10 @@
 
 namespace snmp {
 
+namespace detail {
+struct Reply;
+}
+
 struct GetResult
 {
     bool ok = false;
@@ -27,6 +31,30 @@ struct GetResult
     bool exception = false;
     // An answer arrived (ok, or refused with an error-status or no bindings).
     bool answered = false;
+};
+
+// One object's part of an answer to a GET of several objects.
+struct ObjectValue
+{
+    QString value; // its value text
+    bool exception = false; // noSuchObject, noSuchInstance or endOfMibView
+};
+
+struct GetManyResult
+{
+    // values holds one entry per object asked, in the order asked.
+    bool ok = false;
+    QList<ObjectValue> values;
+    QString error; // why it failed, for diagnostics
+    bool answered = false; // an answer arrived
+    // The answer's error-status when it refused the whole request.
+    qint64 errorStatus = 0;
+    // The answer had error-status 0 but not one binding per object asked,
+    // or not under the objects asked, in order.
+    bool mismatched = false;
+
+    static constexpr qint64 kTooBig = 1;
+    bool tooBig() const { return answered && errorStatus == kTooBig; }
 };
 
 class Session : public QObject
@@ -52,6 +80,12 @@ public:
     // throws.
     QCoro::Task<GetResult> get(const QString &oid);
     QCoro::Task<GetResult> get(Oid oid);
+    // GET of several objects in one request, with the same time-out,
+    // resend and matching rules. The answer must carry one binding per
+    // object, under the objects asked, in order (RFC 3416); each binding's
+    // value, exception or not, is judged by the caller. A request of one
+    // object takes the answer's first binding, as get() does.
+    QCoro::Task<GetManyResult> getMany(QList<Oid> oids);
 
     quint16 localPort() const;
 
@@ -68,8 +102,8 @@ protected:
 
 private:
     Session(int socket, quint16 localPort, quint32 agentIPv4, quint16 agentPort, const QByteArray &community);
-    // Both get()s in one coroutine; `text` names a refused OID.
-    QCoro::Task<GetResult> request(std::optional<Oid> oid, QString text);
+    // Every GET in one coroutine.
+    QCoro::Task<detail::Reply> request(QList<Oid> oids);
 
     struct Private;
     std::unique_ptr<Private> d;

@@ -53,6 +53,7 @@ const char *const kSnmpPort = "snmpPort";
 const char *const kControlPort = "controlPort";
 const char *const kControlBind = "controlBind";
 const char *const kControlToken = "controlToken";
+const char *const kKiosk = "kiosk";
 
 QByteArray derive(const QString &password, const QByteArray &salt, int iterations, qsizetype length)
 {
@@ -220,6 +221,7 @@ bool Installation::load(QString *error)
         m_telnetPort = 23;
         m_snmpPort = 161;
         m_controlPort = 0;
+        m_kiosk = false;
         m_controlBind = kDefaultControlBind;
         m_tokenSalt.clear();
         m_tokenHash.clear();
@@ -242,6 +244,7 @@ bool Installation::load(QString *error)
     QString controlBind = kDefaultControlBind;
     QByteArray tokenSalt, tokenHash;
     int tokenIterations = 0;
+    bool kiosk = false;
     QString problem;
 
     const auto admin = doc.find(kAdminPassword);
@@ -269,6 +272,11 @@ bool Installation::load(QString *error)
         || !readString(doc, kControlBind, &controlBind, &problem)
         || !readHash(doc, kControlToken, &tokenSalt, &tokenHash, &tokenIterations, &problem))
         return fail(problem);
+    if (const auto it = doc.find(kKiosk); it != doc.end()) {
+        if (!it->is_boolean())
+            return fail(QStringLiteral("\"%1\" must be true or false").arg(QLatin1String(kKiosk)));
+        kiosk = it->get<bool>();
+    }
 
     m_document = std::move(doc);
     m_adminSalt = salt;
@@ -280,6 +288,7 @@ bool Installation::load(QString *error)
     m_telnetPort = telnet;
     m_snmpPort = snmp;
     m_controlPort = control;
+    m_kiosk = kiosk;
     m_controlBind = controlBind;
     m_tokenSalt = tokenSalt;
     m_tokenHash = tokenHash;
@@ -329,6 +338,10 @@ bool Installation::save(QString *error)
         doc[kControlToken] = hashJson(m_tokenSalt, m_tokenHash, m_tokenIterations);
     else
         doc.erase(kControlToken);
+    if (m_kiosk)
+        doc[kKiosk] = true;
+    else
+        doc.erase(kKiosk);
 
     const QString dir = QFileInfo(m_filePath).absolutePath();
     if (!QDir().mkpath(dir))

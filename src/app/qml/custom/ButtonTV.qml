@@ -33,10 +33,14 @@ Column {
         text: display.displayName
         font.pixelSize: Theme.fontButton
         Accessible.name: display.displayName
+        // Return and Enter activate it, as Space does.
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
 
         background: Rectangle {
             radius: Theme.radius
             color: tvButton.down ? Theme.displayButtonPressed : Theme.surface
+            FocusMark { control: tvButton }
         }
         contentItem: Label {
             textFormat: Text.PlainText

@@ -21,6 +21,9 @@ Button {
     text: label
     font.pixelSize: Theme.fontButton
     Accessible.name: label
+    // Return and Enter activate it, as Space does.
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
 
     background: Rectangle {
         implicitHeight: 56
@@ -28,6 +31,7 @@ Button {
         border.width: 2
         border.color: button.highlight ? Theme.pressMark : Theme.text
         color: button.down ? Theme.inputButtonPressed : Theme.surface
+        FocusMark { control: button; radius: Theme.sheetRadius + Theme.focusRingWidth }
     }
     contentItem: Row {
         spacing: Theme.spacingSmall

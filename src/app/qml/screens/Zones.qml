@@ -42,9 +42,13 @@ Item {
                 text: zoneView.zoneName
                 font.pixelSize: Theme.fontZoneName
                 Accessible.name: text
+                // Return and Enter activate it, as Space does.
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
                 background: Rectangle {
                     radius: Theme.radius
                     color: zoneNameButton.down ? Theme.brandPressed : Theme.brand
+                    FocusMark { control: zoneNameButton }
                 }
                 contentItem: Label {
                     textFormat: Text.PlainText

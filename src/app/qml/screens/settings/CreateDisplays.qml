@@ -102,6 +102,7 @@ ColumnLayout {
             displayText: editor.chosenZoneName !== "" ? editor.chosenZoneName
                        : count > 0 ? editor.firstZoneName : "Select Zone"
             font.pixelSize: Theme.fontBody
+            implicitHeight: Math.max(Theme.minimumControl, implicitContentHeight + topPadding + bottomPadding)
             flat: true
             Accessible.name: "Select Zone"
             Accessible.description: displayText

@@ -191,6 +191,7 @@ private Q_SLOTS:
             u"./usr/share/applications/"_s + kAppId + u".desktop"_s,
             u"./usr/share/doc/lumeno-avmesh/changelog.Debian.gz"_s,
             u"./usr/share/doc/lumeno-avmesh/copyright"_s,
+            u"./usr/share/lintian/overrides/lumeno-avmesh"_s,
             u"./usr/share/metainfo/"_s + kAppId + u".metainfo.xml"_s,
             icons + u"256x256/apps/"_s + kAppId + u".png"_s,
             icons + u"48x48/apps/"_s + kAppId + u".png"_s,

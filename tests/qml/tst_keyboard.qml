@@ -105,7 +105,7 @@ TestCase {
         keyClick(Qt.Key_Return)
         topSheet()
         keyClick(Qt.Key_Escape)
-        tryCompare(Navigation.openPopups, "length", 0)
+        tryVerify(() => Navigation.openPopups.length === 0)
 
         mouseClick(Finders.button(made, "ALL"))
         const picker = topSheet()
@@ -113,7 +113,7 @@ TestCase {
         verify(close.visible)
         compare(close.Accessible.name, "Close")
         mouseClick(close)
-        tryCompare(Navigation.openPopups, "length", 0)
+        tryVerify(() => Navigation.openPopups.length === 0)
     }
 
     function test_returnSubmitsPasswordAndEscapeClosesSheet() {
@@ -126,7 +126,7 @@ TestCase {
         keyClick(Qt.Key_Return)
         tryCompare(Find.byName(sheet.contentItemLoaded, "validationMessage"), "text", "Enter valid Admin Password")
         keyClick(Qt.Key_Escape)
-        tryCompare(Navigation.openPopups, "length", 0)
+        tryVerify(() => Navigation.openPopups.length === 0)
 
         mouseClick(Find.byName(made, "settingsButton"))
         sheet = topSheet()

@@ -113,11 +113,13 @@ TestCase {
     function test_fit(data) {
         const window = createTemporaryObject(windowComponent, testCase, { width: data.width, height: data.height })
         verify(window)
-        tryCompare(window, "width", data.width)
+        // The page takes the window's size once the window has been resized.
+        tryCompare(window.page, "width", data.width)
+        tryCompare(window.page, "height", data.height)
         const popup = data.open(window)
         if (popup)
             tryCompare(popup, "opened", true)
-        verify(waitForRendering(window.contentItem))
+        verify(waitForItemPolished(window.contentItem))
 
         const controls = Find.all(window.contentItem, i => isControl(i), true)
         verify(controls.length > 0)

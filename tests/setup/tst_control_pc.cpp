@@ -58,15 +58,14 @@ struct User
 };
 
 // A site as the screens and the setup tool leave it.
-const QByteArray kSettings = R"({
-  "ip_mdf": "192.168.1.254",
-  "model": "CBS350-24P-4G",
-  "txCount": 4,
-  "rxCount": 16,
-  "zoneInfo": "[{\"zoneID\":1,\"zoneName\":\"Lobby\"}]",
-  "sourceInfo": "[{\"sourceID\":1,\"sourceName\":\"Camera\"}]"
-}
-)";
+const QByteArray kSettings = "{\n"
+                             "  \"ip_mdf\": \"192.168.1.254\",\n"
+                             "  \"model\": \"CBS350-24P-4G\",\n"
+                             "  \"txCount\": 4,\n"
+                             "  \"rxCount\": 16,\n"
+                             "  \"zoneInfo\": \"[{\\\"zoneID\\\":1,\\\"zoneName\\\":\\\"Lobby\\\"}]\",\n"
+                             "  \"sourceInfo\": \"[{\\\"sourceID\\\":1,\\\"sourceName\\\":\\\"Camera\\\"}]\"\n"
+                             "}\n";
 
 } // namespace
 
@@ -157,10 +156,9 @@ private Q_SLOTS:
         User to;
         r = to.run({u"import"_s, exported});
         QVERIFY2(r.exitCode == 0, r.err.constData());
-        QCOMPARE(nlohmann::json::parse(readAll(to.settingsFile()).toStdString()),
-                 nlohmann::json::parse(kSettings.toStdString()));
-        QCOMPARE(nlohmann::json::parse(readAll(to.installationFile()).toStdString()),
-                 nlohmann::json::parse(readAll(from.installationFile()).toStdString()));
+        const auto json = [](const QByteArray &bytes) { return nlohmann::json::parse(bytes.toStdString()); };
+        QVERIFY(json(readAll(to.settingsFile())) == json(kSettings));
+        QVERIFY(json(readAll(to.installationFile())) == json(readAll(from.installationFile())));
         QCOMPARE(modeOf(to.installationFile()), 0600);
         Installation moved(to.installationFile());
         QVERIFY(moved.load());
@@ -182,11 +180,11 @@ private Q_SLOTS:
         QTest::newRow("later layout") << QByteArray("{\"lumenoAvmeshSite\": 2}") << u"layout this version"_s;
         QTest::newRow("installation missing")
             << QByteArray("{\"lumenoAvmeshSite\": 1, \"settings\": {}}") << u"lacks its settings"_s;
-        QTest::newRow("unreadable zone list") << site(R"({"zoneInfo": "[{"})", "{}") << u"\"zoneInfo\""_s;
-        QTest::newRow("count as text") << site(R"({"txCount": "4"})", "{}") << u"\"txCount\""_s;
-        QTest::newRow("broken hash") << site("{}", R"({"adminPassword": {"algorithm": "md5"}})")
+        QTest::newRow("unreadable zone list") << site("{\"zoneInfo\": \"[{\"}", "{}") << u"\"zoneInfo\""_s;
+        QTest::newRow("count as text") << site("{\"txCount\": \"4\"}", "{}") << u"\"txCount\""_s;
+        QTest::newRow("broken hash") << site("{}", "{\"adminPassword\": {\"algorithm\": \"md5\"}}")
                                      << u"\"adminPassword\""_s;
-        QTest::newRow("port out of range") << site("{}", R"({"telnetPort": 70000})") << u"\"telnetPort\""_s;
+        QTest::newRow("port out of range") << site("{}", "{\"telnetPort\": 70000}") << u"\"telnetPort\""_s;
     }
     void importRefusesWhatItCannotRead()
     {

@@ -150,7 +150,7 @@ ColumnLayout {
         Layout.alignment: Qt.AlignHCenter
         Layout.preferredWidth: editor.Window.width / 2
         hint: "Enter Name of Display"
-        addButtonSize: 34
+        addButtonSize: Theme.minimumControl
         onTextEdited: text => editor.enteredName = text
         onAddClicked: editor.add()
     }

@@ -95,6 +95,10 @@ QtObject {
     readonly property int focusRingWidth: 3
     // A catalog card's side: a title row and a name field of touch size.
     readonly property int minimumCardSize: 128
+    // A tenth (a source button) or a twelfth (a display button) of the
+    // window, but no narrower than a short name needs on a small screen.
+    readonly property int minimumInputButtonWidth: 120
+    readonly property int minimumDisplayButtonWidth: 100
     // The smallest window the screens are laid out for (a 1024×600 panel
     // less a window manager's bars).
     readonly property int minimumWindowWidth: 800

@@ -28,7 +28,7 @@ Column {
 
     Button {
         id: tvButton
-        width: Math.max(60, display.Window.width / 12)
+        width: Math.max(Theme.minimumDisplayButtonWidth, display.Window.width / 12)
         height: Theme.displayButtonHeight
         text: display.displayName
         font.pixelSize: Theme.fontButton

@@ -17,7 +17,7 @@ Button {
     // The timer that ends the mark of the latest press, while it runs.
     property Timer lastFlip: null
 
-    width: Math.max(80, Window.width / 10)
+    width: Math.max(Theme.minimumInputButtonWidth, Window.width / 10)
     text: label
     font.pixelSize: Theme.fontButton
     Accessible.name: label

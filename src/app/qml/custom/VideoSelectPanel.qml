@@ -48,7 +48,7 @@ Column {
 
     Flow {
         // a button is a tenth of the window wide, with 50 around it
-        readonly property real cell: Math.max(80, panel.Window.width / 10) + 100
+        readonly property real cell: Math.max(Theme.minimumInputButtonWidth, panel.Window.width / 10) + 100
         anchors.horizontalCenter: parent.horizontalCenter
         // as many whole buttons per line as fit, so the lines sit centred
         width: cell * Math.max(1, Math.min(inputs.count, Math.floor(panel.width / cell)))

@@ -66,7 +66,7 @@ Item {
 
             Flow {
                 id: displayRow
-                readonly property real cell: Math.max(60, zoneView.Window.width / 12) + 16
+                readonly property real cell: Math.max(Theme.minimumDisplayButtonWidth, zoneView.Window.width / 12) + 16
                 anchors.horizontalCenter: parent.horizontalCenter
                 // as many whole buttons per line as fit, so the lines sit centred
                 width: cell * Math.max(1, Math.min(displayButtons.count, Math.floor(parent.width / cell)))

@@ -8,8 +8,8 @@
 
 namespace {
 
-const QString kAddressKey = QStringLiteral("ip_mdf");
-const QString kModelKey = QStringLiteral("model");
+constexpr QStringView kAddressKey = u"ip_mdf";
+constexpr QStringView kModelKey = u"model";
 
 } // namespace
 
@@ -24,13 +24,13 @@ SwitchSettings::SwitchSettings(SnmpModel *snmp, SiteRules *rules, SettingsStore 
 
 bool SwitchSettings::addressStored() const
 {
-    return m_store->isReady() && !m_store->readText(kAddressKey).value_or(QString()).isEmpty();
+    return m_store->isReady() && !m_store->readText(kAddressKey.toString()).value_or(QString()).isEmpty();
 }
 
 QCoro::Task<QString> SwitchSettings::address()
 {
     const bool ready = co_await m_store->obtain();
-    co_return ready ? m_store->readText(kAddressKey).value_or(QString()) : QString();
+    co_return ready ? m_store->readText(kAddressKey.toString()).value_or(QString()) : QString();
 }
 
 QCoro::QmlTask SwitchSettings::readAddress()
@@ -40,14 +40,14 @@ QCoro::QmlTask SwitchSettings::readAddress()
 
 void SwitchSettings::saveAddress(const QString &address)
 {
-    m_store->writeText(kAddressKey, address); // not awaited; reads see it at once
+    m_store->writeText(kAddressKey.toString(), address); // not awaited; reads see it at once
     Q_EMIT addressChanged();
 }
 
 QCoro::Task<bool> SwitchSettings::modelStored()
 {
     const bool ready = co_await m_store->obtain();
-    co_return ready && m_store->readText(kModelKey).has_value();
+    co_return ready && m_store->readText(kModelKey.toString()).has_value();
 }
 
 QCoro::QmlTask SwitchSettings::isModelStored()
@@ -60,7 +60,7 @@ QCoro::Task<QString> SwitchSettings::detect(QString address)
     QPointer<SwitchSettings> self(this);
     const QString model = co_await m_snmp->getModel(address);
     if (self)
-        m_store->writeText(kModelKey, model); // not awaited
+        m_store->writeText(kModelKey.toString(), model); // not awaited
     co_return model;
 }
 

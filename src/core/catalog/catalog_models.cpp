@@ -17,9 +17,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const QString kZoneKey = QStringLiteral("zoneInfo");
-const QString kDisplayKey = QStringLiteral("displayInfo");
-const QString kSourceKey = QStringLiteral("sourceInfo");
+constexpr QStringView kZoneKey = u"zoneInfo";
+constexpr QStringView kDisplayKey = u"displayInfo";
+constexpr QStringView kSourceKey = u"sourceInfo";
 
 // The three lists share their stored form and most of their rules; these
 // helpers hold the common part, the models only say which list and which key.
@@ -142,7 +142,7 @@ QString CatalogListModel::readError() const
     if (m_readable)
         return {};
     return QStringLiteral("The stored %1 cannot be read, so it will not be overwritten.")
-        .arg(QLatin1String(m_listName));
+        .arg(QString::fromLatin1(m_listName));
 }
 
 QHash<int, QByteArray> CatalogListModel::roleNames() const
@@ -260,7 +260,7 @@ qsizetype CatalogListModel::removeRecords(QList<Record> &list, Match match)
 // ---- zones ----
 
 ZoneNamesModel::ZoneNamesModel(SettingsStore *store, QObject *parent)
-    : CatalogListModel(ZoneInfo::staticMetaObject, "zoneName", kZoneKey, "zone list", store, parent)
+    : CatalogListModel(ZoneInfo::staticMetaObject, "zoneName", kZoneKey.toString(), "zone list", store, parent)
 { }
 
 int ZoneNamesModel::rowCount(const QModelIndex &parent) const
@@ -342,7 +342,8 @@ QCoro::Task<bool> ZoneNamesModel::storeZoneNames()
 // ---- displays ----
 
 DisplayInfoModel::DisplayInfoModel(SettingsStore *store, QObject *parent)
-    : CatalogListModel(DisplayInfo::staticMetaObject, "displayName", kDisplayKey, "display list", store, parent)
+    : CatalogListModel(DisplayInfo::staticMetaObject, "displayName", kDisplayKey.toString(), "display list", store,
+                       parent)
 { }
 
 int DisplayInfoModel::rowCount(const QModelIndex &parent) const
@@ -435,7 +436,8 @@ QCoro::Task<bool> storeZonesAndDisplays(ZoneNamesModel *zones, DisplayInfoModel 
 // ---- sources ----
 
 SourceNamesModel::SourceNamesModel(SettingsStore *store, QObject *parent)
-    : CatalogListModel(SourceInfo::staticMetaObject, "sourceName", kSourceKey, "video source list", store, parent)
+    : CatalogListModel(SourceInfo::staticMetaObject, "sourceName", kSourceKey.toString(), "video source list", store,
+                       parent)
 { }
 
 int SourceNamesModel::rowCount(const QModelIndex &parent) const

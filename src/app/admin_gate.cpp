@@ -11,3 +11,8 @@ QCoro::QmlTask AdminGate::check(const QString &entered) const
 {
     return m_installation->checkAdminPasswordInBackground(entered);
 }
+
+bool AdminGate::isPasswordSet() const
+{
+    return m_installation->hasAdminPassword();
+}

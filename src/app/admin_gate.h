@@ -24,6 +24,9 @@ public:
     static AdminGate *create(QQmlEngine *, QJSEngine *);
 
     Q_INVOKABLE QCoro::QmlTask check(const QString &entered) const;
+    // False on a fresh installation: then no password can pass, and the
+    // screens say how to set one.
+    Q_INVOKABLE bool isPasswordSet() const;
 
 private:
     const Installation *m_installation;

@@ -8,6 +8,8 @@
 #include "store/profile_lock.h"
 #include "store/settings_store.h"
 
+#include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -71,6 +73,58 @@ bool needsSoftwareSceneGraph(const QString &renderNodeDir, const QString &platfo
                                         .entryList({QStringLiteral("renderD*")},
                                                    QDir::AllEntries | QDir::System | QDir::Readable | QDir::Writable);
     return renderNodes.isEmpty();
+}
+
+QString helpText()
+{
+    return QStringLiteral("Usage: lumeno-avmesh [OPTION]\n"
+                          "Lumeno AVMESH Controller: routes video sources to displays on a managed switch.\n"
+                          "\n"
+                          "Opens the controller's window. It routes a source to a display by writing CLI lines\n"
+                          "to the switch over Telnet and watches every port over SNMP v2c. The switch address,\n"
+                          "zones, displays and sources are set in its settings, behind the admin password;\n"
+                          "everything else with lumeno-avmesh-setup(1).\n"
+                          "\n"
+                          "Options:\n"
+                          "  -h, --help     print this help and exit\n"
+                          "  -v, --version  print the version and exit\n"
+                          "\n"
+                          "Qt's own options (-platform NAME and the like) are taken as Qt documents them.\n"
+                          "\n"
+                          "Files:\n"
+                          "  %1  the site: switch address, model, port counts, zones, displays and sources\n"
+                          "  %2  the installation settings of lumeno-avmesh-setup (mode 0600)\n"
+                          "\n"
+                          "Environment:\n"
+                          "  QT_QUICK_BACKEND  software to draw in software, rhi to draw with the GPU; unset, the\n"
+                          "                    controller chooses\n"
+                          "\n"
+                          "Diagnostic lines go to standard output and problems to standard error; started\n"
+                          "from the desktop menu, both end up in the session's journal (journalctl --user).")
+        .arg(QStringLiteral("~/.local/share/lumeno-avmesh/settings.json"),
+             QStringLiteral("~/.config/lumeno-avmesh/installation.json"));
+}
+
+std::optional<int> answerWithoutWindow(int argc, char *argv[])
+{
+    QCoreApplication core(argc, argv);
+    QCommandLineParser parser;
+    // One dash and a word is one option (Qt's -platform, -reverse), never a
+    // bundle of letters that could spell -v or -h.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")}, QString());
+    parser.addOptions({help, version});
+    parser.parse(QCoreApplication::arguments()); // Qt's own options are unknown here, and fine
+    if (parser.isSet(version)) {
+        std::printf("lumeno-avmesh %s\n", LUMENO_VERSION);
+        return 0;
+    }
+    if (parser.isSet(help)) {
+        std::printf("%s\n", qPrintable(helpText()));
+        return 0;
+    }
+    return std::nullopt;
 }
 
 void setUpApplication()
@@ -143,6 +197,7 @@ std::unique_ptr<Controller> createController(const std::function<void(MyApp &)> 
 
     controller->engine = std::make_unique<QQmlApplicationEngine>();
     controller->engine->addImportPath(QStringLiteral("qrc:/"));
+    controller->engine->setInitialProperties({{QStringLiteral("kiosk"), app.installation()->kiosk()}});
     controller->engine->load(QUrl(QStringLiteral("qrc:/LumenoAvmesh/Main.qml")));
     if (controller->engine->rootObjects().isEmpty())
         return nullptr;

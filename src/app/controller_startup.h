@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class MyApp;
 class ProfileLock;
@@ -28,6 +29,14 @@ struct Controller
     std::unique_ptr<QmlSingletons> singletons;
     std::unique_ptr<QQmlApplicationEngine> engine;
 };
+
+// --version or --help on the command line: prints the answer and returns the
+// exit code, without a window. Nothing otherwise: every other argument is
+// left to QGuiApplication (-platform and Qt's other options) as before.
+std::optional<int> answerWithoutWindow(int argc, char *argv[]);
+
+// The text of --help (also the source of the manual page).
+QString helpText();
 
 // Names, locale, controls style and scene graph of the program. Call right
 // after the QGuiApplication has been made, before any window.

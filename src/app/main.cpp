@@ -5,10 +5,17 @@
 #include <QGuiApplication>
 #include <QQmlExtensionPlugin>
 
+#include <optional>
+
 Q_IMPORT_QML_PLUGIN(LumenoAvmeshPlugin)
 
 int main(int argc, char *argv[])
 {
+    // --version and --help are answered before the window system is touched,
+    // so they work without a display (help2man at build time, a shell over ssh).
+    if (const std::optional<int> answered = answerWithoutWindow(argc, argv))
+        return *answered;
+
     QGuiApplication application(argc, argv);
     setUpApplication();
     const std::unique_ptr<Controller> controller = createController();

@@ -18,7 +18,14 @@ SwitchSettings::SwitchSettings(SnmpModel *snmp, SiteRules *rules, SettingsStore 
     , m_snmp(snmp)
     , m_rules(rules)
     , m_store(store)
-{ }
+{
+    connect(m_store, &SettingsStore::loadStateChanged, this, &SwitchSettings::addressChanged);
+}
+
+bool SwitchSettings::addressStored() const
+{
+    return m_store->isReady() && !m_store->readText(kAddressKey.toString()).value_or(QString()).isEmpty();
+}
 
 QCoro::Task<QString> SwitchSettings::address()
 {
@@ -33,7 +40,8 @@ QCoro::QmlTask SwitchSettings::readAddress()
 
 void SwitchSettings::saveAddress(const QString &address)
 {
-    m_store->writeText(kAddressKey.toString(), address); // not awaited
+    m_store->writeText(kAddressKey.toString(), address); // not awaited; reads see it at once
+    Q_EMIT addressChanged();
 }
 
 QCoro::Task<bool> SwitchSettings::modelStored()

@@ -22,6 +22,9 @@ class SwitchSettings : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
+    // Whether a switch address is stored: false until the store is loaded,
+    // and on a fresh installation, where the home screen says what to do first.
+    Q_PROPERTY(bool addressStored READ addressStored NOTIFY addressChanged)
 public:
     SwitchSettings(SnmpModel *snmp, SiteRules *rules, SettingsStore *store, QObject *parent = nullptr);
 
@@ -45,6 +48,11 @@ public:
     // the last complete poll are stored, else to one sentence saying why they
     // were not (counts that describe no site, or a failed write).
     Q_INVOKABLE QCoro::QmlTask saveTxRxCount();
+
+    bool addressStored() const;
+
+Q_SIGNALS:
+    void addressChanged();
 
 private:
     QCoro::Task<QString> address();

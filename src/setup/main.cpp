@@ -2,8 +2,10 @@
 // controller edits. Secrets are read from standard input, never taken from
 // the command line, where every user of the machine could see them.
 
+#include "autostart.h"
 #include "common/version.h"
 #include "secret_input.h"
+#include "site_archive.h"
 #include "store/installation.h"
 #include "store/profile_lock.h"
 #include "store/settings_store.h"
@@ -11,6 +13,8 @@
 #include "switch_check.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QStringDecoder>
 #include <QStringList>
@@ -69,11 +73,20 @@ QString usage()
                           "                             any other than loopback needs a web PIN\n"
                           "  set web-pin                read the web remote's operator PIN from standard\n"
                           "                             input: 4 to 12 digits\n"
+                          "  set kiosk on|off           start the window full screen, with no way to close it\n"
+                          "                             by accident (default off)\n"
+                          "  set autostart on|off       start the controller when this user logs in (an XDG\n"
+                          "                             autostart entry in ~/.config/autostart)\n"
                           "  show                       print the settings, secrets masked\n"
                           "  show-routes [N]            print the last N routes of the route log (default 20)\n"
                           "  check-switch [ADDRESS]     check that the controller can monitor and control\n"
                           "                             the switch (default: the stored switch address);\n"
                           "                             changes nothing; exit code 0 when it can\n"
+                          "  export FILE                write the site (settings and installation settings) into\n"
+                          "                             one file, mode 0600; the admin password and the control\n"
+                          "                             token stay hashes, the switch password does not\n"
+                          "  import FILE                replace the site with an export; a file that cannot be\n"
+                          "                             read changes nothing\n"
                           "\n"
                           "Options:\n"
                           "  --file PATH   use this installation file instead of\n"
@@ -84,6 +97,7 @@ QString usage()
                           "                and each step of the Telnet login (default 5000); the whole\n"
                           "                check ends within 30 s, or six such waits when longer\n"
                           "  -h, --help    print this help\n"
+                          "  -v, --version print the version\n"
                           "\n"
                           "A secret read from standard input is one line; on a terminal it is not echoed.\n"
                           "Example: printf '%s\\n' \"$PASSWORD\" | lumeno-avmesh-setup set switch-password")
@@ -118,7 +132,9 @@ enum class Key {
     ControlToken,
     WebPort,
     WebBind,
-    WebPin
+    WebPin,
+    Kiosk,
+    Autostart
 };
 
 struct Command
@@ -126,6 +142,9 @@ struct Command
     bool show = false;
     bool check = false;
     bool showRoutes = false;
+    bool exportSite = false;
+    bool importSite = false;
+    bool on = false; // kiosk, autostart
     int routeCount = 20;
     Key key = Key::AdminPassword;
     std::optional<QString> value; // given on the command line
@@ -136,6 +155,7 @@ struct Parsed
 {
     QString filePath;
     bool help = false;
+    bool version = false;
     bool json = false;
     std::optional<int> timeoutMs;
     std::optional<int> deadlineMs;
@@ -156,6 +176,8 @@ Parsed parseArguments(const QStringList &args)
             optionsEnded = true;
         } else if (a == u"-h"_s || a == u"--help"_s) {
             p.help = true;
+        } else if (a == u"-v"_s || a == u"--version"_s) {
+            p.version = true;
         } else if (a == u"--file"_s) {
             if (i + 1 >= args.size()) {
                 p.error = QStringLiteral("--file needs a path");
@@ -199,7 +221,7 @@ Parsed parseArguments(const QStringList &args)
             return p;
         }
     }
-    if (p.help)
+    if (p.help || p.version)
         return p;
 
     if (words.isEmpty()) {
@@ -246,6 +268,17 @@ Parsed parseArguments(const QStringList &args)
         p.command = c;
         return p;
     }
+    if (verb == u"export"_s || verb == u"import"_s) {
+        if (words.size() != 1 || words.first().isEmpty()) {
+            p.error = QStringLiteral("%1 needs one file name").arg(verb);
+            return p;
+        }
+        c.exportSite = verb == u"export"_s;
+        c.importSite = !c.exportSite;
+        c.value = words.first();
+        p.command = c;
+        return p;
+    }
     if (verb == u"show"_s) {
         if (!words.isEmpty()) {
             p.error = QStringLiteral("show takes no argument");
@@ -284,6 +317,8 @@ Parsed parseArguments(const QStringList &args)
         {"web-port", Key::WebPort, 1, 1},
         {"web-bind", Key::WebBind, 1, 1},
         {"web-pin", Key::WebPin, 0, 0},
+        {"kiosk", Key::Kiosk, 1, 1},
+        {"autostart", Key::Autostart, 1, 1},
     };
     const KeyInfo *info = nullptr;
     for (const KeyInfo &k : keys) {
@@ -348,6 +383,14 @@ Parsed parseArguments(const QStringList &args)
             p.error = QStringLiteral("%1 must be one line of text").arg(key);
             return p;
         }
+        break;
+    case Key::Kiosk:
+    case Key::Autostart:
+        if (*c.value != u"on"_s && *c.value != u"off"_s) {
+            p.error = QStringLiteral("set %1 takes on or off, not \"%2\"").arg(key, *c.value);
+            return p;
+        }
+        c.on = *c.value == u"on"_s;
         break;
     case Key::ControlBind:
     case Key::WebBind:
@@ -434,6 +477,9 @@ void show(const Installation &inst)
     out(QStringLiteral("web bind:        %1").arg(inst.webBind()));
     out(QStringLiteral("web pin:         %1")
             .arg(inst.hasWebPin() ? QStringLiteral("set") : QStringLiteral("not set")));
+    out(QStringLiteral("kiosk:           %1").arg(inst.kiosk() ? QStringLiteral("on") : QStringLiteral("off")));
+    out(QStringLiteral("autostart:       %1")
+            .arg(QFileInfo::exists(autostartEntryPath()) ? QStringLiteral("on") : QStringLiteral("off")));
 }
 
 // One route of the log as a line for people; the JSON line when it is not
@@ -487,11 +533,63 @@ int showRoutes(int count, bool json)
     return 0;
 }
 
+int setAutostart(bool on)
+{
+    const QString path = autostartEntryPath();
+    if (!on) {
+        if (const QString error = removeAutostartEntry(path); !error.isEmpty()) {
+            err(error);
+            return kExitFailure;
+        }
+        out(QStringLiteral("autostart turned off: %1 removed").arg(path));
+        return 0;
+    }
+    // The window program installed beside this tool; else the one on the PATH.
+    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("lumeno-avmesh"));
+    const QString program = QFileInfo(beside).isExecutable() ? beside : QStringLiteral("lumeno-avmesh");
+    if (const QString error = writeAutostartEntry(path, program); !error.isEmpty()) {
+        err(error);
+        return kExitFailure;
+    }
+    out(QStringLiteral("autostart turned on: %1 starts %2 at login").arg(path, program));
+    return 0;
+}
+
+// export reads both files beside a running controller; import replaces
+// them, so it takes both locks (the controller must be closed).
+int moveSite(const Command &cmd, const SiteFiles &files)
+{
+    ProfileLock lock({files.settings, files.installation});
+    if (cmd.importSite) {
+        QString error;
+        const ProfileLock::Outcome locked = lock.take(&error);
+        if (locked != ProfileLock::Outcome::Taken) {
+            err(locked == ProfileLock::Outcome::InUse
+                    ? QStringLiteral("nothing changed: %1; close it first, then run this again").arg(error)
+                    : QStringLiteral("nothing changed: %1").arg(error));
+            return kExitFailure;
+        }
+    }
+    const QString error = cmd.importSite ? importSite(*cmd.value, files) : exportSite(files, *cmd.value);
+    if (!error.isEmpty()) {
+        err(error);
+        return kExitFailure;
+    }
+    out(cmd.importSite
+            ? QStringLiteral("site imported from %1 into %2 and %3").arg(*cmd.value, files.settings, files.installation)
+            : QStringLiteral("site exported to %1 (keep it private: it holds the switch password)").arg(*cmd.value));
+    return 0;
+}
+
 int run(const QStringList &args)
 {
     const Parsed parsed = parseArguments(args);
     if (parsed.help) {
         out(usage());
+        return 0;
+    }
+    if (parsed.version) {
+        out(QStringLiteral("lumeno-avmesh-setup %1").arg(QStringLiteral(LUMENO_VERSION)));
         return 0;
     }
     if (!parsed.error.isEmpty()) {
@@ -502,8 +600,13 @@ int run(const QStringList &args)
     if (cmd.showRoutes)
         return showRoutes(cmd.routeCount, parsed.json);
 
+    if (!cmd.show && !cmd.check && !cmd.exportSite && !cmd.importSite && cmd.key == Key::Autostart)
+        return setAutostart(cmd.on);
+
     Installation inst(parsed.filePath.isEmpty() ? Installation::defaultFilePath() : parsed.filePath);
     QString error;
+    if (cmd.exportSite || cmd.importSite)
+        return moveSite(cmd, {SettingsStore::defaultFilePath(), inst.filePath()});
     // A write takes the file's lock from its load to its save: a running
     // controller would not see the change, and two writers would drop one.
     // show and check-switch only read (check-switch polls into a scratch
@@ -600,6 +703,12 @@ int run(const QStringList &args)
         inst.setControlBind(QHostAddress(*cmd.value).toString());
         done = QStringLiteral("control bind set to %1").arg(inst.controlBind());
         break;
+    case Key::Kiosk:
+        inst.setKiosk(cmd.on);
+        done = cmd.on ? QStringLiteral("kiosk mode turned on") : QStringLiteral("kiosk mode turned off");
+        break;
+    case Key::Autostart:
+        break; // done before the installation file is touched
     case Key::ControlToken: {
         const auto token = readSecret(QStringLiteral("control token"));
         if (!token)

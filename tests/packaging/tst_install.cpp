@@ -1,7 +1,8 @@
 // `cmake --install` of this very build into a temporary prefix: the three
 // programs, the menu entry and the icon land where a desktop looks for them,
 // the entry passes desktop-file-validate and the installed programs run.
-// Then the Debian package of the same build: its files and dependencies.
+// Then the Debian package of the same build: its files and dependencies,
+// and what Debian's own checkers, lintian and appstreamcli, say of it.
 
 #include "test_support.h"
 
@@ -135,6 +136,9 @@ private Q_SLOTS:
         const QString exec = entry.value(u"Exec"_s).section(u' ', 0, 0);
         QCOMPARE(exec, u"lumeno-avmesh"_s);
         QVERIFY(QFileInfo(m_prefix.filePath(u"bin/"_s + exec)).isExecutable());
+        // On X11 the window's WM_CLASS instance is the program's name: docks
+        // match the window to this entry by it.
+        QCOMPARE(entry.value(u"StartupWMClass"_s), exec);
 
         // Icon names the installed icon by the same id, in every size.
         QCOMPARE(entry.value(u"Icon"_s), kAppId);
@@ -185,11 +189,19 @@ private Q_SLOTS:
             u"./usr/bin/lumeno-avmesh-setup"_s,
             u"./usr/bin/lumeno-switch-sim"_s,
             u"./usr/share/applications/"_s + kAppId + u".desktop"_s,
+            u"./usr/share/doc/lumeno-avmesh/changelog.Debian.gz"_s,
             u"./usr/share/doc/lumeno-avmesh/copyright"_s,
+            u"./usr/share/lintian/overrides/lumeno-avmesh"_s,
+            u"./usr/share/metainfo/"_s + kAppId + u".metainfo.xml"_s,
             icons + u"256x256/apps/"_s + kAppId + u".png"_s,
             icons + u"48x48/apps/"_s + kAppId + u".png"_s,
             icons + u"scalable/apps/"_s + kAppId + u".svg"_s,
         };
+        // Made by help2man when the build found it (scripts/install-deps installs it).
+        if (!cacheEntry(u"HELP2MAN"_s).endsWith(u"NOTFOUND"_s)) {
+            for (const QString &program : {u"lumeno-avmesh"_s, u"lumeno-avmesh-setup"_s, u"lumeno-switch-sim"_s})
+                expected << u"./usr/share/man/man1/"_s + program + u".1.gz"_s;
+        }
         expected.sort();
         QCOMPARE(files, expected);
     }
@@ -209,7 +221,11 @@ private Q_SLOTS:
             return line.match(control).captured(1).trimmed();
         };
         QCOMPARE(field(u"Package"_s), u"lumeno-avmesh"_s);
-        QCOMPARE(field(u"Version"_s), cacheEntry(u"CMAKE_PROJECT_VERSION"_s));
+        // The project's version with the package revision, which a rebuild raises.
+        QCOMPARE(field(u"Version"_s),
+                 cacheEntry(u"CMAKE_PROJECT_VERSION"_s) + u'-' + cacheEntry(u"LUMENO_PACKAGE_REVISION"_s));
+        QVERIFY2(field(u"Maintainer"_s).contains(QRegularExpression(u"^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$"_s)),
+                 qPrintable(field(u"Maintainer"_s)));
         const ProgramRun arch = run(u"dpkg"_s, {u"--print-architecture"_s});
         QCOMPARE(field(u"Architecture"_s), QString::fromUtf8(arch.out).trimmed());
 
@@ -226,6 +242,46 @@ private Q_SLOTS:
               u"qml6-module-qtquick-window"_s, u"qml6-module-qtquick-templates"_s, u"qml6-module-qtqml"_s,
               u"qml6-module-qtqml-workerscript"_s, u"qt6-qpa-plugins"_s})
             QVERIFY2(depends.contains(module), qPrintable(module + u" missing from: "_s + depends.join(u", ")));
+    }
+
+    // No error and no warning (pedantic and informational tags may remain,
+    // README lists them): the copyright statement, the changelog, the
+    // maintainer's address, the description's lines, the manual pages.
+    void lintianAcceptsThePackage()
+    {
+        if (QStandardPaths::findExecutable(u"lintian"_s).isEmpty())
+            QSKIP("lintian is not installed (scripts/install-deps installs it)");
+        const QString deb = debianPackage();
+        if (!m_packageSkip.isEmpty())
+            QSKIP(qPrintable(m_packageSkip));
+        QVERIFY2(!deb.isEmpty(), qPrintable(m_packageFailure));
+        const ProgramRun check
+            = run(u"lintian"_s, {u"--fail-on"_s, u"error,warning"_s, u"--tag-display-limit"_s, u"0"_s, deb}, 600000);
+        QVERIFY2(check.finished, "lintian did not finish");
+        QStringList faults;
+        for (const QByteArray &line : (check.out + check.err).split('\n')) {
+            if (line.startsWith("E: ") || line.startsWith("W: "))
+                faults << QString::fromUtf8(line);
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        QVERIFY2(check.exitCode == 0, check.out.constData());
+    }
+
+    void metainfoValidates()
+    {
+        const QString validator = QStandardPaths::findExecutable(u"appstreamcli"_s);
+        if (validator.isEmpty())
+            QSKIP("appstreamcli is not installed (appstream; scripts/install-deps installs it)");
+        const QString path = m_prefix.filePath(u"share/metainfo/"_s + kAppId + u".metainfo.xml"_s);
+        QVERIFY2(QFile::exists(path), qPrintable(path));
+        const ProgramRun check = run(validator, {u"validate"_s, u"--no-net"_s, u"--pedantic"_s, path});
+        QVERIFY(check.finished);
+        QVERIFY2(check.exitCode == 0, (check.out + check.err).constData());
+        // It names the menu entry that is installed beside it.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(
+            file.readAll().contains("<launchable type=\"desktop-id\">" + kAppId.toUtf8() + ".desktop</launchable>"));
     }
 
 private:

@@ -5,11 +5,35 @@ import LumenoAvmesh
 
 ApplicationWindow {
     id: window
-    width: 1280
-    height: 800
-    visible: true
+
+    // Kiosk mode (lumeno-avmesh-setup set kiosk on): full screen, and no
+    // close by accident (a window manager's close, Alt+F4). The settings stay
+    // behind the admin gate.
+    property bool kiosk: false
+
+    // The size it was made for, or less on a smaller screen (a control PC's
+    // 1024×600 panel), where it opens maximised.
+    readonly property bool screenIsSmall: Screen.desktopAvailableWidth < 1280 || Screen.desktopAvailableHeight < 800
+    width: Math.min(1280, Screen.desktopAvailableWidth)
+    height: Math.min(800, Screen.desktopAvailableHeight)
+    minimumWidth: Theme.minimumWindowWidth
+    minimumHeight: Theme.minimumWindowHeight
     title: homePage.title
     color: Theme.window
+
+    Component.onCompleted: {
+        if (kiosk)
+            showFullScreen()
+        else if (screenIsSmall)
+            showMaximized()
+        else
+            show()
+    }
+
+    onClosing: close => {
+        if (window.kiosk)
+            close.accepted = false
+    }
 
     MyHomePage {
         id: homePage

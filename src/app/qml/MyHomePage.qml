@@ -65,8 +65,11 @@ Page {
                     implicitHeight: 48
                     radius: 24
                     color: settingsButton.down ? Theme.barButtonPressed : Theme.noFill
+                    FocusMark { control: settingsButton; radius: 24 + Theme.focusRingWidth }
                 }
                 Accessible.name: "Settings"
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
                 onClicked: page.openSettings()
             }
         }
@@ -93,8 +96,11 @@ Page {
                 implicitHeight: 52
                 radius: 26
                 color: homeButton.down ? Theme.barButtonPressed : Theme.noFill
+                FocusMark { control: homeButton; radius: 26 + Theme.focusRingWidth }
             }
             Accessible.name: "Home"
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
             onClicked: UserInterfaceModel.showHomeScreen()
         }
     }

@@ -42,7 +42,8 @@ QtObject {
     }
 
     // The video input picker, opened alike by the "ALL" button, the zone
-    // name button and the display buttons. Nothing in it closes it.
+    // name button and the display buttons. Its close button, Escape, a tap
+    // beside it or a drag down close it; a source button does not.
     function openVideoInputPicker(): T.Drawer {
         return openSheet(Screens.component(Screens.VideoInputPicker),
                          { maxHeightFraction: 9 / 16, horizontalMargin: 50, verticalMargin: 20 })

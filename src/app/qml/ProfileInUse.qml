@@ -39,7 +39,11 @@ ApplicationWindow {
             objectName: "closeButton"
             Layout.alignment: Qt.AlignRight
             text: "Close"
+            focus: true
+            implicitHeight: Math.max(Theme.minimumControl, implicitContentHeight + topPadding + bottomPadding)
             Accessible.name: "Close"
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
             onClicked: window.close()
         }
     }

@@ -54,6 +54,9 @@ QtObject {
     readonly property color routeFailed: "#E67E22"
     readonly property color textOnMark: "white"
 
+    // The keyboard focus ring around a control: seen on the window, the bars and the sheets.
+    readonly property color focusRing: "#FF6D00"
+
     // Switch ports by kind, on the front panel and its counts strip.
     readonly property color networkPort: "black"
     readonly property color transmitterPort: "orange"
@@ -86,6 +89,20 @@ QtObject {
     readonly property int spacingWide: 24
 
     // ---- sizes ----
+
+    // The smallest a control may be, for fingers on a touch screen.
+    readonly property int minimumControl: 44
+    readonly property int focusRingWidth: 3
+    // A catalog card's side: a title row and a name field of touch size.
+    readonly property int minimumCardSize: 128
+    // A tenth (a source button) or a twelfth (a display button) of the
+    // window, but no narrower than a short name needs on a small screen.
+    readonly property int minimumInputButtonWidth: 120
+    readonly property int minimumDisplayButtonWidth: 100
+    // The smallest window the screens are laid out for (a 1024×600 panel
+    // less a window manager's bars).
+    readonly property int minimumWindowWidth: 800
+    readonly property int minimumWindowHeight: 520
 
     readonly property int radius: 4
     readonly property int cardRadius: 6

@@ -54,6 +54,7 @@ const char *const kSnmpObjectsPerGet = "snmpObjectsPerGet";
 const char *const kControlPort = "controlPort";
 const char *const kControlBind = "controlBind";
 const char *const kControlToken = "controlToken";
+const char *const kKiosk = "kiosk";
 const char *const kWebPort = "webPort";
 const char *const kWebBind = "webBind";
 const char *const kWebPin = "webPin";
@@ -243,6 +244,7 @@ bool Installation::load(QString *error)
         m_snmpPort = 161;
         m_snmpObjectsPerGet = kDefaultSnmpObjectsPerGet;
         m_controlPort = 0;
+        m_kiosk = false;
         m_controlBind = kDefaultControlBind;
         m_tokenSalt.clear();
         m_tokenHash.clear();
@@ -271,6 +273,7 @@ bool Installation::load(QString *error)
     QString controlBind = kDefaultControlBind;
     QByteArray tokenSalt, tokenHash;
     int tokenIterations = 0;
+    bool kiosk = false;
     quint16 web = 0;
     QString webBind = kDefaultWebBind;
     QByteArray pinSalt, pinHash;
@@ -305,6 +308,11 @@ bool Installation::load(QString *error)
         || !readPort(doc, kWebPort, &web, &problem, 0) || !readString(doc, kWebBind, &webBind, &problem)
         || !readHash(doc, kWebPin, &pinSalt, &pinHash, &pinIterations, &problem))
         return fail(problem);
+    if (const auto it = doc.find(kKiosk); it != doc.end()) {
+        if (!it->is_boolean())
+            return fail(QStringLiteral("\"%1\" must be true or false").arg(QString::fromLatin1(kKiosk)));
+        kiosk = it->get<bool>();
+    }
 
     m_document = std::move(doc);
     m_adminSalt = salt;
@@ -317,6 +325,7 @@ bool Installation::load(QString *error)
     m_snmpPort = snmp;
     m_snmpObjectsPerGet = objectsPerGet;
     m_controlPort = control;
+    m_kiosk = kiosk;
     m_controlBind = controlBind;
     m_tokenSalt = tokenSalt;
     m_tokenHash = tokenHash;
@@ -376,6 +385,10 @@ bool Installation::save(QString *error)
         doc[kControlToken] = hashJson(m_tokenSalt, m_tokenHash, m_tokenIterations);
     else
         doc.erase(kControlToken);
+    if (m_kiosk)
+        doc[kKiosk] = true;
+    else
+        doc.erase(kKiosk);
     // The web members likewise.
     if (m_webPort != 0)
         doc[kWebPort] = m_webPort;

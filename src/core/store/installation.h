@@ -68,6 +68,11 @@ public:
     // every SNMP agent must take.
     static constexpr int kDefaultSnmpObjectsPerGet = 13;
 
+    // Kiosk mode: the window starts full screen and cannot be closed by
+    // accident. Off unless set.
+    bool kiosk() const { return m_kiosk; }
+    void setKiosk(bool on) { m_kiosk = on; }
+
     // The control protocol: off while the port is 0.
     quint16 controlPort() const { return m_controlPort; }
     void setControlPort(quint16 port) { m_controlPort = port; }
@@ -130,6 +135,7 @@ private:
     quint16 m_snmpPort = 161;
     int m_snmpObjectsPerGet = kDefaultSnmpObjectsPerGet;
     quint16 m_controlPort = 0;
+    bool m_kiosk = false;
     QString m_controlBind = kDefaultControlBind;
     QByteArray m_tokenSalt;
     QByteArray m_tokenHash;

@@ -15,6 +15,10 @@ Dialog {
     modal: true
     anchors.centerIn: parent
     closePolicy: Popup.NoAutoClose
+    // Its button takes the keyboard at once: Return or Space acknowledges.
+    focus: true
+    // A long message wraps inside the window, however small.
+    width: Math.min(implicitWidth, (parent ? parent.width : implicitWidth) - 2 * Theme.spacingWide)
 
     header: RowLayout {
         spacing: Theme.spacing
@@ -25,6 +29,7 @@ Dialog {
 
     Label {
         textFormat: Text.PlainText
+        width: alert.availableWidth
         text: alert.message
         wrapMode: Text.WordWrap
         font.pixelSize: Theme.fontBody
@@ -32,8 +37,13 @@ Dialog {
 
     footer: DialogButtonBox {
         Button {
+            objectName: "alertButton"
             text: alert.buttonText
+            focus: true
+            implicitHeight: Math.max(Theme.minimumControl, implicitContentHeight + topPadding + bottomPadding)
             Accessible.name: alert.buttonText
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
             onClicked: alert.accept()
         }
     }

@@ -3,8 +3,8 @@ import QtQuick
 import QtQuick.Controls
 import LumenoAvmesh
 
-// A modal sheet rising from the bottom edge. It closes on a tap outside or a
-// drag down, and destroys itself once closed.
+// A modal sheet rising from the bottom edge. It closes on a tap outside, a
+// drag down or Escape, and destroys itself once closed.
 Drawer {
     id: sheet
 
@@ -17,6 +17,8 @@ Drawer {
 
     edge: Qt.BottomEdge
     modal: true
+    // Takes the keyboard when it opens: Tab moves within it, Escape closes it.
+    focus: true
     interactive: true
     width: parent ? parent.width : 0
     height: Math.min(loader.implicitHeight + 2 * verticalMargin,

@@ -28,15 +28,19 @@ Column {
 
     Button {
         id: tvButton
-        width: Math.max(60, display.Window.width / 12)
+        width: Math.max(Theme.minimumDisplayButtonWidth, display.Window.width / 12)
         height: Theme.displayButtonHeight
         text: display.displayName
         font.pixelSize: Theme.fontButton
         Accessible.name: display.displayName
+        // Return and Enter activate it, as Space does.
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
 
         background: Rectangle {
             radius: Theme.radius
             color: tvButton.down ? Theme.displayButtonPressed : Theme.surface
+            FocusMark { control: tvButton }
         }
         contentItem: Label {
             textFormat: Text.PlainText

@@ -62,17 +62,19 @@ Rectangle {
             ToolButton {
                 id: deleteButton
                 objectName: "deleteButton"
-                Layout.preferredWidth: 32
-                Layout.preferredHeight: 32
+                Layout.preferredWidth: Theme.minimumControl
+                Layout.preferredHeight: Theme.minimumControl
                 padding: 2
-                focusPolicy: Qt.NoFocus
                 Accessible.name: "Delete"
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
                 Accessible.description: card.deleteDescription
                 onClicked: card.deleteClicked()
                 contentItem: Icon { name: "delete"; size: 22; color: deleteButton.hovered ? Theme.error : Theme.iconMuted }
                 background: Rectangle {
                     radius: width / 2
                     color: deleteButton.down ? Theme.shade : deleteButton.hovered ? Theme.shadeLight : Theme.noFill
+                    FocusMark { control: deleteButton; radius: width / 2 }
                 }
             }
         }
@@ -107,7 +109,7 @@ Rectangle {
                 cursorPosition = length
             }
             background: Item {
-                implicitHeight: card.compact ? 28 : 36
+                implicitHeight: Theme.minimumControl
                 Rectangle {
                     anchors.left: parent.left
                     anchors.right: parent.right

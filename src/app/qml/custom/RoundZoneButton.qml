@@ -20,10 +20,14 @@ Button {
     font.pixelSize: Theme.fontZoneButton
     font.bold: true
     Accessible.name: label
+    // Return and Enter activate it, as Space does.
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
 
     background: Rectangle {
         radius: width / 2
         color: button.down ? Theme.brandPressed : Theme.brand
+        FocusMark { control: button; radius: width / 2 }
     }
     contentItem: Label {
         textFormat: Text.PlainText

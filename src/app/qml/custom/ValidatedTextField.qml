@@ -30,6 +30,8 @@ Column {
 
     // Typing only; setText() and clear() do not count.
     signal textEdited(string text)
+    // Return or Enter in the field: the owner submits its form.
+    signal accepted()
 
     function setText(value: string) {
         field.text = value
@@ -67,8 +69,9 @@ Column {
         Accessible.name: entry.hint
         Accessible.description: entry.validationMessage
         onTextEdited: entry.textEdited(text)
+        onAccepted: entry.accepted()
         background: Rectangle {
-            implicitHeight: entry.minimumFieldHeight
+            implicitHeight: Math.max(Theme.minimumControl, entry.minimumFieldHeight)
             radius: Theme.radius
             border.width: field.activeFocus ? 2 : 1
             border.color: entry.validationMessage !== "" ? Theme.error

@@ -17,10 +17,13 @@ Button {
     // The timer that ends the mark of the latest press, while it runs.
     property Timer lastFlip: null
 
-    width: Math.max(80, Window.width / 10)
+    width: Math.max(Theme.minimumInputButtonWidth, Window.width / 10)
     text: label
     font.pixelSize: Theme.fontButton
     Accessible.name: label
+    // Return and Enter activate it, as Space does.
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
 
     background: Rectangle {
         implicitHeight: 56
@@ -28,6 +31,7 @@ Button {
         border.width: 2
         border.color: button.highlight ? Theme.pressMark : Theme.text
         color: button.down ? Theme.inputButtonPressed : Theme.surface
+        FocusMark { control: button; radius: Theme.sheetRadius + Theme.focusRingWidth }
     }
     contentItem: Row {
         spacing: Theme.spacingSmall

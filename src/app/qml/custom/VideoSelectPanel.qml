@@ -10,17 +10,45 @@ Column {
 
     spacing: Theme.sheetMargin
 
-    Label {
-        textFormat: Text.PlainText
-        anchors.horizontalCenter: parent.horizontalCenter
-        text: "Video Inputs"
-        color: Theme.text
-        font.pixelSize: Theme.fontTitle
+    // The title, and at its right the button that closes the picker (so do
+    // Escape, a tap beside the sheet and a drag down).
+    Item {
+        width: panel.width
+        height: Math.max(title.implicitHeight, closeButton.height)
+
+        Label {
+            id: title
+            textFormat: Text.PlainText
+            anchors.centerIn: parent
+            text: "Video Inputs"
+            color: Theme.text
+            font.pixelSize: Theme.fontTitle
+        }
+        ToolButton {
+            id: closeButton
+            objectName: "closePickerButton"
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            width: Theme.minimumControl + Theme.spacingXSmall
+            height: width
+            text: "Close"
+            display: AbstractButton.IconOnly
+            Accessible.name: "Close"
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
+            contentItem: Icon { name: "close"; color: Theme.iconMuted; size: 32 }
+            background: Rectangle {
+                radius: width / 2
+                color: closeButton.down ? Theme.shade : closeButton.hovered ? Theme.shadeLight : Theme.noFill
+                FocusMark { control: closeButton; radius: width / 2 }
+            }
+            onClicked: Navigation.closeTop()
+        }
     }
 
     Flow {
         // a button is a tenth of the window wide, with 50 around it
-        readonly property real cell: Math.max(80, panel.Window.width / 10) + 100
+        readonly property real cell: Math.max(Theme.minimumInputButtonWidth, panel.Window.width / 10) + 100
         anchors.horizontalCenter: parent.horizontalCenter
         // as many whole buttons per line as fit, so the lines sit centred
         width: cell * Math.max(1, Math.min(inputs.count, Math.floor(panel.width / cell)))

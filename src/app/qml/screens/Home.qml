@@ -12,13 +12,45 @@ Item {
     readonly property int zoneCount: ZoneNamesModel.count
     readonly property bool settingsUnreadable: Settings.fileStatus === Settings.Unreadable
 
-    Label {
-        textFormat: Text.PlainText
+    // Read once: the setup tool cannot change it while the controller runs.
+    property bool adminPasswordSet: true
+    Component.onCompleted: adminPasswordSet = AdminGate.isPasswordSet()
+
+    // What to do first on a fresh installation, in the order it must be done.
+    readonly property string firstStep: !adminPasswordSet
+        ? "First set an admin password: close the controller, run \"lumeno-avmesh-setup set admin-password\" in a "
+          + "terminal as this user, and start the controller again."
+        : !SwitchSettings.addressStored
+        ? "First press the gear at the top right, enter the admin password, and give the switch's address under "
+          + "\"Synch Switch\"."
+        : ""
+
+    Column {
         anchors.centerIn: parent
+        width: Math.min(parent.width - 2 * Theme.spacingWide, 900)
         visible: home.zoneCount === 0 && !home.settingsUnreadable
-        text: "Welcome. Goto Settings To Start"
-        color: Theme.textOnWindow
-        font.pixelSize: Theme.fontWelcome
+        spacing: Theme.spacingWide
+
+        Label {
+            textFormat: Text.PlainText
+            width: parent.width
+            text: "Welcome. Goto Settings To Start"
+            color: Theme.textOnWindow
+            font.pixelSize: Theme.fontWelcome
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+        }
+        Label {
+            objectName: "firstStep"
+            textFormat: Text.PlainText
+            width: parent.width
+            visible: text !== ""
+            text: home.firstStep
+            color: Theme.textOnWindow
+            font.pixelSize: Theme.fontHeading
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+        }
     }
 
     Column {

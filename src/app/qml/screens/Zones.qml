@@ -42,9 +42,13 @@ Item {
                 text: zoneView.zoneName
                 font.pixelSize: Theme.fontZoneName
                 Accessible.name: text
+                // Return and Enter activate it, as Space does.
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
                 background: Rectangle {
                     radius: Theme.radius
                     color: zoneNameButton.down ? Theme.brandPressed : Theme.brand
+                    FocusMark { control: zoneNameButton }
                 }
                 contentItem: Label {
                     textFormat: Text.PlainText
@@ -62,7 +66,7 @@ Item {
 
             Flow {
                 id: displayRow
-                readonly property real cell: Math.max(60, zoneView.Window.width / 12) + 16
+                readonly property real cell: Math.max(Theme.minimumDisplayButtonWidth, zoneView.Window.width / 12) + 16
                 anchors.horizontalCenter: parent.horizontalCenter
                 // as many whole buttons per line as fit, so the lines sit centred
                 width: cell * Math.max(1, Math.min(displayButtons.count, Math.floor(parent.width / cell)))

@@ -14,6 +14,9 @@ ColumnLayout {
     property string validationMessage: ""
     // From Submit until the check answers; a second Submit meanwhile is ignored.
     property bool checking: false
+    // A fresh installation has none, so no password can pass: say how to set
+    // one here, where people look (standard error is unseen from the menu).
+    property bool passwordSet: true
 
     // The check runs off the window's thread (the key derivation takes about
     // a third of a second), so the window keeps drawing meanwhile.
@@ -36,7 +39,10 @@ ColumnLayout {
         }
     }
 
-    Component.onCompleted: passwordField.focusField()
+    Component.onCompleted: {
+        passwordSet = AdminGate.isPasswordSet()
+        passwordField.focusField()
+    }
 
     Label {
         textFormat: Text.PlainText
@@ -48,6 +54,21 @@ ColumnLayout {
         color: Theme.brand
     }
 
+    Label {
+        objectName: "noPasswordHint"
+        textFormat: Text.PlainText
+        Layout.alignment: Qt.AlignHCenter
+        Layout.maximumWidth: Theme.fieldWidth * 1.5
+        Layout.fillWidth: true
+        visible: !gate.passwordSet
+        text: "No admin password is set yet, so the settings cannot be opened. Close the controller, run "
+              + "\"lumeno-avmesh-setup set admin-password\" in a terminal as this user, then start the controller again."
+        wrapMode: Text.Wrap
+        horizontalAlignment: Text.AlignHCenter
+        color: Theme.error
+        font.pixelSize: Theme.fontBody
+    }
+
     ValidatedTextField {
         id: passwordField
         Layout.alignment: Qt.AlignHCenter
@@ -56,6 +77,7 @@ ColumnLayout {
         hint: "Enter Admin Password"
         echoMode: TextInput.Password
         validationMessage: gate.validationMessage
+        onAccepted: gate.submit()
     }
 
     RowLayout {

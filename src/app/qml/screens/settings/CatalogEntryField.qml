@@ -27,8 +27,9 @@ ValidatedTextField {
         width: entry.addButtonSize
         height: entry.addButtonSize
         padding: 0
-        focusPolicy: Qt.NoFocus
         Accessible.name: "Add"
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
         Accessible.description: entry.hint
         onClicked: entry.addClicked()
         contentItem: Icon {
@@ -39,6 +40,7 @@ ValidatedTextField {
         background: Rectangle {
             radius: width / 2
             color: addButton.down ? Theme.primaryPressed : addButton.hovered ? Theme.primaryHover : Theme.primary
+            FocusMark { control: addButton; radius: width / 2 }
         }
     }
 }

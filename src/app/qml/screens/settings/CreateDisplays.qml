@@ -102,6 +102,7 @@ ColumnLayout {
             displayText: editor.chosenZoneName !== "" ? editor.chosenZoneName
                        : count > 0 ? editor.firstZoneName : "Select Zone"
             font.pixelSize: Theme.fontBody
+            implicitHeight: Math.max(Theme.minimumControl, implicitContentHeight + topPadding + bottomPadding)
             flat: true
             Accessible.name: "Select Zone"
             Accessible.description: displayText
@@ -149,7 +150,7 @@ ColumnLayout {
         Layout.alignment: Qt.AlignHCenter
         Layout.preferredWidth: editor.Window.width / 2
         hint: "Enter Name of Display"
-        addButtonSize: 34
+        addButtonSize: Theme.minimumControl
         onTextEdited: text => editor.enteredName = text
         onAddClicked: editor.add()
     }

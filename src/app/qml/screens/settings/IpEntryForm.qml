@@ -79,6 +79,7 @@ ColumnLayout {
         label: form.ipAddress
         inputMethodHints: Qt.ImhPreferNumbers
         validationMessage: form.validationMessage
+        onAccepted: form.submit()
     }
 
     SetupButton {

@@ -21,6 +21,9 @@ Button {
     leftPadding: 18
     rightPadding: 18
     hoverEnabled: true
+    // Return and Enter activate it, as Space does.
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
 
     // Icon and label side by side, centred in the button.
     contentItem: RowLayout {
@@ -46,7 +49,6 @@ Button {
         radius: Theme.radius
         color: button.raised ? (button.down ? Theme.primaryPressed : button.hovered ? Theme.primaryHover : Theme.primary)
                              : (button.down ? Theme.flatPressed : button.hovered ? Theme.flatHover : Theme.noFill)
-        border.width: button.visualFocus ? 2 : 0
-        border.color: Theme.primaryPressed
+        FocusMark { control: button }
     }
 }

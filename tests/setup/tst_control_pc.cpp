@@ -1,0 +1,214 @@
+// What sets up a dedicated control PC with lumeno-avmesh-setup: kiosk mode,
+// the autostart entry, and moving a whole site with export and import.
+
+#include "store/installation.h"
+#include "store/profile_lock.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <nlohmann/json.hpp>
+
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+int modeOf(const QString &path)
+{
+    struct stat st = {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+
+// A user of its own: home, config and data folders in a temporary folder.
+struct User
+{
+    QTemporaryDir dir;
+    QString config() const { return dir.filePath(u"cfg"_s); }
+    QString settingsFile() const { return dir.filePath(u"data/lumeno-avmesh/settings.json"_s); }
+    QString installationFile() const { return dir.filePath(u"cfg/lumeno-avmesh/installation.json"_s); }
+    QString autostartEntry() const { return dir.filePath(u"cfg/autostart/com.lumeno.AvmeshController.desktop"_s); }
+
+    ProgramRun run(const QStringList &args, const QByteArray &input = {}) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"HOME"_s, dir.path());
+        env.insert(u"XDG_CONFIG_HOME"_s, config());
+        env.insert(u"XDG_DATA_HOME"_s, dir.filePath(u"data"_s));
+        return runProgram(QStringLiteral(LUMENO_SETUP_TOOL), args, input, env);
+    }
+};
+
+// A site as the screens and the setup tool leave it.
+const QByteArray kSettings = "{\n"
+                             "  \"ip_mdf\": \"192.168.1.254\",\n"
+                             "  \"model\": \"CBS350-24P-4G\",\n"
+                             "  \"txCount\": 4,\n"
+                             "  \"rxCount\": 16,\n"
+                             "  \"zoneInfo\": \"[{\\\"zoneID\\\":1,\\\"zoneName\\\":\\\"Lobby\\\"}]\",\n"
+                             "  \"sourceInfo\": \"[{\\\"sourceID\\\":1,\\\"sourceName\\\":\\\"Camera\\\"}]\"\n"
+                             "}\n";
+
+} // namespace
+
+class TestControlPc : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void kioskIsStoredAndShown()
+    {
+        User user;
+        ProgramRun r = user.run({u"set"_s, u"kiosk"_s, u"on"_s});
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        Installation inst(user.installationFile());
+        QVERIFY(inst.load());
+        QVERIFY(inst.kiosk());
+        QVERIFY(user.run({u"show"_s}).out.contains("kiosk:           on\n"));
+
+        r = user.run({u"set"_s, u"kiosk"_s, u"off"_s});
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        QVERIFY(inst.load());
+        QVERIFY(!inst.kiosk());
+        // Off is the default: the file says nothing of it, as before.
+        QVERIFY(!readAll(user.installationFile()).contains("kiosk"));
+
+        // A hand-edited value that is no boolean makes the file unreadable, like any other.
+        QVERIFY(writeAll(user.installationFile(), "{\"kiosk\": \"yes\"}"));
+        QVERIFY(!inst.load());
+    }
+
+    void autostartEntryIsWrittenAndRemoved()
+    {
+        User user;
+        ProgramRun r = user.run({u"set"_s, u"autostart"_s, u"on"_s});
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        const QByteArray entry = readAll(user.autostartEntry());
+        QVERIFY2(entry.startsWith("[Desktop Entry]\n"), entry.constData());
+        QVERIFY(entry.contains("\nType=Application\n"));
+        // The window program beside the tool when it is installed so, else the one on the PATH.
+        QVERIFY2(entry.contains("\nExec=lumeno-avmesh\n"), entry.constData());
+        QVERIFY(user.run({u"show"_s}).out.contains("autostart:       on\n"));
+        if (const QString validator = QStandardPaths::findExecutable(u"desktop-file-validate"_s);
+            !validator.isEmpty()) {
+            const ProgramRun check = runProgram(validator, {user.autostartEntry()});
+            QVERIFY2(check.exitCode == 0 && check.out.isEmpty(), check.out.constData());
+        }
+
+        for (int i = 0; i < 2; ++i) { // off twice: the second finds nothing to remove
+            r = user.run({u"set"_s, u"autostart"_s, u"off"_s});
+            QVERIFY2(r.exitCode == 0, r.err.constData());
+            QVERIFY(!QFileInfo::exists(user.autostartEntry()));
+        }
+        QVERIFY(user.run({u"show"_s}).out.contains("autostart:       off\n"));
+    }
+
+    void onOffSettingsRefuseOtherWords()
+    {
+        User user;
+        for (const QString &key : {u"kiosk"_s, u"autostart"_s}) {
+            const ProgramRun r = user.run({u"set"_s, key, u"yes"_s});
+            QCOMPARE(r.exitCode, 2);
+            QVERIFY2(r.err.contains("takes on or off, not \"yes\""), r.err.constData());
+        }
+        QVERIFY(!QFileInfo::exists(user.installationFile()));
+        QVERIFY(!QFileInfo::exists(user.autostartEntry()));
+    }
+
+    // Export on one PC, import on a fresh one: both files arrive as they
+    // were, the admin password as its hash and still accepted.
+    void exportThenImportMovesTheSite()
+    {
+        User from;
+        QVERIFY(writeAll(from.settingsFile(), kSettings));
+        Installation inst(from.installationFile());
+        QVERIFY(inst.load());
+        QVERIFY(inst.setAdminPassword(u"admin-secret"_s, 1000));
+        inst.setSwitchUser(u"lumeno"_s);
+        inst.setSwitchPassword(u"switch-secret"_s);
+        inst.setTelnetPort(2323);
+        QVERIFY(inst.save());
+
+        const QString exported = from.dir.filePath(u"site.json"_s);
+        ProgramRun r = from.run({u"export"_s, exported});
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        QCOMPARE(modeOf(exported), 0600); // it holds the switch password
+        const QByteArray text = readAll(exported);
+        QVERIFY(!text.contains("admin-secret"));
+
+        User to;
+        r = to.run({u"import"_s, exported});
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        const auto json = [](const QByteArray &bytes) { return nlohmann::json::parse(bytes.toStdString()); };
+        QVERIFY(json(readAll(to.settingsFile())) == json(kSettings));
+        QVERIFY(json(readAll(to.installationFile())) == json(readAll(from.installationFile())));
+        QCOMPARE(modeOf(to.installationFile()), 0600);
+        Installation moved(to.installationFile());
+        QVERIFY(moved.load());
+        QVERIFY(moved.checkAdminPassword(u"admin-secret"_s));
+        QCOMPARE(moved.switchPassword(), u"switch-secret"_s);
+        QCOMPARE(moved.telnetPort(), quint16(2323));
+    }
+
+    void importRefusesWhatItCannotRead_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("message");
+        const auto site = [](const char *settings, const char *installation) {
+            return QByteArray("{\"lumenoAvmeshSite\": 1, \"settings\": ") + settings
+                + ", \"installation\": " + installation + "}";
+        };
+        QTest::newRow("not JSON") << QByteArray("{\"lumenoAvmeshSite\": 1,") << u"is not a JSON object"_s;
+        QTest::newRow("other JSON") << QByteArray("{\"ip_mdf\": \"10.0.0.1\"}") << u"is not a site export"_s;
+        QTest::newRow("later layout") << QByteArray("{\"lumenoAvmeshSite\": 2}") << u"layout this version"_s;
+        QTest::newRow("installation missing")
+            << QByteArray("{\"lumenoAvmeshSite\": 1, \"settings\": {}}") << u"lacks its settings"_s;
+        QTest::newRow("unreadable zone list") << site("{\"zoneInfo\": \"[{\"}", "{}") << u"\"zoneInfo\""_s;
+        QTest::newRow("count as text") << site("{\"txCount\": \"4\"}", "{}") << u"\"txCount\""_s;
+        QTest::newRow("broken hash") << site("{}", "{\"adminPassword\": {\"algorithm\": \"md5\"}}")
+                                     << u"\"adminPassword\""_s;
+        QTest::newRow("port out of range") << site("{}", "{\"telnetPort\": 70000}") << u"\"telnetPort\""_s;
+    }
+    void importRefusesWhatItCannotRead()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, message);
+        User user;
+        QVERIFY(writeAll(user.settingsFile(), kSettings));
+        const QByteArray installation = "{\"switchUser\": \"before\"}\n";
+        QVERIFY(writeAll(user.installationFile(), installation));
+        const QString path = user.dir.filePath(u"site.json"_s);
+        QVERIFY(writeAll(path, file));
+
+        const ProgramRun r = user.run({u"import"_s, path});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(QString::fromUtf8(r.err).contains(u"nothing changed"_s), r.err.constData());
+        QVERIFY2(QString::fromUtf8(r.err).contains(message), r.err.constData());
+        QCOMPARE(readAll(user.settingsFile()), kSettings);
+        QCOMPARE(readAll(user.installationFile()), installation);
+    }
+
+    // Import replaces both files: not while a controller holds them.
+    // Export only reads, beside it.
+    void importWaitsForTheControllerToClose()
+    {
+        User user;
+        QVERIFY(writeAll(user.settingsFile(), kSettings));
+        const QString path = user.dir.filePath(u"site.json"_s);
+        ProfileLock window({user.settingsFile(), user.installationFile()});
+        QCOMPARE(window.take(nullptr), ProfileLock::Outcome::Taken);
+
+        QCOMPARE(user.run({u"export"_s, path}).exitCode, 0);
+        const ProgramRun r = user.run({u"import"_s, path});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains("close it first"), r.err.constData());
+        QVERIFY(!QFileInfo::exists(user.installationFile()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestControlPc)
+#include "tst_control_pc.moc"

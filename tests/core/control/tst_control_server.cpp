@@ -367,10 +367,18 @@ private Q_SLOTS:
         QCOMPARE(tracker.route(1)->origin, u"panel"_s);
         QVERIFY(tracker.route(2)->origin.startsWith(u"127.0.0.1:"_s));
         QCOMPARE(tracker.route(3)->origin, u"panel"_s);
-        QCOMPARE(tracker.route(1)->state, RouteState::Superseded);
-        QCOMPARE(tracker.route(1)->supersededBy, 2);
-        QCOMPARE(tracker.route(2)->state, RouteState::Superseded);
-        QCOMPARE(client.waitForEvent("EVENT ROUTE 1 SUPERSEDED"), QByteArray("EVENT ROUTE 1 SUPERSEDED BY 2"));
+        // Each earlier route was read back before the next session connected,
+        // or that session took its port over first.
+        for (const int number : {1, 2}) {
+            const RouteInfo route = *tracker.route(number);
+            QVERIFY2(route.state == RouteState::Confirmed
+                         || (route.state == RouteState::Superseded && route.supersededBy == number + 1),
+                     qPrintable(routeStateName(route.state)));
+            if (route.state == RouteState::Superseded)
+                QCOMPARE(client.waitForEvent("EVENT ROUTE " + QByteArray::number(number) + " SUPERSEDED"),
+                         "EVENT ROUTE " + QByteArray::number(number) + " SUPERSEDED BY "
+                             + QByteArray::number(number + 1));
+        }
     }
 
     // A client cannot fill the queue for hours: past the bound, ROUTE is

@@ -41,7 +41,7 @@ const QString kAssetRoot = QStringLiteral(":/lumeno-web");
 const QString kEventsPath = QStringLiteral("/api/events");
 // Bytes a connection reads ahead of the HTTP server: enough for a whole
 // request, and bounding what a sender of endless headers can hold.
-constexpr qint64 kReadAhead = 4 * web::kMaxRequestBytes;
+constexpr qint64 kSocketReadAhead = 4 * web::kMaxRequestBytes;
 // A closing socket whose peer does not answer the close is cut this much later.
 constexpr int kCloseGraceMs = 5000;
 // The page's session cookie outlives a browser restart; the server ends the
@@ -195,7 +195,7 @@ protected:
             delete socket;
             return;
         }
-        socket->setReadBufferSize(kReadAhead);
+        socket->setReadBufferSize(kSocketReadAhead);
         // Connected before the HTTP server's own handler, so it runs first.
         connect(socket, &QTcpSocket::readyRead, socket, [socket, http = m_http] { meter(socket, http); });
         addPendingConnection(socket);

@@ -25,11 +25,11 @@ QString quotedExec(const QString &program)
         return program;
     QString quoted = program;
     // Backslashes first, then what the quotes would end.
-    quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\\\\\"));
-    for (const QChar c : {QLatin1Char('"'), QLatin1Char('`'), QLatin1Char('$')})
+    quoted.replace(u'\\', QStringLiteral("\\\\\\\\"));
+    for (const QChar c : {QChar(u'"'), QChar(u'`'), QChar(u'$')})
         quoted.replace(c, QStringLiteral("\\\\") + c);
-    quoted.replace(QLatin1Char('%'), QStringLiteral("%%"));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
+    quoted.replace(u'%', QStringLiteral("%%"));
+    return u'"' + quoted + u'"';
 }
 
 } // namespace

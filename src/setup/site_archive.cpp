@@ -98,11 +98,11 @@ QString settingsProblem(const Json &settings, const QString &scratchDir)
         return QStringLiteral("holds settings with an unreadable \"%1\"").arg(catalog.unreadable.first());
     for (const char *key : {"ip_mdf", "model"}) {
         if (settings.contains(key) && !settings[key].is_string())
-            return QStringLiteral("holds settings whose \"%1\" is not text").arg(QLatin1String(key));
+            return QStringLiteral("holds settings whose \"%1\" is not text").arg(QString::fromLatin1(key));
     }
     for (const char *key : {"txCount", "rxCount"}) {
         if (settings.contains(key) && !settings[key].is_number_integer())
-            return QStringLiteral("holds settings whose \"%1\" is not a whole number").arg(QLatin1String(key));
+            return QStringLiteral("holds settings whose \"%1\" is not a whole number").arg(QString::fromLatin1(key));
     }
     return {};
 }

@@ -290,7 +290,7 @@ bool Installation::load(QString *error)
         return fail(problem);
     if (const auto it = doc.find(kKiosk); it != doc.end()) {
         if (!it->is_boolean())
-            return fail(QStringLiteral("\"%1\" must be true or false").arg(QLatin1String(kKiosk)));
+            return fail(QStringLiteral("\"%1\" must be true or false").arg(QString::fromLatin1(kKiosk)));
         kiosk = it->get<bool>();
     }
 

@@ -26,7 +26,7 @@ QString quotedExec(const QString &program)
     QString quoted = program;
     // Backslashes first, then what the quotes would end.
     quoted.replace(u'\\', QStringLiteral("\\\\\\\\"));
-    for (const QChar c : {u'"', u'`', u'$'})
+    for (const QChar c : {QChar(u'"'), QChar(u'`'), QChar(u'$')})
         quoted.replace(c, QStringLiteral("\\\\") + c);
     quoted.replace(u'%', QStringLiteral("%%"));
     return u'"' + quoted + u'"';

@@ -100,6 +100,8 @@ public:
     // nothing, so the lists and counts only ever hold one poll's answers.
     QCoro::Task<> pollVlanMembership();
     bool isPolling() const { return m_polling; }
+    // Read-backs under way (each holds its own session until it ends).
+    bool isReadingBack() const { return m_readBacksRunning > 0; }
     // A tick came while a poll ran: the next poll starts when it ends.
     bool isPollDue() const { return m_tickWhilePolling; }
     // The GETs the last poll sent (resends not counted), and the most
@@ -229,6 +231,7 @@ private:
     Status m_outcome = Status::Idle;
     QString m_errorString;
     bool m_polling = false;
+    int m_readBacksRunning = 0;
     // The last poll that read every port, as the count check needs it.
     std::optional<site::PollResult> m_lastCompletePoll;
     std::optional<std::chrono::milliseconds> m_sessionTimeout;

@@ -11,6 +11,7 @@
 #include "store/settings_store.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 
 using namespace port_reads;
 
@@ -18,6 +19,11 @@ QCoro::Task<SnmpModel::PortReading> SnmpModel::readPorts(QList<int> ports)
 {
     PortReading reading;
     QPointer<SnmpModel> self(this);
+    ++m_readBacksRunning;
+    const auto running = qScopeGuard([self] {
+        if (self)
+            --self->m_readBacksRunning;
+    });
     co_await m_store->obtain();
     if (!self)
         co_return reading;

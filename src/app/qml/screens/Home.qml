@@ -3,7 +3,8 @@ import QtQuick
 import QtQuick.Controls
 import LumenoAvmesh
 
-// The zone overview: one round button per zone, then "ALL" for every display.
+// The zone overview: one round button per zone, then "ALL" for every display;
+// under them, once scenes are saved, a row of scene buttons.
 // A settings file that cannot be used is said here instead of the welcome of
 // a fresh installation, which it would otherwise look like.
 Item {
@@ -11,6 +12,8 @@ Item {
 
     readonly property int zoneCount: ZoneNamesModel.count
     readonly property bool settingsUnreadable: Settings.fileStatus === Settings.Unreadable
+
+    Component.onCompleted: SceneNamesModel.getSceneInfo()
 
     Label {
         textFormat: Text.PlainText
@@ -48,7 +51,7 @@ Item {
     Flickable {
         anchors.fill: parent
         contentWidth: width
-        contentHeight: Math.max(height, zoneRow.height)
+        contentHeight: Math.max(height, zoneRow.height + sceneRow.height)
         boundsBehavior: Flickable.StopAtBounds
         clip: true
 
@@ -59,7 +62,7 @@ Item {
             // the zones and "ALL"
             readonly property int buttonCount: home.zoneCount > 0 ? home.zoneCount + 1 : 0
             x: (parent.width - width) / 2
-            y: Math.max(0, (home.height - height) / 2)
+            y: Math.max(0, (home.height - height - sceneRow.height) / 2)
             // as many whole buttons per line as fit, so the lines sit centred
             width: cell * Math.max(1, Math.min(buttonCount, Math.floor(parent.width / cell)))
             padding: 10
@@ -81,6 +84,24 @@ Item {
                     zoneID: 0
                     label: "ALL"
                 }
+            }
+        }
+
+        Flow {
+            id: sceneRow
+            objectName: "sceneRow"
+            x: Theme.spacingWide
+            y: zoneRow.y + zoneRow.height
+            width: parent.width - 2 * Theme.spacingWide
+            visible: SceneNamesModel.count > 0 && home.zoneCount > 0
+            height: visible ? implicitHeight : 0
+            padding: 10
+            spacing: Theme.spacingLarge
+
+            Repeater {
+                id: sceneButtons
+                model: SceneNamesModel
+                delegate: SceneButton {}
             }
         }
     }

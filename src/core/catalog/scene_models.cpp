@@ -4,8 +4,6 @@
 
 #include <QPointer>
 
-#include <functional>
-
 using namespace catalog_storage;
 
 namespace {
@@ -244,12 +242,31 @@ QCoro::Task<bool> SceneNamesModel::storeSceneInfo()
 
 namespace {
 
+const QList<DisplayInfo> &recordsOf(const DisplayInfoModel *displays)
+{
+    return displays->displays();
+}
+
+const QList<SourceInfo> &recordsOf(const SourceNamesModel *sources)
+{
+    return sources->sources();
+}
+
+int dropFrom(SceneNamesModel *scenes, const QList<DisplayInfo> &displays)
+{
+    return scenes->dropMissing(&displays, nullptr);
+}
+
+int dropFrom(SceneNamesModel *scenes, const QList<SourceInfo> &sources)
+{
+    return scenes->dropMissing(nullptr, &sources);
+}
+
 // The list's text and, when scenes are stored and readable, the scenes
 // without the entries the list no longer backs, in one rewrite. A site
 // without scenes keeps a file without the key.
-template<typename List, typename Record>
-QCoro::Task<CatalogSaveOutcome> storeWithScenes(List *list, QList<Record> records, SceneNamesModel *scenes,
-                                                std::function<int(SceneNamesModel *)> drop)
+template<typename List>
+QCoro::Task<CatalogSaveOutcome> storeWithScenes(List *list, SceneNamesModel *scenes)
 {
     CatalogSaveOutcome outcome;
     QPointer<List> listGuard(list);
@@ -259,16 +276,17 @@ QCoro::Task<CatalogSaveOutcome> storeWithScenes(List *list, QList<Record> record
         co_await writeAndAnnounce(store, {}, list);
         co_return outcome;
     }
-    QList<std::pair<QString, QString>> texts{{list->key(), encodeList(records)}};
     // The stored scenes, not what an editor may hold unsaved.
     co_await scenes->loadSceneInfo();
     if (!listGuard || !scenesGuard)
         co_return outcome;
+    QList<std::pair<QString, QString>> texts{{list->key(), encodeList(recordsOf(list))}};
     if (scenes->isReadable() && store->contains(scenes->key())) {
-        outcome.sceneEntriesRemoved = drop(scenes);
+        outcome.sceneEntriesRemoved = dropFrom(scenes, recordsOf(list));
         texts.append({scenes->key(), encodeList(scenes->scenes())});
     }
-    outcome.written = co_await writeAndAnnounce(store, std::move(texts), list, scenes);
+    const bool written = co_await writeAndAnnounce(store, std::move(texts), list, scenes);
+    outcome.written = written;
     co_return outcome;
 }
 
@@ -276,16 +294,12 @@ QCoro::Task<CatalogSaveOutcome> storeWithScenes(List *list, QList<Record> record
 
 QCoro::Task<CatalogSaveOutcome> storeDisplaysAndScenes(DisplayInfoModel *displays, SceneNamesModel *scenes)
 {
-    const QList<DisplayInfo> records = displays->displays();
-    co_return co_await storeWithScenes(displays, records, scenes, [records](SceneNamesModel *s) {
-        return s->dropMissing(&records, nullptr);
-    });
+    const CatalogSaveOutcome outcome = co_await storeWithScenes(displays, scenes);
+    co_return outcome;
 }
 
 QCoro::Task<CatalogSaveOutcome> storeSourcesAndScenes(SourceNamesModel *sources, SceneNamesModel *scenes)
 {
-    const QList<SourceInfo> records = sources->sources();
-    co_return co_await storeWithScenes(sources, records, scenes, [records](SceneNamesModel *s) {
-        return s->dropMissing(nullptr, &records);
-    });
+    const CatalogSaveOutcome outcome = co_await storeWithScenes(sources, scenes);
+    co_return outcome;
 }

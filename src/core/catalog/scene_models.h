@@ -60,6 +60,10 @@ public:
     int entriesWithoutDisplay() const;
     int entriesWithoutSource() const;
 
+    // Takes out the entries whose display (source) is not in the list
+    // given; the number taken out. Part of a Save (storeDisplaysAndScenes).
+    int dropMissing(const QList<DisplayInfo> *displays, const QList<SourceInfo> *sources);
+
     DisplayInfoModel *displays() const { return m_displays; }
     SourceNamesModel *sources() const { return m_sources; }
 
@@ -67,13 +71,8 @@ Q_SIGNALS:
     void missingChanged();
 
 private:
-    friend QCoro::Task<CatalogSaveOutcome> storeDisplaysAndScenes(DisplayInfoModel *, SceneNamesModel *);
-    friend QCoro::Task<CatalogSaveOutcome> storeSourcesAndScenes(SourceNamesModel *, SceneNamesModel *);
-
     SceneInfo *find(int sceneID);
     void sceneChanged(SceneInfo *scene);
-    // Takes out what the list no longer holds; the number taken out.
-    int dropMissing(const QList<DisplayInfo> *displays, const QList<SourceInfo> *sources);
 
     QPointer<DisplayInfoModel> m_displays;
     QPointer<SourceNamesModel> m_sources;

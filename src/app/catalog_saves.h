@@ -22,8 +22,8 @@ class CatalogSaves : public QObject
     QML_ELEMENT
     QML_SINGLETON
 public:
-    CatalogSaves(ZoneNamesModel *zones, DisplayInfoModel *displays, SourceNamesModel *sources,
-                 SceneNamesModel *scenes, QObject *parent = nullptr);
+    CatalogSaves(ZoneNamesModel *zones, DisplayInfoModel *displays, SourceNamesModel *sources, SceneNamesModel *scenes,
+                 QObject *parent = nullptr);
 
     // The one made at start-up (QmlSingletons).
     static CatalogSaves *create(QQmlEngine *, QJSEngine *);

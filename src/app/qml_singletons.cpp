@@ -22,9 +22,8 @@ QmlSingletons *g_current = nullptr;
 
 QmlSingletons::QmlSingletons(MyApp *app)
     : m_app(app)
-    , m_catalogSaves(
-          std::make_unique<CatalogSaves>(app->zoneNamesModel(), app->displayInfoModel(), app->sourceNamesModel(),
-                                         app->sceneNamesModel()))
+    , m_catalogSaves(std::make_unique<CatalogSaves>(app->zoneNamesModel(), app->displayInfoModel(),
+                                                    app->sourceNamesModel(), app->sceneNamesModel()))
     , m_adminGate(std::make_unique<AdminGate>(app->installation()))
     , m_settings(std::make_unique<SettingsAccess>(app->settingsStore()))
     , m_switchSettings(std::make_unique<SwitchSettings>(app->snmpModel(), app->siteRules(), app->settingsStore()))

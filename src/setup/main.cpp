@@ -429,13 +429,13 @@ QString routeLine(const QByteArray &jsonLine)
     };
     // A scene recall sets each display to its own source.
     const bool scene = json.contains("sceneName");
-    QString line = scene ? QStringLiteral("%1  route %2  %3  scene %4  displays %5  sources %6  %7")
-                               .arg(text("time"), number("route"), text("origin"),
-                                    QStringLiteral("\"%1\"").arg(printable(text("sceneName"))), numbers("displays"),
-                                    numbers("sources"), text("state"))
-                         : QStringLiteral("%1  route %2  %3  displays %4  source %5  %6")
-                               .arg(text("time"), number("route"), text("origin"), numbers("displays"),
-                                    number("source"), text("state"));
+    QString line = scene
+        ? QStringLiteral("%1  route %2  %3  scene %4  displays %5  sources %6  %7")
+              .arg(text("time"), number("route"), text("origin"),
+                   QStringLiteral("\"%1\"").arg(printable(text("sceneName"))), numbers("displays"), numbers("sources"),
+                   text("state"))
+        : QStringLiteral("%1  route %2  %3  displays %4  source %5  %6")
+              .arg(text("time"), number("route"), text("origin"), numbers("displays"), number("source"), text("state"));
     if (const QString reason = text("reason"); !reason.isEmpty())
         line += QStringLiteral(": ") + reason;
     if (const QString by = number("supersededBy"); by != QLatin1String("?"))

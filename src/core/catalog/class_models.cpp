@@ -126,7 +126,8 @@ std::optional<SceneRoute> SceneRoute::fromJson(const Json &json)
 
 const SceneRoute *SceneInfo::routeOf(int rxID) const
 {
-    const auto it = std::find_if(routes.cbegin(), routes.cend(), [rxID](const SceneRoute &r) { return r.rxID == rxID; });
+    const auto it
+        = std::find_if(routes.cbegin(), routes.cend(), [rxID](const SceneRoute &r) { return r.rxID == rxID; });
     return it == routes.cend() ? nullptr : &*it;
 }
 

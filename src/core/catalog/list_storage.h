@@ -119,4 +119,3 @@ qsizetype CatalogListModel::removeRecords(QList<Record> &list, Match match)
     }
     return removed;
 }
-

@@ -43,8 +43,8 @@ bool isMissing(const SceneRoute &route, const QList<DisplayInfo> *displays, cons
 namespace scenes {
 
 QList<SceneRoute> captureRouting(const QList<DisplayInfo> &displays, const QList<SourceInfo> &sources,
-                                 const site::StoredCounts &counts, const QStringList &vlans,
-                                 const QList<bool> &present, int zoneID)
+                                 const site::StoredCounts &counts, const QStringList &vlans, const QList<bool> &present,
+                                 int zoneID)
 {
     QList<SceneRoute> routes;
     QSet<int> taken;
@@ -62,8 +62,7 @@ QList<SceneRoute> captureRouting(const QList<DisplayInfo> &displays, const QList
     return routes;
 }
 
-int countMissing(const QList<SceneInfo> &scenes, const QList<DisplayInfo> *displays,
-                 const QList<SourceInfo> *sources)
+int countMissing(const QList<SceneInfo> &scenes, const QList<DisplayInfo> *displays, const QList<SourceInfo> *sources)
 {
     int count = 0;
     for (const SceneInfo &scene : scenes) {
@@ -77,8 +76,8 @@ int dropMissing(QList<SceneInfo> &scenes, const QList<DisplayInfo> *displays, co
 {
     int removed = 0;
     for (SceneInfo &scene : scenes)
-        removed += int(scene.routes.removeIf(
-            [&](const SceneRoute &route) { return isMissing(route, displays, sources); }));
+        removed
+            += int(scene.routes.removeIf([&](const SceneRoute &route) { return isMissing(route, displays, sources); }));
     return removed;
 }
 

@@ -60,14 +60,13 @@ namespace scenes {
 // Displays with no known source are left out. present: per port, empty
 // when every port is present.
 QList<SceneRoute> captureRouting(const QList<DisplayInfo> &displays, const QList<SourceInfo> &sources,
-                                 const site::StoredCounts &counts, const QStringList &vlans,
-                                 const QList<bool> &present, int zoneID);
+                                 const site::StoredCounts &counts, const QStringList &vlans, const QList<bool> &present,
+                                 int zoneID);
 
 // Removes the entries whose display (displays given) or source (sources
 // given) is not in the list; the number of entries removed.
 int dropMissing(QList<SceneInfo> &scenes, const QList<DisplayInfo> *displays, const QList<SourceInfo> *sources);
-int countMissing(const QList<SceneInfo> &scenes, const QList<DisplayInfo> *displays,
-                 const QList<SourceInfo> *sources);
+int countMissing(const QList<SceneInfo> &scenes, const QList<DisplayInfo> *displays, const QList<SourceInfo> *sources);
 
 // What a recall sets: each display's port and VLAN, in scene order, and the
 // displays it leaves out (gone from the catalog, its source gone, or no

@@ -85,9 +85,9 @@ public:
 
     QHash<int, QByteArray> roleNames() const override
     {
-        return {{Qt::DisplayRole, "display"},         {RxIDRole, "rxID"},
-                {SourceIDRole, "sourceID"},           {DisplayNameRole, "displayName"},
-                {SourceNameRole, "sourceName"},       {KnownRole, "known"}};
+        return {{Qt::DisplayRole, "display"},   {RxIDRole, "rxID"},
+                {SourceIDRole, "sourceID"},     {DisplayNameRole, "displayName"},
+                {SourceNameRole, "sourceName"}, {KnownRole, "known"}};
     }
 
 private:

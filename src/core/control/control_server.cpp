@@ -575,7 +575,7 @@ QList<QByteArray> ControlServer::routeReply(const Client &client, const control:
 }
 
 QList<QByteArray> ControlServer::recallReply(const Client &client, const control::Command &command,
-                                            const StoredCatalog &catalog)
+                                             const StoredCatalog &catalog)
 {
     const auto refuse = [](const QString &why) { return QList<QByteArray>{line(QStringLiteral("ERR ") + why)}; };
     if (!m_routes)

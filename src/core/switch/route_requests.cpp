@@ -2,8 +2,8 @@
 
 #include "catalog/catalog_models.h"
 #include "catalog/stored_catalog.h"
-#include "common/wording.h"
 #include "common/diagnostics.h"
+#include "common/wording.h"
 #include "site/site_rules.h"
 #include "state/state_models.h"
 #include "store/installation.h"
@@ -382,8 +382,8 @@ RouteRequests::SceneRecall RouteRequests::orderScene(const SceneInfo &scene, con
 QString RouteRequests::recallScene(int sceneID)
 {
     const StoredCatalog catalog = StoredCatalog::read(*m_store);
-    const QString unreadable = catalog.unreadableOf({QStringLiteral("sceneInfo"), QStringLiteral("displayInfo"),
-                                                     QStringLiteral("sourceInfo")});
+    const QString unreadable = catalog.unreadableOf(
+        {QStringLiteral("sceneInfo"), QStringLiteral("displayInfo"), QStringLiteral("sourceInfo")});
     if (!unreadable.isEmpty())
         return QStringLiteral("Nothing was sent: %1 cannot be read.").arg(unreadable);
     const SceneInfo *scene = catalog.scene(sceneID);
@@ -400,8 +400,7 @@ QString RouteRequests::recallScene(int sceneID)
         names.append(display ? QStringLiteral("\"%1\"").arg(display->displayName)
                              : QStringLiteral("display %1").arg(rxID));
     }
-    return QStringLiteral("Skipped %1: no longer in the setup, or no switch port known.")
-        .arg(wording::andList(names));
+    return QStringLiteral("Skipped %1: no longer in the setup, or no switch port known.").arg(wording::andList(names));
 }
 
 RouteRequests::RouteMark RouteRequests::routeMarkOf(int rxID) const

@@ -54,7 +54,10 @@ struct Site
         , scenes(&settings, &displays, &sources)
     { }
 
-    bool write(const QString &key, const QString &text) { return runTask(settings.writeText(key, text)).value_or(false); }
+    bool write(const QString &key, const QString &text)
+    {
+        return runTask(settings.writeText(key, text)).value_or(false);
+    }
 
     SettingsStore settings;
     DisplayInfoModel displays;
@@ -62,8 +65,9 @@ struct Site
     SceneNamesModel scenes;
 };
 
-const char *kTwoScenes = R"([{"sceneID":1,"sceneName":"Game night","routes":[{"rxID":1,"sourceID":1},{"rxID":3,"sourceID":2}]},)"
-                         R"({"sceneID":4,"sceneName":"Lunch","routes":[{"rxID":2,"sourceID":3}]}])";
+const char *kTwoScenes
+    = R"([{"sceneID":1,"sceneName":"Game night","routes":[{"rxID":1,"sourceID":1},{"rxID":3,"sourceID":2}]},)"
+      R"({"sceneID":4,"sceneName":"Lunch","routes":[{"rxID":2,"sourceID":3}]}])";
 const char *kFourDisplays = R"([{"zoneID":1,"rxID":1,"zoneName":"A","displayName":"D1"},)"
                             R"({"zoneID":1,"rxID":2,"zoneName":"A","displayName":"D2"},)"
                             R"({"zoneID":2,"rxID":3,"zoneName":"B","displayName":"D3"},)"
@@ -123,15 +127,14 @@ private Q_SLOTS:
         const QStringList mixed{u"2"_s, u"3"_s, u"4"_s, u"1"_s, u"2"_s, u"4"_s, u"3"_s, u"2"_s};
         QTest::newRow("every display") << std::optional<qint64>(4) << mixed << QList<bool>{} << 0
                                        << Routes{{1, 1}, {2, 3}, {3, 2}, {4, 1}};
-        QTest::newRow("one zone") << std::optional<qint64>(4) << mixed << QList<bool>{} << 2
-                                  << Routes{{3, 2}, {4, 1}};
+        QTest::newRow("one zone") << std::optional<qint64>(4) << mixed << QList<bool>{} << 2 << Routes{{3, 2}, {4, 1}};
         // VLAN 1 (no source), VLAN 9 (a source the list lacks), a text, an
         // absent port: no known source, so left out.
         QTest::newRow("unknown sources left out")
             << std::optional<qint64>(4) << QStringList{u"2"_s, u"3"_s, u"4"_s, u"1"_s, u"1"_s, u"9"_s, u"x3"_s, u"2"_s}
             << QList<bool>{true, true, true, true, true, true, true, false} << 0 << Routes{};
-        QTest::newRow("poll shorter than the ports") << std::optional<qint64>(4) << mixed.mid(0, 5) << QList<bool>{} << 0
-                                                     << Routes{{1, 1}};
+        QTest::newRow("poll shorter than the ports")
+            << std::optional<qint64>(4) << mixed.mid(0, 5) << QList<bool>{} << 0 << Routes{{1, 1}};
         QTest::newRow("no transmitter count") << std::optional<qint64>() << mixed << QList<bool>{} << 0 << Routes{};
     }
 
@@ -155,10 +158,10 @@ private Q_SLOTS:
         using Targets = QList<scenes::RecallPlan::Target>;
         QTest::newRow("every entry") << Routes{{3, 2}, {1, 1}} << std::optional<qint64>(4)
                                      << Targets{{3, 7, 3}, {1, 5, 2}} << QList<int>{};
-        QTest::newRow("display gone, source gone") << Routes{{9, 1}, {2, 7}, {4, 3}} << std::optional<qint64>(4)
-                                                   << Targets{{4, 8, 4}} << QList<int>{9, 2};
-        QTest::newRow("no port without counts") << Routes{{1, 1}, {2, 2}} << std::optional<qint64>() << Targets{}
-                                                << QList<int>{1, 2};
+        QTest::newRow("display gone, source gone")
+            << Routes{{9, 1}, {2, 7}, {4, 3}} << std::optional<qint64>(4) << Targets{{4, 8, 4}} << QList<int>{9, 2};
+        QTest::newRow("no port without counts")
+            << Routes{{1, 1}, {2, 2}} << std::optional<qint64>() << Targets{} << QList<int>{1, 2};
     }
 
     void recallPlan()
@@ -200,12 +203,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("removed");
         QTest::addColumn<QString>("stored");
 
-        QTest::newRow("display 3 deleted") << true << 1
-                                           << fromUtf8(R"([{"sceneID":1,"sceneName":"Game night","routes":[{"rxID":1,"sourceID":1}]},)"
-                                                       R"({"sceneID":4,"sceneName":"Lunch","routes":[{"rxID":2,"sourceID":3}]}])");
-        QTest::newRow("source 1 deleted") << false << 1
-                                          << fromUtf8(R"([{"sceneID":1,"sceneName":"Game night","routes":[{"rxID":3,"sourceID":2}]},)"
-                                                      R"({"sceneID":4,"sceneName":"Lunch","routes":[{"rxID":2,"sourceID":3}]}])");
+        QTest::newRow("display 3 deleted")
+            << true << 1
+            << fromUtf8(R"([{"sceneID":1,"sceneName":"Game night","routes":[{"rxID":1,"sourceID":1}]},)"
+                        R"({"sceneID":4,"sceneName":"Lunch","routes":[{"rxID":2,"sourceID":3}]}])");
+        QTest::newRow("source 1 deleted")
+            << false << 1
+            << fromUtf8(R"([{"sceneID":1,"sceneName":"Game night","routes":[{"rxID":3,"sourceID":2}]},)"
+                        R"({"sceneID":4,"sceneName":"Lunch","routes":[{"rxID":2,"sourceID":3}]}])");
     }
 
     void catalogDeletesReachTheScenes()

@@ -58,14 +58,15 @@ private Q_SLOTS:
         QVERIFY(client.connectTo(site.controlPort()));
         QCOMPARE(client.command("LIST SCENES"), QList<QByteArray>{"OK LIST SCENES 0"});
         QVERIFY(writeScenes(site));
-        QCOMPARE(client.command("list scenes"), (QList<QByteArray>{
-                                                    R"(SCENE 1 "Game night" ROUTES 1:2,3:3,4:4,5:2,7:3,8:4)",
-                                                    R"(SCENE 2 "Lunch" ROUTES 2:4,9:1)",
-                                                    R"(SCENE 3 "Gone" ROUTES 9:1,1:7)",
-                                                    R"(SCENE 4 "Twin" ROUTES NONE)",
-                                                    R"(SCENE 5 "Twin" ROUTES NONE)",
-                                                    "OK LIST SCENES 5",
-                                                }));
+        QCOMPARE(client.command("list scenes"),
+                 (QList<QByteArray>{
+                     R"(SCENE 1 "Game night" ROUTES 1:2,3:3,4:4,5:2,7:3,8:4)",
+                     R"(SCENE 2 "Lunch" ROUTES 2:4,9:1)",
+                     R"(SCENE 3 "Gone" ROUTES 9:1,1:7)",
+                     R"(SCENE 4 "Twin" ROUTES NONE)",
+                     R"(SCENE 5 "Twin" ROUTES NONE)",
+                     "OK LIST SCENES 5",
+                 }));
     }
 
     // One recall is one route: one number, one session with every display's
@@ -131,9 +132,9 @@ private Q_SLOTS:
         QTest::newRow("empty scene") << QByteArray("RECALL SCENE 4")
                                      << QByteArray("ERR route not sent: the scene holds no display") << QStringList{};
         QTest::newRow("no such scene") << QByteArray("RECALL SCENE 6") << QByteArray("ERR no scene 6") << QStringList{};
-        QTest::newRow("name of two scenes") << QByteArray(R"(RECALL SCENE "Twin")")
-                                            << QByteArray(R"(ERR more than one scene is named "Twin": give its number)")
-                                            << QStringList{};
+        QTest::newRow("name of two scenes")
+            << QByteArray(R"(RECALL SCENE "Twin")")
+            << QByteArray(R"(ERR more than one scene is named "Twin": give its number)") << QStringList{};
         QTest::newRow("no scene given")
             << QByteArray("RECALL SCENE")
             << QByteArray(R"(ERR scene missing: give its number or its "name"; usage: RECALL SCENE <scene>)")
@@ -167,8 +168,9 @@ private Q_SLOTS:
     {
         ControlSite site(kSim);
         QVERIFY2(site.start(), qPrintable(site.problem));
-        QVERIFY(writeScenes(site, u"[{\"sceneID\":1,\"sceneName\":\"X\",\"routes\":[{\"rxID\":1,\"sourceID\":1},"
-                                  "{\"rxID\":1,\"sourceID\":2}]}]"_s));
+        QVERIFY(writeScenes(site,
+                            u"[{\"sceneID\":1,\"sceneName\":\"X\",\"routes\":[{\"rxID\":1,\"sourceID\":1},"
+                            "{\"rxID\":1,\"sourceID\":2}]}]"_s));
         ControlClient client;
         QVERIFY(client.connectTo(site.controlPort()));
         const QList<QByteArray> refused{"ERR the stored scene list cannot be read"};

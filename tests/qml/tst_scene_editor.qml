@@ -125,7 +125,7 @@ TestCase {
         compare(Find.byName(Find.card(shown(), 0), "cardSubtitle").text, "3 displays")
 
         save()
-        tryCompare(Navigation.openPopups, "length", 0)
+        tryVerify(() => Navigation.openPopups.length === 0)
         compare(JSON.parse(storedText("sceneInfo")), [
             { sceneID: 1, sceneName: "Game night",
               routes: [{ rxID: 1, sourceID: 2 }, { rxID: 3, sourceID: 3 }, { rxID: 4, sourceID: 1 }] },
@@ -172,7 +172,7 @@ TestCase {
         compare(Find.byName(editor, "routesTitle").text, "Displays of Lunch late")
 
         save()
-        tryCompare(Navigation.openPopups, "length", 0)
+        tryVerify(() => Navigation.openPopups.length === 0)
         compare(JSON.parse(storedText("sceneInfo")), [
             { sceneID: 3, sceneName: "Lunch late", routes: [{ rxID: 2, sourceID: 3 }, { rxID: 4, sourceID: 3 }] }])
     }
@@ -203,7 +203,7 @@ TestCase {
         verify(going.visible)
         compare(going.text, "2 scene entries go with the deleted displays on Save.")
         mouseClick(Find.byName(displayEditor, "saveButton"))
-        tryCompare(Navigation.openPopups, "length", 0)
+        tryVerify(() => Navigation.openPopups.length === 0)
         compare(JSON.parse(storedText("sceneInfo")), [
             { sceneID: 1, sceneName: "A", routes: [{ rxID: 4, sourceID: 2 }] },
             { sceneID: 2, sceneName: "B", routes: [] }])

@@ -90,9 +90,19 @@ Item {
         Flow {
             id: sceneRow
             objectName: "sceneRow"
-            x: Theme.spacingWide
+            // The buttons' own widths: one line sits centred, more wrap.
+            property real buttonsWidth: 0
+            function measure() {
+                let total = 2 * padding
+                for (let i = 0; i < sceneButtons.count; ++i) {
+                    const button = sceneButtons.itemAt(i)
+                    total += button ? button.width + (i > 0 ? spacing : 0) : 0
+                }
+                buttonsWidth = total
+            }
+            width: Math.min(parent.width - 2 * Theme.spacingWide, buttonsWidth)
+            x: (parent.width - width) / 2
             y: zoneRow.y + zoneRow.height
-            width: parent.width - 2 * Theme.spacingWide
             visible: SceneNamesModel.count > 0 && home.zoneCount > 0
             height: visible ? implicitHeight : 0
             padding: 10
@@ -102,6 +112,11 @@ Item {
                 id: sceneButtons
                 model: SceneNamesModel
                 delegate: SceneButton {}
+                onItemAdded: (index, item) => {
+                    item.widthChanged.connect(sceneRow.measure)
+                    sceneRow.measure()
+                }
+                onItemRemoved: Qt.callLater(sceneRow.measure)
             }
         }
     }

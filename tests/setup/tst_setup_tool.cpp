@@ -24,19 +24,6 @@ Result runTool(const QStringList &args, const QByteArray &input = {},
     return runProgram(QStringLiteral(LUMENO_SETUP_TOOL), args, input, env);
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
 const QByteArray kExisting = "{\n  \"switchUser\": \"cisco1\",\n  \"switchPassword\": \"abcdefghijkl\",\n"
                              "  \"telnetPort\": 23\n}\n";
 

@@ -129,7 +129,6 @@ public:
     QCoro::Task<> loadZoneInfo();
     Q_INVOKABLE void editZoneName(int zoneID, const QString &zoneName);
     Q_INVOKABLE void deleteZone(int zoneID);
-    Q_INVOKABLE void saveZoneNames() { storeZoneNames(); }
     QCoro::Task<bool> storeZoneNames();
 
 private:
@@ -165,7 +164,6 @@ public:
     // it move down by one): its displays get zoneID 0, those of later zones
     // zoneID - 1; zoneName copies stay. Announces a change. catalog_zone_delete.cpp
     Q_INVOKABLE void zoneDeleted(int zoneID);
-    Q_INVOKABLE void saveDisplayInfo() { storeDisplayInfo(); }
     QCoro::Task<bool> storeDisplayInfo();
 
 private:
@@ -201,7 +199,6 @@ public:
     // the first source with that number, a delete removes every one.
     Q_INVOKABLE void editSourceName(int sourceID, const QString &sourceName);
     Q_INVOKABLE void deleteSource(int sourceID);
-    Q_INVOKABLE void saveSourceNames() { storeSourceNames(); }
     QCoro::Task<bool> storeSourceNames();
 
 private:

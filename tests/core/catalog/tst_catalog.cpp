@@ -237,7 +237,7 @@ private Q_SLOTS:
             if (runTask(fresh.obtain()).value_or(false))
                 onDiskWhenAnnounced = fresh.readText(kSources);
         });
-        c.sources.saveSourceNames(); // the fire-and-forget form the editors use
+        QVERIFY(runTask(c.sources.storeSourceNames()).has_value());
         QTRY_COMPARE(announced, 1);
         const std::optional<QString> written = fromUtf8(R"([{"sourceID":1,"sourceName":"PC"}])");
         if (fileReadable)
@@ -933,12 +933,11 @@ private Q_SLOTS:
         TempProfile profile;
         Catalog c(profile.settingsFile());
         c.zones.appendZone(QStringLiteral("Lobby"));
+        QVERIFY(runTask(c.zones.storeZoneNames()).value_or(false));
         QSignalSpy spy(&c.zones, &ZoneNamesModel::changed);
-        QVERIFY(QMetaObject::invokeMethod(&c.zones, "saveZoneNames"));
-        QTRY_COMPARE(spy.count(), 1);
         QVERIFY(QMetaObject::invokeMethod(&c.zones, "deleteZone", Q_ARG(int, 1)));
         QVERIFY(QMetaObject::invokeMethod(&c.zones, "getZoneInfo"));
-        QTRY_COMPARE(spy.count(), 3);
+        QTRY_COMPARE(spy.count(), 2);
         QCOMPARE(c.zones.zones(), (QList<ZoneInfo>{{1, QStringLiteral("Lobby")}}));
     }
 };

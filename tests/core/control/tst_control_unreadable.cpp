@@ -40,13 +40,6 @@ QByteArray settingsWith(const QByteArray &zones, const QByteArray &displays, con
         + R"(,"displayInfo":)" + text(displays) + R"(,"sourceInfo":)" + text(sources) + "}";
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
 // A controller's routing and control server over a settings file as given,
 // with the switch's Telnet port on a recorder.
 struct Controller
@@ -62,7 +55,7 @@ struct Controller
 
     bool start(const QByteArray &settings)
     {
-        if (!writeFile(profile.settingsFile(), settings))
+        if (!writeAll(profile.settingsFile(), settings))
             return false;
         store = std::make_unique<SettingsStore>(profile.settingsFile());
         installation = std::make_unique<Installation>(profile.installationFile());

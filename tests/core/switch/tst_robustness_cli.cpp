@@ -3,11 +3,8 @@
 // standard error, nothing thrown, no Qt warning, the session released) and
 // the next route to a working switch goes through whole.
 
-#include "catalog/catalog_models.h"
-#include "state/state_models.h"
+#include "route_site.h"
 #include "stdio_capture.h"
-#include "store/installation.h"
-#include "store/settings_store.h"
 #include "switch/route_requests.h"
 #include "switch/route_tracker.h"
 #include "tcp_recorder.h"
@@ -20,28 +17,17 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kUser = u"lumeno"_s;
-const QString kPassword = u"Vlan-Key-042"_s;
-
-// A site with two displays in zone 1 (rxIDs 1 and 2) and the switch at
-// 127.0.0.1 on the given Telnet port.
-struct Site
+// Two displays in zone 1 (rxIDs 1 and 2) and the switch's Telnet port.
+struct Site : RouteSite
 {
-    TempProfile profile;
-    SettingsStore store{profile.settingsFile()};
-    SwitchingModel switching{&store};
-    DisplayInfoModel displays{&store};
-    Installation installation{profile.installationFile()};
     RouteRequests routes{&store, &switching, &displays, &installation};
 
     explicit Site(quint16 telnetPort)
+        : RouteSite(telnetPort)
     {
-        installation.setSwitchUser(kUser);
-        installation.setSwitchPassword(kPassword);
-        installation.setTelnetPort(telnetPort);
         displays.appendDisplay(1, u"Hall"_s, u"Left"_s);
         displays.appendDisplay(1, u"Hall"_s, u"Right"_s);
-        runTask(store.writeInt(u"txCount"_s, 4));
+        storeCounts(4, -1);
     }
 
     // A press on a source button after a display (zone 0) or a zone was chosen.
@@ -127,7 +113,7 @@ private Q_SLOTS:
             const QByteArray errors = err.finish();
             const QByteArray printed = out.finish();
             QVERIFY2(errors.contains(expectedError), errors.constData());
-            QVERIFY2(!errors.contains(kPassword.toUtf8()), errors.constData());
+            QVERIFY2(!errors.contains(RouteSite::kPassword.toUtf8()), errors.constData());
             QVERIFY(printed.startsWith(zone ? "switch all in ZONE\n" : "switch normal\n"));
             // The route fails as its session ends, saying why; no poll runs here.
             const auto route = site.routes.tracker()->route(1);

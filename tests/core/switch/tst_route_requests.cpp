@@ -1,8 +1,5 @@
-#include "catalog/catalog_models.h"
-#include "state/state_models.h"
+#include "route_site.h"
 #include "stdio_capture.h"
-#include "store/installation.h"
-#include "store/settings_store.h"
 #include "switch/route_requests.h"
 #include "switch/route_tracker.h"
 #include "tcp_recorder.h"
@@ -30,55 +27,19 @@ QList<QByteArray> texts(const TcpRecorder::Connection &connection)
     return result;
 }
 
-// One installation on a temporary profile: a real settings file, the
-// displays of zones 1, 2, 2 with rxIDs 1, 4, 6, and the switch login, whose
-// Telnet port is the recorder's.
-struct Site
+// The displays of zones 1, 2, 2 with rxIDs 1, 4, 6, and the switch login,
+// whose Telnet port is the recorder's.
+struct Site : RouteSite
 {
-    TempProfile profile;
-    SettingsStore store{profile.settingsFile()};
-    SwitchingModel switching{&store};
-    DisplayInfoModel displays{&store};
-    Installation installation{profile.installationFile()};
-
     explicit Site(quint16 telnetPort)
+        : RouteSite(telnetPort)
     {
-        installation.setSwitchUser(u"lumeno"_s);
-        installation.setSwitchPassword(u"Vlan-Key-042"_s);
-        installation.setTelnetPort(telnetPort);
         // Six displays, then three deleted: rxIDs keep their gaps.
         const int zones[] = {1, 3, 3, 2, 3, 2};
         for (int zone : zones)
             displays.appendDisplay(zone, u"Zone %1"_s.arg(zone), u"Display"_s);
         for (int rx : {2, 3, 5})
             displays.deleteDisplay(rx);
-    }
-
-    bool storeAddress(const QString &address) { return runTask(store.writeText(u"ip_mdf"_s, address)).value_or(false); }
-    // A count below 0 is left absent.
-    bool storeCounts(int txCount, int rxCount)
-    {
-        bool ok = true;
-        if (txCount >= 0)
-            ok = ok && runTask(store.writeInt(u"txCount"_s, txCount)).value_or(false);
-        if (rxCount >= 0)
-            ok = ok && runTask(store.writeInt(u"rxCount"_s, rxCount)).value_or(false);
-        return ok;
-    }
-
-    // What the operator pressed before the picker: "display N", "all",
-    // "zone N" or "port TEXT".
-    void select(const QString &what)
-    {
-        const QStringList words = what.split(u' ');
-        if (words[0] == u"display")
-            switching.selectDisplay(words[1].toInt());
-        else if (words[0] == u"all")
-            switching.selectAllDisplays();
-        else if (words[0] == u"zone")
-            switching.selectZone(words[1].toInt());
-        else
-            switching.selectPort(words.value(1));
     }
 };
 

@@ -54,7 +54,6 @@ public:
 
     Q_INVOKABLE void getSceneInfo() { loadSceneInfo(); }
     QCoro::Task<> loadSceneInfo();
-    Q_INVOKABLE void saveSceneInfo() { storeSceneInfo(); }
     QCoro::Task<bool> storeSceneInfo();
 
     int entriesWithoutDisplay() const;

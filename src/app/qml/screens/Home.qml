@@ -116,7 +116,7 @@ Item {
                     item.widthChanged.connect(sceneRow.measure)
                     sceneRow.measure()
                 }
-                onItemRemoved: Qt.callLater(sceneRow.measure)
+                onCountChanged: sceneRow.measure()
             }
         }
     }

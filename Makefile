@@ -2,7 +2,7 @@
 # make run   starts the controller on the built-in simulated switch.
 # make package  builds the Debian package (build/lumeno-avmesh_<version>_<arch>.deb).
 # make lint  checks the format, that the core's areas depend on each other one way only,
-#            and runs the static checks.
+#            and runs clang-tidy and clazy (scripts/static-checks) at zero warnings.
 # make format  reformats every C++ file with clang-format.
 BUILD      ?= build
 TEST_BUILD ?= build-test
@@ -30,6 +30,7 @@ test: deps
 lint: deps
 	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 	python3 scripts/check-areas
+	scripts/static-checks $(TEST_BUILD)
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

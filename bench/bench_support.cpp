@@ -64,7 +64,7 @@ Sim::~Sim()
 
 bool Sim::start(const QString &program, const QStringList &arguments)
 {
-    QObject::connect(&m_process, &QProcess::readyReadStandardOutput,
+    QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process,
                      [this] { m_stdout += QString::fromUtf8(m_process.readAllStandardOutput()); });
     // Its errors stay visible on the bench's own standard error.
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);

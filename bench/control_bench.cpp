@@ -137,7 +137,7 @@ QString catalogDisplays()
     for (int rx = 1; rx <= kDisplays; ++rx)
         displays.append(
             QStringLiteral(R"({"zoneID":1,"rxID":%1,"zoneName":"Hall","displayName":"Display %1"})").arg(rx));
-    return QLatin1Char('[') + displays.join(QLatin1Char(',')) + QLatin1Char(']');
+    return u'[' + displays.join(u',') + u']';
 }
 
 } // namespace
@@ -318,8 +318,8 @@ int main(int argc, char **argv)
                       .arg(*std::max_element(replyMs.begin(), replyMs.end()), 0, 'f', 2));
     report.append(QStringLiteral("idle_max_gap_ms=%1 (the same time, no clients)").arg(idle, 0, 'f', 3));
 
-    std::printf("\n%s\nconfirm_median_ms=%.1f max_stall_ms=%.3f\n", qPrintable(report.join(QLatin1Char('\n'))),
-                median(confirmMs), stall);
+    std::printf("\n%s\nconfirm_median_ms=%.1f max_stall_ms=%.3f\n", qPrintable(report.join(u'\n')), median(confirmMs),
+                stall);
     std::fflush(stdout);
     // Between two polls, so no poll is cut off in its wait.
     bench::largestGap([&] { return !app.snmpModel()->isPolling(); }, 30000);

@@ -27,6 +27,8 @@
 #include <ctime>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 double cpuMs()
@@ -174,18 +176,16 @@ int main(int argc, char **argv)
     parser.process(app);
 
     const QString agent = parser.value(agentOption);
-    const qsizetype colon = agent.lastIndexOf(QLatin1Char(':'));
+    const qsizetype colon = agent.lastIndexOf(u':');
     bool portOk = false;
-    const uint agentPort = colon > 0 ? agent.mid(colon + 1).toUInt(&portOk) : 0;
+    const uint agentPort = colon > 0 ? QStringView(agent).mid(colon + 1).toUInt(&portOk) : 0;
     const QString host = colon > 0 ? agent.left(colon) : QString();
     bool pollsOk = false;
     const int polls = parser.value(pollsOption).toInt(&pollsOk);
     bool roundsOk = false;
     const int rounds = parser.value(roundsOption).toInt(&roundsOk);
     const QString only = parser.value(onlyOption);
-    const Side side = only == QLatin1String("ours") ? Side::Ours
-        : only == QLatin1String("net-snmp")         ? Side::NetSnmp
-                                                    : Side::Both;
+    const Side side = only == u"ours"_s ? Side::Ours : only == u"net-snmp"_s ? Side::NetSnmp : Side::Both;
     const bool onlyOk = only.isEmpty() || side != Side::Both;
     if (!portOk || agentPort == 0 || agentPort > 65535 || QHostAddress(host).isNull() || !pollsOk || polls < 1
         || !roundsOk || rounds < 1 || !onlyOk) {

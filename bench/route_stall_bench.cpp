@@ -123,7 +123,7 @@ int main(int argc, char **argv)
                       .arg(rounds)
                       .arg(gaps[gaps.size() / 2], 0, 'f', 3)
                       .arg(idle, 0, 'f', 3));
-    std::printf("\n%s\nmax_stall_ms=%.3f\n", qPrintable(report.join(QLatin1Char('\n'))), worst);
+    std::printf("\n%s\nmax_stall_ms=%.3f\n", qPrintable(report.join(u'\n')), worst);
     std::fflush(stdout);
     return failures == 0 ? 0 : 1;
 }

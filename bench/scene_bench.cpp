@@ -157,8 +157,8 @@ int main(int argc, char **argv)
                           .arg(separateOk ? 1 : 0)
                           .arg(separateGap, 0, 'f', 3));
     }
-    std::printf("\n%s\npoll_ms=%d rounds=%d\nscene_ms=%.0f separate_ms=%.0f\n",
-                qPrintable(report.join(QLatin1Char('\n'))), pollMs, rounds, median(sceneMs), median(separateMs));
+    std::printf("\n%s\npoll_ms=%d rounds=%d\nscene_ms=%.0f separate_ms=%.0f\n", qPrintable(report.join(u'\n')), pollMs,
+                rounds, median(sceneMs), median(separateMs));
     std::fflush(stdout);
     return failures == 0 ? 0 : 1;
 }

@@ -100,7 +100,7 @@ int main(int argc, char **argv)
         }
         if (tally.ok + tally.failed == 1) {
             // Once the poll has released its session.
-            QTimer::singleShot(0, [&] {
+            QTimer::singleShot(0, &model, [&] {
                 rssFirst = bench::residentKb();
                 fdsFirst = bench::openFds();
                 printFigures("after_poll", 1, tally);
@@ -114,9 +114,9 @@ int main(int argc, char **argv)
             return;
         }
         auto once = std::make_shared<QMetaObject::Connection>();
-        *once = QObject::connect(&model, &SnmpModel::changed, [once, report] {
+        *once = QObject::connect(&model, &SnmpModel::changed, &model, [&model, once, report] {
             QObject::disconnect(*once);
-            QTimer::singleShot(0, report);
+            QTimer::singleShot(0, &model, report);
         });
     };
 
@@ -130,7 +130,7 @@ int main(int argc, char **argv)
         model.startPoll();
         int minute = 0;
         QTimer everyMinute;
-        QObject::connect(&everyMinute, &QTimer::timeout, [&] {
+        QObject::connect(&everyMinute, &QTimer::timeout, &everyMinute, [&] {
             const int now = ++minute;
             betweenPolls([&, now] {
                 printFigures("minute", now, tally);

@@ -20,7 +20,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The shared libraries the programs link (Qt, QCoro, the C++ runtime) are
-# found by dpkg-shlibdeps. What the QML engine loads at run time is not: the
+# found by dpkg-shlibdeps (the web remote's HTTP server and WebSockets
+# among them). What the QML engine loads at run time is not: the
 # QML modules the screens import and the platform plugins that open a window.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS

@@ -13,7 +13,7 @@ QString failure(bool written, bool readable, const char *list)
     if (written)
         return {};
     if (!readable)
-        return QStringLiteral("The setup was not saved: the stored %1 cannot be read.").arg(QLatin1String(list));
+        return QStringLiteral("The setup was not saved: the stored %1 cannot be read.").arg(QString::fromLatin1(list));
     return site::notSavedText;
 }
 

@@ -19,6 +19,8 @@
 
 #include <cstdio>
 
+using namespace Qt::StringLiterals;
+
 Controller::~Controller()
 {
     engine.reset();
@@ -34,7 +36,7 @@ bool loadIconFont()
 
 bool platformShowsWindows(const QString &platformName)
 {
-    return platformName != QLatin1String("offscreen") && platformName != QLatin1String("minimal");
+    return platformName != u"offscreen"_s && platformName != u"minimal"_s;
 }
 
 bool showRefusal(Controller &controller)
@@ -57,8 +59,8 @@ bool needsSoftwareSceneGraph(const QString &renderNodeDir, const QString &platfo
     if (withoutOpenGl.contains(platformName))
         return true;
     const QString forcedSoftware = environment.value(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"));
-    if (!forcedSoftware.isEmpty() && forcedSoftware != QLatin1String("0")
-        && forcedSoftware.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0)
+    if (!forcedSoftware.isEmpty() && forcedSoftware != u"0"_s
+        && forcedSoftware.compare(u"false"_s, Qt::CaseInsensitive) != 0)
         return true;
     static const QStringList softwareGallium = {QStringLiteral("llvmpipe"), QStringLiteral("softpipe")};
     if (softwareGallium.contains(environment.value(QStringLiteral("GALLIUM_DRIVER"))))
@@ -128,6 +130,8 @@ std::unique_ptr<Controller> createController(const std::function<void(MyApp &)> 
         std::fprintf(stderr, "%s\n", qPrintable(Installation::missingAdminPasswordHint()));
     // Room control systems connect here, when a control port is set.
     app.startControlServer();
+    // Venue staff's phones and tablets, when a web port is set.
+    app.startWebRemote();
 
     controller->singletons = std::make_unique<QmlSingletons>(&app);
 

@@ -54,7 +54,7 @@ QQmlComponent *ScreenComponents::component(Screen screen)
     // An object made from it is a `typeName` (instanceof, and toString
     // starting with the type name, which QML takes from the URL's file name).
     component->setData("import LumenoAvmesh\n" + typeName + " {}\n",
-                       QUrl(QStringLiteral("qrc:/LumenoAvmesh/Screens/%1.qml").arg(QLatin1String(typeName))));
+                       QUrl(QStringLiteral("qrc:/LumenoAvmesh/Screens/%1.qml").arg(QString::fromLatin1(typeName))));
     if (component->isError())
         qWarning("%s", qPrintable(component->errorString()));
     QQmlEngine::setObjectOwnership(component, QQmlEngine::CppOwnership);

@@ -58,7 +58,7 @@ public:
 
     // The screen's component in the engine that asked for this singleton
     // last; null (and a warning) when no engine has asked yet.
-    Q_INVOKABLE QQmlComponent *component(Screen screen);
+    Q_INVOKABLE QQmlComponent *component(ScreenComponents::Screen screen);
     // The front-panel view of a model text; null when none fits.
     Q_INVOKABLE QQmlComponent *frontPanel(const QString &model);
 

@@ -8,8 +8,8 @@
 
 namespace {
 
-const QString kAddressKey = QStringLiteral("ip_mdf");
-const QString kModelKey = QStringLiteral("model");
+constexpr QStringView kAddressKey = u"ip_mdf";
+constexpr QStringView kModelKey = u"model";
 
 } // namespace
 
@@ -23,7 +23,7 @@ SwitchSettings::SwitchSettings(SnmpModel *snmp, SiteRules *rules, SettingsStore 
 QCoro::Task<QString> SwitchSettings::address()
 {
     const bool ready = co_await m_store->obtain();
-    co_return ready ? m_store->readText(kAddressKey).value_or(QString()) : QString();
+    co_return ready ? m_store->readText(kAddressKey.toString()).value_or(QString()) : QString();
 }
 
 QCoro::QmlTask SwitchSettings::readAddress()
@@ -33,13 +33,13 @@ QCoro::QmlTask SwitchSettings::readAddress()
 
 void SwitchSettings::saveAddress(const QString &address)
 {
-    m_store->writeText(kAddressKey, address); // not awaited
+    m_store->writeText(kAddressKey.toString(), address); // not awaited
 }
 
 QCoro::Task<bool> SwitchSettings::modelStored()
 {
     const bool ready = co_await m_store->obtain();
-    co_return ready && m_store->readText(kModelKey).has_value();
+    co_return ready && m_store->readText(kModelKey.toString()).has_value();
 }
 
 QCoro::QmlTask SwitchSettings::isModelStored()
@@ -52,7 +52,7 @@ QCoro::Task<QString> SwitchSettings::detect(QString address)
     QPointer<SwitchSettings> self(this);
     const QString model = co_await m_snmp->getModel(address);
     if (self)
-        m_store->writeText(kModelKey, model); // not awaited
+        m_store->writeText(kModelKey.toString(), model); // not awaited
     co_return model;
 }
 

@@ -4,6 +4,8 @@
 #include "catalog/scene_models.h"
 #include "common/diagnostics.h"
 #include "control/control_server.h"
+#include "control/web_remote_server.h"
+#include "control/web_sessions.h"
 #include "monitor/snmp_model.h"
 #include "site/site_rules.h"
 #include "state/state_models.h"
@@ -27,6 +29,8 @@ MyApp::MyApp(const QString &settingsFile, const QString &installationFile, QObje
           std::make_unique<RouteRequests>(m_store.get(), m_switching.get(), m_displays.get(), m_installation.get()))
     , m_siteRules(std::make_unique<SiteRules>(m_store.get()))
     , m_control(std::make_unique<ControlServer>(m_store.get(), m_installation.get(), m_snmp.get(), m_routes.get()))
+    , m_web(std::make_unique<WebRemoteServer>(m_store.get(), m_installation.get(), m_snmp.get(), m_routes.get(),
+                                              WebSessions::pathBeside(settingsFile)))
 {
     // Routes are confirmed by the polls and logged beside the settings.
     m_routes->tracker()->watchPolls(m_snmp.get());
@@ -45,6 +49,22 @@ void MyApp::startControlServer()
                       .arg(m_installation->hasControlToken()
                                ? QStringLiteral(", AUTH required")
                                : QStringLiteral(", no token: clients on this machine are trusted")));
+}
+
+void MyApp::startWebRemote()
+{
+    QString error;
+    if (!m_web->start(&error))
+        diag::err(error);
+    else if (m_web->isListening())
+        diag::err(QStringLiteral("web remote on http://%1:%2/%3")
+                      .arg(m_web->serverAddress().protocol() == QAbstractSocket::IPv6Protocol
+                               ? QStringLiteral("[%1]").arg(m_web->serverAddress().toString())
+                               : m_web->serverAddress().toString())
+                      .arg(m_web->serverPort())
+                      .arg(m_installation->hasWebPin()
+                               ? QStringLiteral(", PIN required")
+                               : QStringLiteral(", no PIN: pages on this machine are trusted")));
 }
 
 MyApp::~MyApp() = default;

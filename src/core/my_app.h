@@ -19,6 +19,7 @@ class SwitchingModel;
 class RouteRequests;
 class SiteRules;
 class ControlServer;
+class WebRemoteServer;
 
 class MyApp : public QObject
 {
@@ -43,11 +44,14 @@ public:
     SiteRules *siteRules() const { return m_siteRules.get(); }
 
     ControlServer *controlServer() const { return m_control.get(); }
+    WebRemoteServer *webRemote() const { return m_web.get(); }
 
     // Starts the control protocol when the installation sets a control port
     // (load the installation first). A server that cannot start says why on
     // standard error; the window works on without it.
     void startControlServer();
+    // Starts the web remote when the installation sets a web port, likewise.
+    void startWebRemote();
 
     template<typename T>
     T *get() const;
@@ -65,8 +69,9 @@ private:
     std::unique_ptr<SwitchingModel> m_switching;
     std::unique_ptr<RouteRequests> m_routes;
     std::unique_ptr<SiteRules> m_siteRules;
-    // Last: it goes first, before the models its clients use.
+    // Last: they go first, before the models their clients use.
     std::unique_ptr<ControlServer> m_control;
+    std::unique_ptr<WebRemoteServer> m_web;
 };
 
 template<>

@@ -20,6 +20,8 @@
 #include <cstdio>
 #include <optional>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr int kExitFailure = 1; // the file could not be read or written
@@ -59,6 +61,12 @@ QString usage()
                           "                             any other than loopback needs a control token\n"
                           "  set control-token          read the control protocol's token from standard input;\n"
                           "                             at least 12 characters\n"
+                          "  set web-port N             serve the web remote on TCP port N, 1-65535;\n"
+                          "                             0 turns it off (the default)\n"
+                          "  set web-bind ADDRESS       the address it listens on (default 127.0.0.1);\n"
+                          "                             any other than loopback needs a web PIN\n"
+                          "  set web-pin                read the web remote's operator PIN from standard\n"
+                          "                             input: 4 to 12 digits\n"
                           "  show                       print the settings, secrets masked\n"
                           "  show-routes [N]            print the last N routes of the route log (default 20)\n"
                           "  check-switch [ADDRESS]     check that the controller can monitor and control\n"
@@ -86,7 +94,7 @@ std::optional<quint16> parsePort(const QString &text)
     if (text.isEmpty() || text.size() > 5)
         return std::nullopt;
     for (const QChar c : text) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+        if (c < u'0' || c > u'9')
             return std::nullopt;
     }
     const uint value = text.toUInt();
@@ -104,7 +112,10 @@ enum class Key {
     SnmpPort,
     ControlPort,
     ControlBind,
-    ControlToken
+    ControlToken,
+    WebPort,
+    WebBind,
+    WebPin
 };
 
 struct Command
@@ -136,13 +147,13 @@ Parsed parseArguments(const QStringList &args)
     bool optionsEnded = false;
     for (qsizetype i = 1; i < args.size(); ++i) {
         const QString &a = args[i];
-        if (optionsEnded || !a.startsWith(QLatin1Char('-')) || a == QLatin1String("-")) {
+        if (optionsEnded || !a.startsWith(u'-') || a == u"-"_s) {
             words << a;
-        } else if (a == QLatin1String("--")) {
+        } else if (a == u"--"_s) {
             optionsEnded = true;
-        } else if (a == QLatin1String("-h") || a == QLatin1String("--help")) {
+        } else if (a == u"-h"_s || a == u"--help"_s) {
             p.help = true;
-        } else if (a == QLatin1String("--file")) {
+        } else if (a == u"--file"_s) {
             if (i + 1 >= args.size()) {
                 p.error = QStringLiteral("--file needs a path");
                 return p;
@@ -152,9 +163,9 @@ Parsed parseArguments(const QStringList &args)
                 p.error = QStringLiteral("--file needs a path");
                 return p;
             }
-        } else if (a == QLatin1String("--json")) {
+        } else if (a == u"--json"_s) {
             p.json = true;
-        } else if (a == QLatin1String("--timeout-ms")) {
+        } else if (a == u"--timeout-ms"_s) {
             bool ok = false;
             const int ms = i + 1 < args.size() ? args[i + 1].toInt(&ok) : 0;
             if (!ok || ms < 1 || ms > 60000) {
@@ -163,7 +174,7 @@ Parsed parseArguments(const QStringList &args)
             }
             p.timeoutMs = ms;
             ++i;
-        } else if (a == QLatin1String("--deadline-ms")) {
+        } else if (a == u"--deadline-ms"_s) {
             // Not in --help: the tests shorten the check's whole time with it
             // (the program's is 30 s, README).
             bool ok = false;
@@ -174,7 +185,7 @@ Parsed parseArguments(const QStringList &args)
             }
             p.deadlineMs = ms;
             ++i;
-        } else if (a.startsWith(QLatin1String("--file="))) {
+        } else if (a.startsWith(u"--file="_s)) {
             p.filePath = a.mid(7);
             if (p.filePath.isEmpty()) {
                 p.error = QStringLiteral("--file needs a path");
@@ -194,16 +205,16 @@ Parsed parseArguments(const QStringList &args)
     }
     Command c;
     const QString verb = words.takeFirst();
-    if ((p.timeoutMs || p.deadlineMs) && verb != QLatin1String("check-switch")) {
+    if ((p.timeoutMs || p.deadlineMs) && verb != u"check-switch"_s) {
         p.error = QStringLiteral("%1 goes with check-switch only")
                       .arg(p.timeoutMs ? QStringLiteral("--timeout-ms") : QStringLiteral("--deadline-ms"));
         return p;
     }
-    if (p.json && verb != QLatin1String("check-switch") && verb != QLatin1String("show-routes")) {
+    if (p.json && verb != u"check-switch"_s && verb != u"show-routes"_s) {
         p.error = QStringLiteral("--json goes with check-switch and show-routes only");
         return p;
     }
-    if (verb == QLatin1String("show-routes")) {
+    if (verb == u"show-routes"_s) {
         if (words.size() > 1) {
             p.error = QStringLiteral("show-routes takes at most one number");
             return p;
@@ -211,7 +222,7 @@ Parsed parseArguments(const QStringList &args)
         if (!words.isEmpty()) {
             bool ok = false;
             c.routeCount = words.first().toInt(&ok);
-            if (!ok || c.routeCount < 1 || c.routeCount > 100000 || words.first().startsWith(QLatin1Char('+'))) {
+            if (!ok || c.routeCount < 1 || c.routeCount > 100000 || words.first().startsWith(u'+')) {
                 p.error = QStringLiteral("show-routes needs a number of routes from 1 to 100000, not \"%1\"")
                               .arg(words.first());
                 return p;
@@ -221,7 +232,7 @@ Parsed parseArguments(const QStringList &args)
         p.command = c;
         return p;
     }
-    if (verb == QLatin1String("check-switch")) {
+    if (verb == u"check-switch"_s) {
         if (words.size() > 1) {
             p.error = QStringLiteral("check-switch takes at most one address");
             return p;
@@ -232,7 +243,7 @@ Parsed parseArguments(const QStringList &args)
         p.command = c;
         return p;
     }
-    if (verb == QLatin1String("show")) {
+    if (verb == u"show"_s) {
         if (!words.isEmpty()) {
             p.error = QStringLiteral("show takes no argument");
             return p;
@@ -241,7 +252,7 @@ Parsed parseArguments(const QStringList &args)
         p.command = c;
         return p;
     }
-    if (verb != QLatin1String("set")) {
+    if (verb != u"set"_s) {
         p.error = QStringLiteral("unknown command \"%1\" (try --help)").arg(verb);
         return p;
     }
@@ -257,15 +268,22 @@ Parsed parseArguments(const QStringList &args)
         int minValues, maxValues;
     };
     static const KeyInfo keys[] = {
-        {"admin-password", Key::AdminPassword, 0, 0}, {"switch-password", Key::SwitchPassword, 0, 0},
-        {"switch-user", Key::SwitchUser, 1, 1},       {"snmp-community", Key::SnmpCommunity, 0, 1},
-        {"telnet-port", Key::TelnetPort, 1, 1},       {"snmp-port", Key::SnmpPort, 1, 1},
-        {"control-port", Key::ControlPort, 1, 1},     {"control-bind", Key::ControlBind, 1, 1},
+        {"admin-password", Key::AdminPassword, 0, 0},
+        {"switch-password", Key::SwitchPassword, 0, 0},
+        {"switch-user", Key::SwitchUser, 1, 1},
+        {"snmp-community", Key::SnmpCommunity, 0, 1},
+        {"telnet-port", Key::TelnetPort, 1, 1},
+        {"snmp-port", Key::SnmpPort, 1, 1},
+        {"control-port", Key::ControlPort, 1, 1},
+        {"control-bind", Key::ControlBind, 1, 1},
         {"control-token", Key::ControlToken, 0, 0},
+        {"web-port", Key::WebPort, 1, 1},
+        {"web-bind", Key::WebBind, 1, 1},
+        {"web-pin", Key::WebPin, 0, 0},
     };
     const KeyInfo *info = nullptr;
     for (const KeyInfo &k : keys) {
-        if (key == QLatin1String(k.name))
+        if (key == QString::fromLatin1(k.name))
             info = &k;
     }
     if (!info) {
@@ -288,7 +306,8 @@ Parsed parseArguments(const QStringList &args)
 
     switch (c.key) {
     case Key::ControlPort:
-        if (*c.value == QLatin1String("0"))
+    case Key::WebPort:
+        if (*c.value == u"0"_s)
             break; // off
         [[fallthrough]];
     case Key::TelnetPort:
@@ -314,8 +333,9 @@ Parsed parseArguments(const QStringList &args)
         }
         break;
     case Key::ControlBind:
-        if (QHostAddress address; !address.setAddress(*c.value) || c.value->contains(QLatin1Char('%'))) {
-            p.error = QStringLiteral("control-bind must be an IP address such as 127.0.0.1, not \"%1\"").arg(*c.value);
+    case Key::WebBind:
+        if (QHostAddress address; !address.setAddress(*c.value) || c.value->contains(u'%')) {
+            p.error = QStringLiteral("%1 must be an IP address such as 127.0.0.1, not \"%2\"").arg(key, *c.value);
             return p;
         }
         break;
@@ -388,6 +408,11 @@ void show(const Installation &inst)
     out(QStringLiteral("control bind:    %1").arg(inst.controlBind()));
     out(QStringLiteral("control token:   %1")
             .arg(inst.hasControlToken() ? QStringLiteral("set") : QStringLiteral("not set")));
+    out(QStringLiteral("web port:        %1")
+            .arg(inst.webPort() == 0 ? QStringLiteral("off") : QString::number(inst.webPort())));
+    out(QStringLiteral("web bind:        %1").arg(inst.webBind()));
+    out(QStringLiteral("web pin:         %1")
+            .arg(inst.hasWebPin() ? QStringLiteral("set") : QStringLiteral("not set")));
 }
 
 // A name typed by an administrator, safe for a terminal: control
@@ -397,7 +422,7 @@ QString printable(const QString &text)
     QString result;
     for (const QChar c : text) {
         if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            result += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+            result += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QChar(u'0'));
         else
             result += c;
     }
@@ -425,7 +450,7 @@ QString routeLine(const QByteArray &jsonLine)
             for (const auto &d : *it)
                 texts.append(d.is_number_integer() ? QString::number(d.get<qint64>()) : QStringLiteral("?"));
         }
-        return texts.isEmpty() ? QStringLiteral("none") : texts.join(QLatin1Char(','));
+        return texts.isEmpty() ? QStringLiteral("none") : texts.join(u',');
     };
     // A scene recall sets each display to its own source.
     const bool scene = json.contains("sceneName");
@@ -438,7 +463,7 @@ QString routeLine(const QByteArray &jsonLine)
               .arg(text("time"), number("route"), text("origin"), numbers("displays"), number("source"), text("state"));
     if (const QString reason = text("reason"); !reason.isEmpty())
         line += QStringLiteral(": ") + reason;
-    if (const QString by = number("supersededBy"); by != QLatin1String("?"))
+    if (const QString by = number("supersededBy"); by != u"?"_s)
         line += QStringLiteral(" by route ") + by;
     return line;
 }
@@ -595,6 +620,32 @@ int run(const QStringList &args)
         done = QStringLiteral("control token set");
         break;
     }
+    case Key::WebPort:
+        inst.setWebPort(cmd.port);
+        done = cmd.port == 0 ? QStringLiteral("web remote turned off")
+                             : QStringLiteral("web port set to %1").arg(cmd.port);
+        break;
+    case Key::WebBind:
+        inst.setWebBind(QHostAddress(*cmd.value).toString());
+        done = QStringLiteral("web bind set to %1").arg(inst.webBind());
+        break;
+    case Key::WebPin: {
+        const auto pin = readSecret(QStringLiteral("web PIN"));
+        if (!pin)
+            return kExitUsage;
+        if (!Installation::isValidWebPin(*pin)) {
+            err(QStringLiteral("web PIN not set: it must be %1 to %2 digits (0-9), nothing else")
+                    .arg(Installation::kMinWebPinDigits)
+                    .arg(Installation::kMaxWebPinDigits));
+            return kExitUsage;
+        }
+        if (!inst.setWebPin(*pin)) {
+            err(QStringLiteral("web PIN not set: hashing failed"));
+            return kExitFailure;
+        }
+        done = QStringLiteral("web PIN set");
+        break;
+    }
     }
     if (!inst.save(&error)) {
         err(error);
@@ -606,6 +657,11 @@ int run(const QStringList &args)
         err(QStringLiteral("note: the controller will not serve the control protocol on %1 until a control token "
                            "is set (lumeno-avmesh-setup set control-token)")
                 .arg(inst.controlBind()));
+    if ((cmd.key == Key::WebBind || cmd.key == Key::WebPort) && !inst.hasWebPin()
+        && !QHostAddress(inst.webBind()).isLoopback() && inst.webPort() != 0)
+        err(QStringLiteral("note: the controller will not serve the web remote on %1 until a web PIN is set "
+                           "(lumeno-avmesh-setup set web-pin)")
+                .arg(inst.webBind()));
     return 0;
 }
 

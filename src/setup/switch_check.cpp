@@ -47,10 +47,10 @@ QString printable(const QString &text)
         else if (u == u'\t')
             shown += QStringLiteral("\\t");
         else if (u < 0x20 || (u >= 0x7f && u < 0xa0))
-            shown += QStringLiteral("\\x%1").arg(uint(u), 2, 16, QLatin1Char('0'));
+            shown += QStringLiteral("\\x%1").arg(uint(u), 2, 16, QChar(u'0'));
         else if (c.category() == QChar::Other_Format || c.category() == QChar::Separator_Line
                  || c.category() == QChar::Separator_Paragraph)
-            shown += QStringLiteral("\\u%1").arg(uint(u), 4, 16, QLatin1Char('0'));
+            shown += QStringLiteral("\\u%1").arg(uint(u), 4, 16, QChar(u'0'));
         else
             shown += c;
     }
@@ -107,7 +107,7 @@ struct Report
         } else {
             for (const Line &l : lines)
                 out += QStringLiteral("%1 %2: %3\n")
-                           .arg(QLatin1String(verdictName(l.verdict)), -4)
+                           .arg(QString::fromLatin1(verdictName(l.verdict)), -4)
                            .arg(l.check, printable(l.text))
                            .toUtf8();
             out += failed() ? "FAIL result: the program cannot control this switch\n"

@@ -17,30 +17,28 @@ constexpr quint8 kSe = 240;
 constexpr quint8 kWill = 251;
 constexpr quint8 kDont = 254;
 
-const QByteArray kNewline = QByteArrayLiteral("\r\n");
+constexpr char kNewline[] = "\r\n";
 
 // Cisco-style abbreviations: "conf", "config" and "configure" all mean configure.
-bool abbreviates(const QString &word, QLatin1StringView keyword, qsizetype minLength)
+bool abbreviates(const QString &word, QStringView keyword, qsizetype minLength)
 {
-    return word.size() >= minLength && word.size() <= keyword.size()
-        && QLatin1StringView(keyword).startsWith(word, Qt::CaseInsensitive);
+    return word.size() >= minLength && word.size() <= keyword.size() && keyword.startsWith(word, Qt::CaseInsensitive);
 }
 
 // At most nine digits, so the number always fits an int.
-constexpr auto kPortPattern = "gi(?:gabitethernet)?\\s*(?:1/0/)?(\\d{1,9})";
+constexpr QStringView kPortPattern = u"gi(?:gabitethernet)?\\s*(?:1/0/)?(\\d{1,9})";
 
 const QRegularExpression &interfacePattern()
 {
-    static const QRegularExpression re(QStringLiteral("^%1$").arg(QLatin1StringView(kPortPattern)),
+    static const QRegularExpression re(QStringLiteral("^%1$").arg(kPortPattern),
                                        QRegularExpression::CaseInsensitiveOption);
     return re;
 }
 
 const QRegularExpression &rangePattern()
 {
-    static const QRegularExpression re(
-        QStringLiteral("^range\\s+%1\\s*-\\s*(?:1/0/)?(\\d{1,9})$").arg(QLatin1StringView(kPortPattern)),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression re(QStringLiteral("^range\\s+%1\\s*-\\s*(?:1/0/)?(\\d{1,9})$").arg(kPortPattern),
+                                       QRegularExpression::CaseInsensitiveOption);
     return re;
 }
 
@@ -188,24 +186,22 @@ void CliInterpreter::handleCommand(const QString &command, QByteArray &reply)
         reply += prompt();
         return;
     }
-    const QStringList words = command.split(QLatin1Char(' '));
+    const QStringList words = command.split(u' ');
     const QString &first = words.constFirst();
     const QString rest = command.mid(first.size()).trimmed();
     auto unknown = [&] { reply += message(QStringLiteral("% Unrecognized command")); };
 
-    if (words.size() == 1 && abbreviates(first, QLatin1StringView("end"), 3)) {
+    if (words.size() == 1 && abbreviates(first, u"end", 3)) {
         m_mode = Mode::Exec;
-    } else if (words.size() == 1 && abbreviates(first, QLatin1StringView("exit"), 3)) {
+    } else if (words.size() == 1 && abbreviates(first, u"exit", 3)) {
         m_mode = m_mode == Mode::Interface ? Mode::Config : m_mode == Mode::Config ? Mode::Exec : Mode::Finished;
     } else if (words.size() == 1 && m_mode == Mode::Exec
-               && (abbreviates(first, QLatin1StringView("logout"), 4)
-                   || abbreviates(first, QLatin1StringView("quit"), 4))) {
+               && (abbreviates(first, u"logout", 4) || abbreviates(first, u"quit", 4))) {
         m_mode = Mode::Finished;
-    } else if (m_mode == Mode::Exec && abbreviates(first, QLatin1StringView("configure"), 4)
-               && (words.size() == 1
-                   || (words.size() == 2 && abbreviates(words.at(1), QLatin1StringView("terminal"), 1)))) {
+    } else if (m_mode == Mode::Exec && abbreviates(first, u"configure", 4)
+               && (words.size() == 1 || (words.size() == 2 && abbreviates(words.at(1), u"terminal", 1)))) {
         m_mode = Mode::Config;
-    } else if (m_mode != Mode::Exec && abbreviates(first, QLatin1StringView("interface"), 3)) {
+    } else if (m_mode != Mode::Exec && abbreviates(first, u"interface", 3)) {
         int firstPort = 0;
         int lastPort = 0;
         if (const auto single = interfacePattern().match(rest); single.hasMatch()) {

@@ -41,7 +41,7 @@ template<typename T>
 std::optional<T> choice(const QString &word, std::initializer_list<std::pair<const char *, T>> choices)
 {
     for (const auto &[name, value] : choices) {
-        if (word == QLatin1String(name))
+        if (word == QString::fromLatin1(name))
             return value;
     }
     return std::nullopt;
@@ -49,7 +49,7 @@ std::optional<T> choice(const QString &word, std::initializer_list<std::pair<con
 
 bool isSingleLine(const QString &text)
 {
-    return !text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n')) && !text.contains(QChar(0));
+    return !text.contains(u'\r') && !text.contains(u'\n') && !text.contains(QChar(0));
 }
 
 } // namespace
@@ -148,7 +148,7 @@ ParsedOptions parseSimOptions(const QStringList &arguments)
     }
     if (parser.isSet(version)) {
         result.outcome = ParsedOptions::Outcome::Version;
-        result.text = QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion();
+        result.text = QCoreApplication::applicationName() + u' ' + QCoreApplication::applicationVersion();
         return result;
     }
     if (!parser.positionalArguments().isEmpty())

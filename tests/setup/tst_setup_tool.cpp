@@ -78,6 +78,13 @@ private Q_SLOTS:
         // Characters, not UTF-16 units: 11 emoji are 22 units.
         row("control token of 11 emoji", {"set", "control-token"}, QByteArray("\xF0\x9F\x94\x91").repeated(11) + "\n",
             "(this one has 11)");
+        row("web PIN of 3 digits", {"set", "web-pin"}, "123\n", "4 to 12 digits");
+        row("web PIN of 13 digits", {"set", "web-pin"}, "1234567890123\n", "4 to 12 digits");
+        row("web PIN with a letter", {"set", "web-pin"}, "12a4\n", "4 to 12 digits");
+        row("web PIN with a blank", {"set", "web-pin"}, "1234 \n", "4 to 12 digits");
+        row("web PIN on command line", {"set", "web-pin", "1234"}, {}, "standard input");
+        row("web port too big", {"set", "web-port", "65536"}, {}, "1 to 65535");
+        row("web bind a name", {"set", "web-bind", "my-host"}, {}, "web-bind must be an IP address");
     }
     void badInputIsRefusedAndFileUnchanged()
     {
@@ -241,6 +248,42 @@ private Q_SLOTS:
         { };
         QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
         QCOMPARE(int(st.st_mode & 0777), 0600);
+    }
+
+    // Port, address and PIN of the web remote; the PIN only as a salted hash.
+    void webSettings()
+    {
+        TempProfile profile;
+        const QString path = profile.installationFile();
+        const QStringList file{QStringLiteral("--file"), path};
+        QCOMPARE(runTool(file + QStringList{"set", "web-port", "8080"}).exitCode, 0);
+        const Result open = runTool(file + QStringList{"set", "web-bind", "0.0.0.0"});
+        QCOMPARE(open.exitCode, 0);
+        QVERIFY2(open.err.contains("will not serve the web remote on 0.0.0.0 until a web PIN is set"),
+                 open.err.constData());
+        const Result pin = runTool(file + QStringList{"set", "web-pin"}, "024680\n");
+        QCOMPARE(pin.exitCode, 0);
+        QVERIFY(!pin.out.contains("024680") && !pin.err.contains("024680"));
+
+        QFile stored(path);
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        const QByteArray bytes = stored.readAll();
+        QVERIFY(!bytes.contains("024680"));
+        QVERIFY2(bytes.contains("\"webPin\"") && bytes.contains("pbkdf2-sha256"), bytes.constData());
+        Installation inst(path);
+        QVERIFY(inst.load());
+        QCOMPARE(inst.webPort(), quint16(8080));
+        QCOMPARE(inst.webBind(), QStringLiteral("0.0.0.0"));
+        QCOMPARE(runTask(inst.checkWebPinInBackground(QStringLiteral("024680"))), std::optional<bool>(true));
+        QCOMPARE(runTask(inst.checkWebPinInBackground(QStringLiteral("24680"))), std::optional<bool>(false));
+
+        const Result shown = runTool(file + QStringList{"show"});
+        QVERIFY2(shown.out.contains("web port:        8080\n") && shown.out.contains("web bind:        0.0.0.0\n")
+                     && shown.out.contains("web pin:         set\n"),
+                 shown.out.constData());
+        QVERIFY(!shown.out.contains("024680"));
+        QCOMPARE(runTool(file + QStringList{"set", "web-port", "0"}).out.left(21), QByteArray("web remote turned off"));
+        QVERIFY(runTool(file + QStringList{"show"}).out.contains("web port:        off\n"));
     }
 
     void defaultFileIsInTheUserConfigFolder()

@@ -18,9 +18,9 @@ namespace {
 
 using namespace catalog_storage;
 
-const QString kZoneKey = QStringLiteral("zoneInfo");
-const QString kDisplayKey = QStringLiteral("displayInfo");
-const QString kSourceKey = QStringLiteral("sourceInfo");
+constexpr QStringView kZoneKey = u"zoneInfo";
+constexpr QStringView kDisplayKey = u"displayInfo";
+constexpr QStringView kSourceKey = u"sourceInfo";
 
 // The rows of one zone, in list order. Refiltered whenever a display's
 // zoneID changes, so a display that leaves or joins the zone leaves or
@@ -76,7 +76,7 @@ QString CatalogListModel::readError() const
     if (m_readable)
         return {};
     return QStringLiteral("The stored %1 cannot be read, so it will not be overwritten.")
-        .arg(QLatin1String(m_listName));
+        .arg(QString::fromLatin1(m_listName));
 }
 
 QHash<int, QByteArray> CatalogListModel::roleNames() const
@@ -159,7 +159,7 @@ void CatalogListModel::rowsChanged(qsizetype first, qsizetype last, const QList<
 // ---- zones ----
 
 ZoneNamesModel::ZoneNamesModel(SettingsStore *store, QObject *parent)
-    : CatalogListModel(ZoneInfo::staticMetaObject, "zoneName", kZoneKey, "zone list", store, parent)
+    : CatalogListModel(ZoneInfo::staticMetaObject, "zoneName", kZoneKey.toString(), "zone list", store, parent)
 { }
 
 int ZoneNamesModel::rowCount(const QModelIndex &parent) const
@@ -241,7 +241,8 @@ QCoro::Task<bool> ZoneNamesModel::storeZoneNames()
 // ---- displays ----
 
 DisplayInfoModel::DisplayInfoModel(SettingsStore *store, QObject *parent)
-    : CatalogListModel(DisplayInfo::staticMetaObject, "displayName", kDisplayKey, "display list", store, parent)
+    : CatalogListModel(DisplayInfo::staticMetaObject, "displayName", kDisplayKey.toString(), "display list", store,
+                       parent)
 { }
 
 int DisplayInfoModel::rowCount(const QModelIndex &parent) const
@@ -334,7 +335,8 @@ QCoro::Task<bool> storeZonesAndDisplays(ZoneNamesModel *zones, DisplayInfoModel 
 // ---- sources ----
 
 SourceNamesModel::SourceNamesModel(SettingsStore *store, QObject *parent)
-    : CatalogListModel(SourceInfo::staticMetaObject, "sourceName", kSourceKey, "video source list", store, parent)
+    : CatalogListModel(SourceInfo::staticMetaObject, "sourceName", kSourceKey.toString(), "video source list", store,
+                       parent)
 { }
 
 int SourceNamesModel::rowCount(const QModelIndex &parent) const

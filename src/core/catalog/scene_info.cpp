@@ -13,7 +13,7 @@ const SourceInfo *sourceOfVlanText(const QList<SourceInfo> &sources, const QStri
     if (vlanText.isEmpty() || vlanText.size() > 9)
         return nullptr;
     for (const QChar c : vlanText) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+        if (c < QChar(u'0') || c > QChar(u'9'))
             return nullptr;
     }
     const int sourceID = site::sourceOfVlan(vlanText.toInt());

@@ -4,6 +4,8 @@
 
 #include <optional>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 template<typename Record>
@@ -63,13 +65,13 @@ QString StoredCatalog::unreadableOf(std::initializer_list<QString> keys) const
             continue;
         if (fileUnreadable)
             return QStringLiteral("the settings file");
-        if (key == QLatin1String("zoneInfo"))
+        if (key == u"zoneInfo"_s)
             return QStringLiteral("the stored zone list");
-        if (key == QLatin1String("displayInfo"))
+        if (key == u"displayInfo"_s)
             return QStringLiteral("the stored display list");
-        if (key == QLatin1String("sourceInfo"))
+        if (key == u"sourceInfo"_s)
             return QStringLiteral("the stored video source list");
-        if (key == QLatin1String("sceneInfo"))
+        if (key == u"sceneInfo"_s)
             return QStringLiteral("the stored scene list");
         return QStringLiteral("the stored %1").arg(key);
     }

@@ -59,7 +59,7 @@ void AttemptThrottle::succeeded(const QString &peer)
         return;
     it->pop_back();
     if (it->empty())
-        m_tries.erase(it);
+        m_tries.remove(peer);
 }
 
 qint64 AttemptThrottle::waitSeconds(std::chrono::milliseconds wait)
@@ -88,9 +88,9 @@ void AttemptThrottle::forgetExpired(qint64 now)
     if (now - m_lastSweep < window)
         return;
     m_lastSweep = now;
-    for (auto it = m_tries.begin(); it != m_tries.end();) {
+    m_tries.removeIf([&](QHash<QString, std::deque<qint64>>::iterator it) {
         while (!it->empty() && it->front() <= now - window)
             it->pop_front();
-        it = it->empty() ? m_tries.erase(it) : std::next(it);
-    }
+        return it->empty();
+    });
 }

@@ -56,7 +56,7 @@ namespace {
 
 bool isBlank(QChar c)
 {
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+    return c == u' ' || c == u'\t';
 }
 
 // Reads words and quoted names off the front of a line.
@@ -89,7 +89,7 @@ public:
     bool keyword(const char *expected)
     {
         const qsizetype saved = m_pos;
-        if (word().compare(QLatin1String(expected), Qt::CaseInsensitive) == 0)
+        if (word().compare(QString::fromLatin1(expected), Qt::CaseInsensitive) == 0)
             return true;
         m_pos = saved;
         return false;
@@ -110,12 +110,12 @@ public:
             *error = QStringLiteral("%1 missing: give its number or its \"name\"").arg(what);
             return std::nullopt;
         }
-        if (m_text.at(m_pos) == QLatin1Char('"'))
+        if (m_text.at(m_pos) == u'"')
             return quotedName(what, error);
         const QString text = word();
         bool digits = !text.isEmpty() && text.size() <= 9;
         for (const QChar c : text)
-            digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+            digits = digits && c >= u'0' && c <= u'9';
         const int number = digits ? text.toInt() : 0;
         if (!digits || number < 1) {
             *error = QStringLiteral("%1 must be a number from 1 to 999999999 or a \"quoted name\"").arg(what);
@@ -131,16 +131,16 @@ private:
         QString name;
         while (m_pos < m_text.size()) {
             const QChar c = m_text.at(m_pos++);
-            if (c == QLatin1Char('"')) {
+            if (c == u'"') {
                 if (m_pos < m_text.size() && !isBlank(m_text.at(m_pos))) {
                     *error = QStringLiteral("%1: a blank must follow the closing quote").arg(what);
                     return std::nullopt;
                 }
                 return Reference{std::nullopt, name};
             }
-            if (c == QLatin1Char('\\')) {
+            if (c == u'\\') {
                 const QChar escaped = m_pos < m_text.size() ? m_text.at(m_pos++) : QChar();
-                if (escaped != QLatin1Char('"') && escaped != QLatin1Char('\\')) {
+                if (escaped != u'"' && escaped != u'\\') {
                     *error = QStringLiteral("%1: only \\\" and \\\\ may follow a backslash in a name").arg(what);
                     return std::nullopt;
                 }
@@ -176,7 +176,7 @@ Parsed parse(QByteArrayView line)
     if (decoder.hasError())
         return fail(QStringLiteral("the line is not UTF-8 text"));
     for (const QChar c : text) {
-        if (c.unicode() < 0x20 && c != QLatin1Char('\t'))
+        if (c.unicode() < 0x20 && c != u'\t')
             return fail(QStringLiteral("the line holds a control character"));
     }
 
@@ -266,13 +266,13 @@ QString quoted(const QString &name)
 {
     QString text;
     text.reserve(name.size() + 2);
-    text.append(QLatin1Char('"'));
+    text.append(u'"');
     for (const QChar c : name) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
-            text.append(QLatin1Char('\\'));
-        text.append(c.unicode() < 0x20 || c.unicode() == 0x7f ? QLatin1Char(' ') : c);
+        if (c == u'"' || c == u'\\')
+            text.append(u'\\');
+        text.append(c.unicode() < 0x20 || c.unicode() == 0x7f ? u' ' : c);
     }
-    text.append(QLatin1Char('"'));
+    text.append(u'"');
     return text;
 }
 

@@ -71,7 +71,7 @@ QString numberList(const QList<int> &numbers)
     QStringList texts;
     for (int n : numbers)
         texts.append(QString::number(n));
-    return texts.join(QLatin1Char(','));
+    return texts.join(u',');
 }
 
 QString stateWord(RouteState state)
@@ -480,7 +480,7 @@ QList<QByteArray> ControlServer::reply(const Client &client, const control::Comm
             lines.append(line(QStringLiteral("SCENE %1 %2 ROUTES %3")
                                   .arg(scene.sceneID)
                                   .arg(control::quoted(scene.sceneName),
-                                       pairs.isEmpty() ? QStringLiteral("NONE") : pairs.join(QLatin1Char(',')))));
+                                       pairs.isEmpty() ? QStringLiteral("NONE") : pairs.join(u','))));
         }
         lines.append(line(QStringLiteral("OK LIST SCENES %1").arg(catalog.scenes.size())));
         return lines;
@@ -619,7 +619,7 @@ QString ControlServer::displayState(int rxID, const StoredCatalog &catalog, cons
             const QString vlanText = m_poll->vlans.at(index);
             bool digits = !vlanText.isEmpty() && vlanText.size() <= 9;
             for (const QChar c : vlanText)
-                digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+                digits = digits && c >= u'0' && c <= u'9';
             const int sourceID = digits ? site::sourceOfVlan(vlanText.toInt()) : 0;
             source = sourceID > 0 && catalog.source(sourceID) ? QString::number(sourceID) : QStringLiteral("NONE");
         }

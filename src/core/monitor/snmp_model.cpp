@@ -13,6 +13,8 @@
 #include <QMetaEnum>
 #include <QPointer>
 
+using namespace Qt::StringLiterals;
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -36,11 +38,11 @@ QString colorForVlan(const QString &vlan, int port)
 // that fits an int.
 std::optional<int> parseDecimal(const QString &text)
 {
-    const qsizetype first = text.startsWith(QLatin1Char('-')) ? 1 : 0;
+    const qsizetype first = text.startsWith(u'-') ? 1 : 0;
     if (text.size() == first)
         return std::nullopt;
     for (qsizetype i = first; i < text.size(); ++i) {
-        if (text[i] < QLatin1Char('0') || text[i] > QLatin1Char('9'))
+        if (text[i] < u'0' || text[i] > u'9')
             return std::nullopt;
     }
     bool ok = false;
@@ -338,8 +340,8 @@ QCoro::Task<> SnmpModel::pollVlanMembership()
         if (!m_portPresent.at(i))
             continue;
         ++presentCount;
-        network += m_portVlans.at(i) == QLatin1String("1");
-        vlan2 += m_portVlans.at(i) == QLatin1String("2");
+        network += m_portVlans.at(i) == u"1"_s;
+        vlan2 += m_portVlans.at(i) == u"2"_s;
     }
     m_networkCount = network;
     m_rxCount = vlan2 - 1;

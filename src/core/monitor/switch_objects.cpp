@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 
+using namespace Qt::StringLiterals;
+
 namespace switch_objects {
 
 QString vlanOidPrefix(VlanObject object)
@@ -21,7 +23,7 @@ QList<int> interfaceIndexes(const QString &model)
 {
     constexpr int kCopperPorts = 24;
     const int count = site::portCountForModel(model);
-    const bool uplinksAt49 = count == kCopperPorts + 4 && model.contains(QLatin1String("-4X"));
+    const bool uplinksAt49 = count == kCopperPorts + 4 && model.contains(u"-4X"_s);
     QList<int> indexes;
     indexes.reserve(count);
     for (int port = 1; port <= count; ++port)

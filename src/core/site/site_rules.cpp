@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <iterator>
 
+using namespace Qt::StringLiterals;
+
 namespace site {
 
 StoredCounts StoredCounts::read(const SettingsStore &store)
@@ -75,13 +77,13 @@ int portCountForModel(const QString &model)
 {
     if (!isCompatibleModel(model))
         return 1;
-    if (model.contains(QLatin1String("48")))
+    if (model.contains(u"48"_s))
         return 52;
-    if (model.contains(QLatin1String("24")))
+    if (model.contains(u"24"_s))
         return 28;
-    if (model.contains(QLatin1String("16")))
+    if (model.contains(u"16"_s))
         return 18;
-    if (model.contains(QLatin1String("8")))
+    if (model.contains(u"8"_s))
         return 10;
     return 1;
 }
@@ -96,7 +98,7 @@ std::optional<QHostAddress> parseSwitchAddress(const QString &text)
         return std::nullopt;
     // Each part is read as decimal: "01" is 1, never octal.
     quint32 ip = 0;
-    for (const QString &part : text.split(QLatin1Char('.'))) {
+    for (const QString &part : text.split(u'.')) {
         bool ok = false;
         const uint value = part.toUInt(&ok, 10);
         if (!ok || value > 255)
@@ -108,9 +110,9 @@ std::optional<QHostAddress> parseSwitchAddress(const QString &text)
 
 PortKind portKind(const QString &vlan, int port)
 {
-    if (vlan == QLatin1String("1"))
+    if (vlan == u"1"_s)
         return PortKind::Network;
-    if (vlan == QLatin1String("2") && port != 1)
+    if (vlan == u"2"_s && port != 1)
         return PortKind::Receiver;
     return PortKind::Transmitter;
 }

@@ -53,6 +53,9 @@ const char *const kSnmpPort = "snmpPort";
 const char *const kControlPort = "controlPort";
 const char *const kControlBind = "controlBind";
 const char *const kControlToken = "controlToken";
+const char *const kWebPort = "webPort";
+const char *const kWebBind = "webBind";
+const char *const kWebPin = "webPin";
 
 QByteArray derive(const QString &password, const QByteArray &salt, int iterations, qsizetype length)
 {
@@ -103,7 +106,7 @@ bool readString(const Json &doc, const char *key, QString *out, QString *problem
     if (it == doc.end())
         return true;
     if (!it->is_string()) {
-        *problem = QStringLiteral("\"%1\" must be text").arg(QLatin1String(key));
+        *problem = QStringLiteral("\"%1\" must be text").arg(QString::fromLatin1(key));
         return false;
     }
     *out = QString::fromStdString(it->get<std::string>());
@@ -116,7 +119,9 @@ bool readPort(const Json &doc, const char *key, quint16 *out, QString *problem, 
     if (it == doc.end())
         return true;
     if (!it->is_number_integer() || it->get<qint64>() < lowest || it->get<qint64>() > 65535) {
-        *problem = QStringLiteral("\"%1\" must be a whole number from %2 to 65535").arg(QLatin1String(key)).arg(lowest);
+        *problem = QStringLiteral("\"%1\" must be a whole number from %2 to 65535")
+                       .arg(QString::fromLatin1(key))
+                       .arg(lowest);
         return false;
     }
     *out = quint16(it->get<qint64>());
@@ -136,14 +141,14 @@ bool readHash(const Json &doc, const char *key, QByteArray *salt, QByteArray *ha
     if (!shaped) {
         *problem
             = QStringLiteral("\"%1\" must be an object with algorithm \"pbkdf2-sha256\", salt, hash and iterations")
-                  .arg(QLatin1String(key));
+                  .arg(QString::fromLatin1(key));
         return false;
     }
     *salt = strictBase64((*it)["salt"].get<std::string>());
     *hash = strictBase64((*it)["hash"].get<std::string>());
     const qint64 count = (*it)["iterations"].get<qint64>();
     if (salt->isEmpty() || hash->size() < 16 || count < 1 || count > kMaxIterations) {
-        *problem = QStringLiteral("\"%1\" holds an unusable hash").arg(QLatin1String(key));
+        *problem = QStringLiteral("\"%1\" holds an unusable hash").arg(QString::fromLatin1(key));
         return false;
     }
     *iterations = int(count);
@@ -193,7 +198,7 @@ QString Installation::missingAdminPasswordHint()
 
 bool Installation::isSingleLine(const QString &text)
 {
-    return !text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n')) && !text.contains(QChar(0));
+    return !text.contains(u'\r') && !text.contains(u'\n') && !text.contains(QChar(0));
 }
 
 bool Installation::load(QString *error)
@@ -224,6 +229,11 @@ bool Installation::load(QString *error)
         m_tokenSalt.clear();
         m_tokenHash.clear();
         m_tokenIterations = 0;
+        m_webPort = 0;
+        m_webBind = kDefaultWebBind;
+        m_pinSalt.clear();
+        m_pinHash.clear();
+        m_pinIterations = 0;
         m_state = FileState::Loaded;
         return true;
     }
@@ -242,6 +252,10 @@ bool Installation::load(QString *error)
     QString controlBind = kDefaultControlBind;
     QByteArray tokenSalt, tokenHash;
     int tokenIterations = 0;
+    quint16 web = 0;
+    QString webBind = kDefaultWebBind;
+    QByteArray pinSalt, pinHash;
+    int pinIterations = 0;
     QString problem;
 
     const auto admin = doc.find(kAdminPassword);
@@ -255,19 +269,21 @@ bool Installation::load(QString *error)
             hash = strictBase64((*admin)["hash"].get<std::string>());
             const qint64 count = (*admin)["iterations"].get<qint64>();
             if (salt.isEmpty() || hash.size() < 16 || count < 1 || count > kMaxIterations)
-                return fail(QStringLiteral("\"%1\" holds an unusable hash").arg(QLatin1String(kAdminPassword)));
+                return fail(QStringLiteral("\"%1\" holds an unusable hash").arg(QString::fromLatin1(kAdminPassword)));
             iterations = int(count);
         } else {
             return fail(QStringLiteral("\"%1\" must be an object with algorithm \"pbkdf2-sha256\", "
                                        "salt, hash and iterations")
-                            .arg(QLatin1String(kAdminPassword)));
+                            .arg(QString::fromLatin1(kAdminPassword)));
         }
     }
     if (!readString(doc, kSwitchUser, &user, &problem) || !readString(doc, kSwitchPassword, &password, &problem)
         || !readString(doc, kSnmpCommunity, &community, &problem) || !readPort(doc, kTelnetPort, &telnet, &problem)
         || !readPort(doc, kSnmpPort, &snmp, &problem) || !readPort(doc, kControlPort, &control, &problem, 0)
         || !readString(doc, kControlBind, &controlBind, &problem)
-        || !readHash(doc, kControlToken, &tokenSalt, &tokenHash, &tokenIterations, &problem))
+        || !readHash(doc, kControlToken, &tokenSalt, &tokenHash, &tokenIterations, &problem)
+        || !readPort(doc, kWebPort, &web, &problem, 0) || !readString(doc, kWebBind, &webBind, &problem)
+        || !readHash(doc, kWebPin, &pinSalt, &pinHash, &pinIterations, &problem))
         return fail(problem);
 
     m_document = std::move(doc);
@@ -284,6 +300,11 @@ bool Installation::load(QString *error)
     m_tokenSalt = tokenSalt;
     m_tokenHash = tokenHash;
     m_tokenIterations = tokenIterations;
+    m_webPort = web;
+    m_webBind = webBind;
+    m_pinSalt = pinSalt;
+    m_pinHash = pinHash;
+    m_pinIterations = pinIterations;
     m_state = FileState::Loaded;
     return true;
 }
@@ -329,6 +350,19 @@ bool Installation::save(QString *error)
         doc[kControlToken] = hashJson(m_tokenSalt, m_tokenHash, m_tokenIterations);
     else
         doc.erase(kControlToken);
+    // The web members likewise.
+    if (m_webPort != 0)
+        doc[kWebPort] = m_webPort;
+    else
+        doc.erase(kWebPort);
+    if (m_webBind != kDefaultWebBind)
+        doc[kWebBind] = m_webBind.toStdString();
+    else
+        doc.erase(kWebBind);
+    if (hasWebPin())
+        doc[kWebPin] = hashJson(m_pinSalt, m_pinHash, m_pinIterations);
+    else
+        doc.erase(kWebPin);
 
     const QString dir = QFileInfo(m_filePath).absolutePath();
     if (!QDir().mkpath(dir))
@@ -413,4 +447,39 @@ qsizetype Installation::characterCount(const QString &text)
     for (const QChar c : text)
         count += c.isLowSurrogate() ? 0 : 1;
     return count;
+}
+
+bool Installation::isValidWebPin(const QString &pin)
+{
+    if (pin.size() < kMinWebPinDigits || pin.size() > kMaxWebPinDigits)
+        return false;
+    for (const QChar c : pin) {
+        if (c < u'0' || c > u'9')
+            return false;
+    }
+    return true;
+}
+
+bool Installation::setWebPin(const QString &pin, int iterations)
+{
+    if (!isValidWebPin(pin) || iterations < 1)
+        return false;
+    if (!makeHash(pin, iterations, &m_pinSalt, &m_pinHash))
+        return false;
+    m_pinIterations = iterations;
+    return true;
+}
+
+QCoro::Task<bool> Installation::checkWebPinInBackground(QString entered) const
+{
+    const bool accepted = co_await QtConcurrent::run(tokenCheckPool(), matchesAsBackgroundWork, std::move(entered),
+                                                     m_pinSalt, m_pinIterations, m_pinHash);
+    co_return accepted;
+}
+
+QByteArray Installation::webPinFingerprint() const
+{
+    if (!hasWebPin())
+        return {};
+    return QCryptographicHash::hash(m_pinSalt + m_pinHash, QCryptographicHash::Sha256).toBase64();
 }

@@ -8,8 +8,9 @@
 
 // Installation settings that no screen edits: the admin password (kept only
 // as a salted PBKDF2-SHA256 hash), the switch login, the SNMP community,
-// the switch's Telnet and SNMP ports, and the control protocol's port,
-// address and token (a salted hash too). One JSON file in the per-user
+// the switch's Telnet and SNMP ports, the control protocol's port,
+// address and token (a salted hash too), and the web remote's port, address
+// and operator PIN (a salted hash as well). One JSON file in the per-user
 // configuration folder, mode 0600, rewritten atomically.
 class Installation : public QObject
 {
@@ -79,8 +80,27 @@ public:
     // Characters as people count them (a letter outside the BMP is one).
     static qsizetype characterCount(const QString &text);
 
+    // The web remote: off while the port is 0.
+    quint16 webPort() const { return m_webPort; }
+    void setWebPort(quint16 port) { m_webPort = port; }
+    QString webBind() const { return m_webBind; }
+    void setWebBind(const QString &address) { m_webBind = address; }
+    bool hasWebPin() const { return !m_pinHash.isEmpty(); }
+    // Refuses anything but kMinWebPinDigits to kMaxWebPinDigits decimal digits.
+    bool setWebPin(const QString &pin, int iterations = kDefaultIterations);
+    static bool isValidWebPin(const QString &pin);
+    // Constant-time, on the token checks' thread (a flood of PIN guesses
+    // takes the same one core at most); false while no PIN is set.
+    QCoro::Task<bool> checkWebPinInBackground(QString entered) const;
+    // Changes whenever a new PIN is set, and says nothing about the PIN:
+    // sessions opened with an older PIN end with it.
+    QByteArray webPinFingerprint() const;
+    static constexpr int kMinWebPinDigits = 4;
+    static constexpr int kMaxWebPinDigits = 12;
+
     static constexpr int kDefaultIterations = 100000;
     static inline const QString kDefaultControlBind = QStringLiteral("127.0.0.1");
+    static inline const QString kDefaultWebBind = QStringLiteral("127.0.0.1");
     static inline const QString kDefaultCommunity = QStringLiteral("public");
 
 private:
@@ -103,4 +123,9 @@ private:
     QByteArray m_tokenSalt;
     QByteArray m_tokenHash;
     int m_tokenIterations = 0;
+    quint16 m_webPort = 0;
+    QString m_webBind = kDefaultWebBind;
+    QByteArray m_pinSalt;
+    QByteArray m_pinHash;
+    int m_pinIterations = 0;
 };

@@ -104,7 +104,7 @@ Targets portTargets(int first, int last, const site::StoredCounts &counts)
 // "12" or "9-16", as a port request's gi.
 Targets portTextTargets(const QString &text, const site::StoredCounts &counts)
 {
-    const QStringList parts = text.split(QLatin1Char('-'));
+    const QStringList parts = text.split(u'-');
     bool firstOk = false;
     bool lastOk = false;
     const int first = parts.value(0).toInt(&firstOk);
@@ -122,11 +122,22 @@ Targets zoneTargets(const QList<int> &rxIDs, int txCount)
     return targets;
 }
 
-const QString kNoTxForZone = QStringLiteral("no transmitter count is stored, so the receiver ports are unknown "
-                                            "(synchronise the switch and Save)");
-const QString kNoTxForDisplay = QStringLiteral("no transmitter count is stored, so the display's port is unknown "
-                                               "(synchronise the switch and Save)");
-const QString kDisplaysUnreadable = QStringLiteral("the stored display list cannot be read");
+QString noTxForZone()
+{
+    return QStringLiteral("no transmitter count is stored, so the receiver ports are unknown "
+                          "(synchronise the switch and Save)");
+}
+
+QString noTxForDisplay()
+{
+    return QStringLiteral("no transmitter count is stored, so the display's port is unknown "
+                          "(synchronise the switch and Save)");
+}
+
+QString displaysUnreadable()
+{
+    return QStringLiteral("the stored display list cannot be read");
+}
 
 QString noAddress(const QString &stored)
 {
@@ -137,8 +148,11 @@ QString noAddress(const QString &stored)
         .arg(stored.left(64));
 }
 
-const QString kNoRange = QStringLiteral("the stored port counts give no receiver range "
-                                        "(synchronise the switch and Save)");
+QString noRange()
+{
+    return QStringLiteral("the stored port counts give no receiver range "
+                          "(synchronise the switch and Save)");
+}
 
 } // namespace
 
@@ -206,8 +220,8 @@ QCoro::Task<> RouteRequests::routeRequest(int vlan)
         diag::out(QByteArrayLiteral("switch all in ZONE\n"));
         const QList<int> rxIDs = catalog::zoneRxIDs(displays->displays(), zone);
         // A list that cannot be read is not a zone without displays.
-        const QString why = !displays->isReadable() ? kDisplaysUnreadable
-            : !site::displayPort(counts, 1)         ? kNoTxForZone
+        const QString why = !displays->isReadable() ? displaysUnreadable()
+            : !site::displayPort(counts, 1)         ? noTxForZone()
                                                     : QString();
         if (!why.isEmpty()) {
             diag::err(QStringLiteral("route to zone %1 not sent: %2").arg(zone).arg(why));
@@ -227,7 +241,7 @@ QCoro::Task<> RouteRequests::routeRequest(int vlan)
                 port = QString::number(*number);
                 targets.add(switching->selectedRxID(), *number);
             } else {
-                why = kNoTxForDisplay;
+                why = noTxForDisplay();
                 targets.rxIDs = {switching->selectedRxID()};
             }
             break;
@@ -236,7 +250,7 @@ QCoro::Task<> RouteRequests::routeRequest(int vlan)
             if (port)
                 targets = portTextTargets(*port, counts);
             else
-                why = kNoRange;
+                why = noRange();
             break;
         case SwitchingModel::Selection::Port:
             if (!switching->selectedPort().isEmpty()) {
@@ -253,8 +267,7 @@ QCoro::Task<> RouteRequests::routeRequest(int vlan)
             co_return;
         }
         PortRequest request;
-        request.interfaceType
-            = port->contains(QLatin1Char('-')) ? QStringLiteral("interface range") : QStringLiteral("interface");
+        request.interfaceType = port->contains(u'-') ? QStringLiteral("interface range") : QStringLiteral("interface");
         request.gi = *port;
         request.vlan = switching->selectedVlan();
         job->port = std::move(request);
@@ -283,7 +296,7 @@ std::optional<int> RouteRequests::order(const Order &order, QString *why)
     case Order::Kind::Display: {
         const auto port = site::displayPort(counts, order.rxID);
         if (!port) {
-            *why = kNoTxForDisplay;
+            *why = noTxForDisplay();
             return std::nullopt;
         }
         job->port = PortRequest{QStringLiteral("interface"), QString::number(*port)};
@@ -293,7 +306,7 @@ std::optional<int> RouteRequests::order(const Order &order, QString *why)
     case Order::Kind::AllDisplays: {
         const auto range = site::allDisplaysRange(counts);
         if (!range) {
-            *why = kNoRange;
+            *why = noRange();
             return std::nullopt;
         }
         job->port = PortRequest{QStringLiteral("interface range"), *range};
@@ -302,7 +315,7 @@ std::optional<int> RouteRequests::order(const Order &order, QString *why)
     }
     case Order::Kind::Zone:
         if (!site::displayPort(counts, 1)) {
-            *why = kNoTxForZone;
+            *why = noTxForZone();
             return std::nullopt;
         }
         job->rxIDs = order.zoneRxIDs;
@@ -344,7 +357,7 @@ RouteRequests::SceneRecall RouteRequests::orderScene(const SceneInfo &scene, con
     recall.skipped = plan.skipped;
     if (plan.targets.isEmpty()) {
         recall.why = scene.routes.isEmpty() ? QStringLiteral("the scene holds no display")
-            : !site::displayPort(counts, 1) ? kNoTxForZone
+            : !site::displayPort(counts, 1) ? noTxForZone()
                                             : QStringLiteral("none of its displays is still in the catalog with its "
                                                              "source");
         return recall;

@@ -83,9 +83,9 @@ public:
     // (Failed), or confirmed, superseded or never routed (None).
     enum class RouteMark { None, Routing, Failed };
     Q_ENUM(RouteMark)
-    Q_INVOKABLE RouteMark routeMarkOf(int rxID) const;
+    Q_INVOKABLE RouteRequests::RouteMark routeMarkOf(int rxID) const;
     // The mark's accessible name: "Routing", "Route failed", or "".
-    Q_INVOKABLE static QString routeMarkText(RouteMark mark);
+    Q_INVOKABLE static QString routeMarkText(RouteRequests::RouteMark mark);
     // The mark of each display whose latest route is under way or failed:
     // the rxID (as a key) to its RouteMark. Displays without a mark are left
     // out.

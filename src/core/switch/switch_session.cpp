@@ -18,7 +18,7 @@ int s_liveSwitches = 0;
 
 bool hasLineBreak(const QString &text)
 {
-    return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
+    return text.contains(u'\r') || text.contains(u'\n');
 }
 
 CliLine line(const QString &text, std::chrono::milliseconds pauseAfter, bool echo = false)
@@ -167,7 +167,7 @@ int CiscoSmbSwitch::liveCount()
 QList<CliLine> CiscoSmbSwitch::requestLines(const PortRequest &request)
 {
     return {
-        line(request.textForm() + QLatin1Char('\r'), 0ms),
+        line(request.textForm() + u'\r', 0ms),
         line(request.interfaceType + QStringLiteral(" gi") + request.gi + QStringLiteral(" \r"), linePause),
         line(request.switchportType + QStringLiteral(" vlan") + QString::number(request.vlan) + QStringLiteral(" \r"),
              linePause),
@@ -221,8 +221,8 @@ QCoro::Task<SessionOutcome> CiscoSmbSwitch::runSession(QList<CliLine> requestLin
     }
     // The login lines carry the password: never echoed.
     QList<CliLine> lines{
-        line(m_user + QLatin1Char('\r'), linePause),
-        line(m_password + QLatin1Char('\r'), linePause),
+        line(m_user + u'\r', linePause),
+        line(m_password + u'\r', linePause),
         line(QStringLiteral("config\r"), linePause),
     };
     lines.append(requestLines);

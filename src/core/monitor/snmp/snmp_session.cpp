@@ -1,5 +1,6 @@
 #include "monitor/snmp/snmp_session.h"
 
+#include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -70,7 +71,7 @@ void resumeNow(Waiter *waiter)
 // our stack frames.
 void resumeLater(Waiter *waiter)
 {
-    QTimer::singleShot(0, [waiter] { resumeNow(waiter); });
+    QTimer::singleShot(0, QCoreApplication::instance(), [waiter] { resumeNow(waiter); });
 }
 
 QString errorStatusName(qint64 status)

@@ -24,9 +24,9 @@ QString timeTicksText(quint64 ticks)
         text += QStringLiteral("%1 days, ").arg(days);
     text += QStringLiteral("%1:%2:%3.%4")
                 .arg(seconds / 3600 % 24)
-                .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
-                .arg(seconds % 60, 2, 10, QLatin1Char('0'))
-                .arg(ticks % 100, 2, 10, QLatin1Char('0'));
+                .arg(seconds / 60 % 60, 2, 10, QChar(u'0'))
+                .arg(seconds % 60, 2, 10, QChar(u'0'))
+                .arg(ticks % 100, 2, 10, QChar(u'0'));
     return text;
 }
 
@@ -90,7 +90,7 @@ std::optional<Oid> parseOid(QStringView dotted)
     quint64 arc = 0;
     bool inArc = false;
     for (qsizetype i = 0; i <= dotted.size(); ++i) {
-        if (i == dotted.size() || dotted[i] == QLatin1Char('.')) {
+        if (i == dotted.size() || dotted[i] == u'.') {
             if (!inArc || count == kMaxOidArcs)
                 return std::nullopt; // empty arc, or too many
             arcs[count++] = quint32(arc);
@@ -119,7 +119,7 @@ QString oidToString(const Oid &oid)
     QString text;
     for (qsizetype i = 0; i < oid.size(); ++i) {
         if (i > 0)
-            text += QLatin1Char('.');
+            text += u'.';
         text += QString::number(oid[i]);
     }
     return text;

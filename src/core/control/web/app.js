@@ -1,0 +1,235 @@
+// The web remote's page: PIN, zones, a zone's displays, then the sources.
+// Everything shown comes from the controller's messages; what a display
+// shows ("Routing", "Route failed", its source) is the controller's text.
+
+import * as api from "./api.js";
+import { button, show } from "./view.js";
+
+const state = {
+  site: { zones: [], displays: [], sources: [], unreadable: "" },
+  displays: new Map(), // id -> state
+  switch: "unknown",
+  online: null, // null until the first try: no "Offline" flash while the page starts
+  loaded: false, // the first hello has come: a zone or display of the address can be looked up
+};
+let link = null;
+
+const $ = (id) => document.getElementById(id);
+
+// Where the page is: "#/", "#/zone/2", "#/pick/display/3", "#/pick/zone/2", "#/pick/all".
+function place() {
+  const parts = location.hash.replace(/^#\/?/, "").split("/").filter(Boolean);
+  return { view: parts[0] || "home", kind: parts[1], id: Number(parts[2] ?? parts[1]) };
+}
+
+function go(hash) {
+  if (location.hash === hash) render();
+  else location.hash = hash;
+}
+
+function notice(text) {
+  $("notice").textContent = text;
+  $("notice").hidden = !text;
+}
+
+function zoneName(id) {
+  return state.site.zones.find((z) => z.id === id)?.name ?? "";
+}
+
+function renderHome() {
+  $("title").textContent = "Lumeno AVMESH";
+  const list = $("zones");
+  list.replaceChildren();
+  for (const zone of state.site.zones) {
+    const count = state.site.displays.filter((d) => d.zone === zone.id).length;
+    list.append(
+      button({
+        name: zone.name,
+        detail: count === 1 ? "1 display" : `${count} displays`,
+        onClick: () => go(`#/zone/${zone.id}`),
+      }),
+    );
+  }
+  list.append(
+    button({
+      name: "All displays",
+      detail: "Every display of the site",
+      label: "All displays, every zone",
+      onClick: () => go("#/pick/all"),
+    }),
+  );
+  show("home");
+}
+
+function renderZone(id) {
+  const name = zoneName(id);
+  if (!name) return go("#/");
+  $("title").textContent = name;
+  $("zone-all").replaceChildren(
+    button({ name: `${name}: all displays`, onClick: () => go(`#/pick/zone/${id}`) }),
+  );
+  const list = $("displays");
+  list.replaceChildren();
+  for (const display of state.site.displays.filter((d) => d.zone === id)) {
+    const now = state.displays.get(display.id);
+    list.append(
+      button({
+        name: display.name,
+        detail: now?.shows ?? "Unknown",
+        detailClass: now?.mark ?? "none",
+        id: `display-${display.id}`,
+        onClick: () => go(`#/pick/display/${display.id}`),
+      }),
+    );
+  }
+  show("zone");
+}
+
+function renderPicker(kind, id) {
+  let target;
+  let forText;
+  let back;
+  if (kind === "display") {
+    const display = state.site.displays.find((d) => d.id === id);
+    if (!display) return go("#/");
+    target = { display: id };
+    forText = display.name;
+    back = `#/zone/${display.zone}`;
+  } else if (kind === "zone") {
+    if (!zoneName(id)) return go("#/");
+    target = { zone: id };
+    forText = `${zoneName(id)}: all displays`;
+    back = `#/zone/${id}`;
+  } else {
+    target = { all: true };
+    forText = "All displays";
+    back = "#/";
+  }
+  $("title").textContent = forText;
+  $("picker-for").textContent = "Choose a source";
+  const list = $("sources");
+  list.replaceChildren();
+  for (const source of state.site.sources) {
+    list.append(
+      button({
+        name: source.name,
+        label: `${source.name}: show on ${forText}`,
+        primary: true,
+        onClick: async () => {
+          notice("");
+          try {
+            await api.route(target, source.id);
+            go(back);
+          } catch (error) {
+            if (error instanceof api.NeedPin) return askPin();
+            notice(error.message);
+          }
+        },
+      }),
+    );
+  }
+  show("picker");
+}
+
+function render() {
+  if (!$("pin").hidden || !state.loaded) return;
+  const where = place();
+  $("back").hidden = where.view === "home";
+  if (state.site.unreadable) notice(`The controller cannot read ${state.site.unreadable}.`);
+  if (where.view === "zone") renderZone(where.id);
+  else if (where.view === "pick") renderPicker(where.kind, where.id);
+  else renderHome();
+}
+
+function renderLink() {
+  $("offline").hidden = state.online !== false;
+  const text =
+    state.online === false ? "Offline" : state.switch === "not answering" ? "Switch not answering" : "";
+  $("link").textContent = text;
+  $("link").classList.toggle("down", text !== "");
+}
+
+function onMessage(message) {
+  switch (message.type) {
+    case "hello":
+      state.loaded = true;
+      state.site = message.site;
+      state.switch = message.switch;
+      state.displays = new Map(message.displays.map((d) => [d.id, d]));
+      break;
+    case "site":
+      state.site = message.site;
+      break;
+    case "display":
+      state.displays.set(message.display.id, message.display);
+      break;
+    case "switch":
+      state.switch = message.switch;
+      break;
+    default:
+      return;
+  }
+  renderLink();
+  render();
+  // The first screen is usable from here on (the page-load bench reads it).
+  if (message.type === "hello" && performance.getEntriesByName("usable").length === 0) performance.mark("usable");
+}
+
+function start() {
+  link?.stop();
+  link = api.connect({
+    onMessage,
+    onOnline: (online) => {
+      state.online = online;
+      renderLink();
+    },
+    onNeedPin: askPin,
+  });
+}
+
+function askPin() {
+  link?.stop();
+  link = null;
+  $("back").hidden = true;
+  $("title").textContent = "Lumeno AVMESH";
+  show("pin");
+  $("pin-input").value = "";
+  $("pin-input").focus();
+}
+
+$("pin").addEventListener("submit", async (event) => {
+  event.preventDefault();
+  $("pin-open").disabled = true;
+  try {
+    const error = await api.login($("pin-input").value);
+    $("pin-error").textContent = error;
+    if (!error) {
+      $("pin").hidden = true;
+      start();
+      render();
+    }
+  } catch {
+    $("pin-error").textContent = "The controller cannot be reached";
+  } finally {
+    $("pin-open").disabled = false;
+  }
+});
+$("back").addEventListener("click", () => {
+  const where = place();
+  if (where.view === "pick" && where.kind === "display") {
+    const display = state.site.displays.find((d) => d.id === where.id);
+    go(display ? `#/zone/${display.zone}` : "#/");
+  } else if (where.view === "pick" && where.kind === "zone") {
+    go(`#/zone/${where.id}`);
+  } else {
+    go("#/");
+  }
+});
+addEventListener("hashchange", () => {
+  notice("");
+  render();
+});
+
+start();
+show("home");
+renderLink();

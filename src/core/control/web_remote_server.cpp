@@ -1,0 +1,591 @@
+#include "control/web_remote_server.h"
+
+#include "catalog/stored_catalog.h"
+#include "common/diagnostics.h"
+#include "control/web_messages.h"
+#include "control/web_state.h"
+#include "site/site_rules.h"
+#include "store/installation.h"
+#include "store/settings_store.h"
+#include "switch/route_requests.h"
+
+#include <QAbstractHttpServer>
+#include <QDateTime>
+#include <QDirIterator>
+#include <QFile>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QHttpServerResponse>
+#include <QLoggingCategory>
+#include <QNetworkCookie>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QWebSocket>
+
+#include <nlohmann/json.hpp>
+
+#include <mutex>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+using Status = QHttpServerResponder::StatusCode;
+
+// The header a page puts its session's token in; a browser never sends it
+// on its own, and another site's page cannot set it without our consent.
+constexpr char kTokenHeader[] = "X-Lumeno-Token";
+const QString kAssetRoot = QStringLiteral(":/lumeno-web");
+const QString kEventsPath = QStringLiteral("/api/events");
+// Bytes a connection reads ahead of the HTTP server: enough for a whole
+// request, and bounding what a sender of endless headers can hold.
+constexpr qint64 kReadAhead = 4 * web::kMaxRequestBytes;
+// A closing socket whose peer does not answer the close is cut this much later.
+constexpr int kCloseGraceMs = 5000;
+// The page's session cookie outlives a browser restart; the server ends the
+// session after 12 hours idle whatever the cookie says.
+constexpr int kCookieDays = 30;
+// Every refusal closes with "policy violated" and says why; a page whose
+// session is gone learns it from its next session check.
+constexpr auto kCloseNoSession = QWebSocketProtocol::CloseCodePolicyViolated;
+constexpr auto kCloseTryLater = QWebSocketProtocol::CloseCodePolicyViolated;
+
+// A connection with the bytes of its current request counted.
+class MeteredSocket : public QTcpSocket
+{
+public:
+    using QTcpSocket::QTcpSocket;
+    qint64 requestBytes = 0;
+    bool refused = false;
+};
+
+QByteArray json(const Json &value)
+{
+    return QByteArray::fromStdString(value.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+void reply(QHttpServerResponder &responder, Status status, const QByteArray &body,
+           const QList<std::pair<QByteArray, QByteArray>> &headers = {})
+{
+    QHttpServerResponse response(QByteArrayLiteral("application/json"), body, status);
+    response.addHeader(QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store"));
+    for (const auto &[name, value] : headers)
+        response.addHeader(name, value);
+    response.write(std::move(responder));
+}
+
+void refuse(QHttpServerResponder &responder, Status status, const QString &why)
+{
+    reply(responder, status, web::errorJson(why));
+}
+
+QByteArray sessionCookie(const QByteArray &key)
+{
+    QNetworkCookie cookie(web::kSessionCookie, key);
+    cookie.setHttpOnly(true);
+    cookie.setSameSitePolicy(QNetworkCookie::SameSite::Strict);
+    cookie.setPath(QStringLiteral("/"));
+    cookie.setExpirationDate(key.isEmpty() ? QDateTime::fromSecsSinceEpoch(0, Qt::UTC)
+                                           : QDateTime::currentDateTimeUtc().addDays(kCookieDays));
+    return cookie.toRawForm(QNetworkCookie::Full);
+}
+
+QString addressText(const QHostAddress &address)
+{
+    bool mapped = false;
+    const QHostAddress v4(address.toIPv4Address(&mapped));
+    return mapped ? v4.toString() : address.toString();
+}
+
+QByteArray mimeTypeOf(const QString &path)
+{
+    if (path.endsWith(u".html"_s))
+        return QByteArrayLiteral("text/html; charset=utf-8");
+    if (path.endsWith(u".js"_s))
+        return QByteArrayLiteral("text/javascript; charset=utf-8");
+    if (path.endsWith(u".css"_s))
+        return QByteArrayLiteral("text/css; charset=utf-8");
+    if (path.endsWith(u".svg"_s))
+        return QByteArrayLiteral("image/svg+xml");
+    return QByteArrayLiteral("application/octet-stream");
+}
+
+// A page of this server opens its socket from this server's own origin;
+// another site's page (which could borrow the cookie) does not.
+bool sameOrigin(const QString &origin, const QByteArray &host)
+{
+    if (origin.isEmpty() || host.isEmpty())
+        return false;
+    const QString authority = QString::fromLatin1(host);
+    return origin.compare(QStringLiteral("http://") + authority, Qt::CaseInsensitive) == 0
+        || origin.compare(QStringLiteral("https://") + authority, Qt::CaseInsensitive) == 0;
+}
+
+// Qt's HTTP server logs requests with their bodies when its debug lines are
+// on, and a body may hold the PIN: those lines stay off, whatever the rules.
+QLoggingCategory::CategoryFilter previousFilter = nullptr;
+void keepHttpServerQuiet(QLoggingCategory *category)
+{
+    if (previousFilter)
+        previousFilter(category);
+    if (qstrncmp(category->categoryName(), "qt.httpserver", 13) == 0) {
+        category->setEnabled(QtDebugMsg, false);
+        category->setEnabled(QtInfoMsg, false);
+    }
+}
+
+// Without a PIN only this machine may open a session, and only by a
+// loopback address or "localhost": another site's page that had its name
+// point at 127.0.0.1 (DNS rebinding) names itself in the Host header.
+bool hostIsThisMachine(const QByteArray &host)
+{
+    QString name = QString::fromLatin1(host);
+    if (name.startsWith(u'[')) {
+        name = name.mid(1, name.indexOf(u']') - 1);
+    } else if (const qsizetype colon = name.lastIndexOf(u':'); colon >= 0) {
+        name.truncate(colon);
+    }
+    return name.compare(u"localhost"_s, Qt::CaseInsensitive) == 0 || QHostAddress(name).isLoopback();
+}
+
+} // namespace
+
+// Hands every complete request to the server; Qt reads and frames it.
+class WebHttp : public QAbstractHttpServer
+{
+public:
+    explicit WebHttp(WebRemoteServer *server)
+        : m_server(server)
+    { }
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override
+    {
+        if (auto *metered = dynamic_cast<MeteredSocket *>(socket))
+            metered->requestBytes = 0;
+        m_server->handle(request, makeResponder(request, socket), socket);
+        return true;
+    }
+    void missingHandler(const QHttpServerRequest &, QTcpSocket *) override { }
+
+private:
+    WebRemoteServer *m_server;
+};
+
+namespace {
+
+// Qt's HTTP server reads a request whole before it is handed over, however
+// long it is: each connection counts the bytes of its current request before
+// the server sees them, and past the limit answers 413 and closes, so an
+// over-long request is neither kept nor acted on.
+class WebListener : public QTcpServer
+{
+public:
+    explicit WebListener(QAbstractHttpServer *http)
+        : m_http(http)
+    { }
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto *socket = new MeteredSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        socket->setReadBufferSize(kReadAhead);
+        // Connected before the HTTP server's own handler, so it runs first.
+        connect(socket, &QTcpSocket::readyRead, socket, [socket, http = m_http] { meter(socket, http); });
+        addPendingConnection(socket);
+    }
+
+private:
+    static void meter(MeteredSocket *socket, QAbstractHttpServer *http)
+    {
+        if (socket->refused) {
+            socket->readAll();
+            return;
+        }
+        // What the HTTP server has not yet read of this request.
+        socket->requestBytes += socket->bytesAvailable();
+        if (socket->requestBytes <= web::kMaxRequestBytes)
+            return;
+        socket->refused = true;
+        QObject::disconnect(socket, &QTcpSocket::readyRead, http, nullptr);
+        if (socket->isTransactionStarted())
+            socket->rollbackTransaction();
+        socket->readAll();
+        const QByteArray body
+            = web::errorJson(QStringLiteral("the request is larger than %1 bytes").arg(web::kMaxRequestBytes));
+        socket->write("HTTP/1.1 413 Request Entity Too Large\r\nContent-Type: application/json\r\nContent-Length: "
+                      + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        socket->disconnectFromHost();
+    }
+
+    QAbstractHttpServer *m_http;
+};
+
+} // namespace
+
+WebRemoteServer::WebRemoteServer(SettingsStore *store, Installation *installation, SnmpModel *snmp,
+                                 RouteRequests *routes, QString sessionsFile, QObject *parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_installation(installation)
+    , m_routes(routes)
+    , m_sessionsFile(std::move(sessionsFile))
+    , m_state(std::make_unique<WebState>(store, snmp, routes))
+    , m_http(std::make_unique<WebHttp>(this))
+{
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { previousFilter = QLoggingCategory::installFilter(keepHttpServerQuiet); });
+
+    for (QDirIterator it(kAssetRoot, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString file = it.next();
+        m_assets.insert(file.mid(kAssetRoot.size()), file);
+    }
+    if (m_assets.contains(QStringLiteral("/index.html")))
+        m_assets.insert(QStringLiteral("/"), m_assets.value(QStringLiteral("/index.html")));
+
+    connect(m_state.get(), &WebState::message, this, &WebRemoteServer::broadcast);
+    connect(m_http.get(), &QAbstractHttpServer::newWebSocketConnection, this, &WebRemoteServer::acceptSockets);
+}
+
+WebRemoteServer::~WebRemoteServer()
+{
+    for (QWebSocket *socket : std::as_const(m_sockets)) {
+        socket->disconnect(this);
+        socket->abort();
+    }
+}
+
+bool WebRemoteServer::start(QString *error)
+{
+    const quint16 port = m_installation->webPort();
+    if (port == 0)
+        return true;
+    QHostAddress address;
+    if (!address.setAddress(m_installation->webBind())) {
+        *error = QStringLiteral("web remote not started: the web address \"%1\" is not an IP address "
+                                "(lumeno-avmesh-setup set web-bind ADDRESS)")
+                     .arg(m_installation->webBind());
+        return false;
+    }
+    return listen(address, port, error);
+}
+
+bool WebRemoteServer::listen(const QHostAddress &address, quint16 port, QString *error)
+{
+    m_trusted = !m_installation->hasWebPin();
+    if (m_trusted && !address.isLoopback()) {
+        *error = QStringLiteral("web remote not started: it would listen on %1, reachable from other machines, "
+                                "and no web PIN is set, so anyone there could route displays. Set a PIN "
+                                "(lumeno-avmesh-setup set web-pin) or listen on loopback only "
+                                "(lumeno-avmesh-setup set web-bind 127.0.0.1)")
+                     .arg(address.toString());
+        return false;
+    }
+    auto *listener = new WebListener(m_http.get());
+    if (!listener->listen(address, port)) {
+        *error = QStringLiteral("web remote not started: cannot listen on %1 port %2: %3")
+                     .arg(address.toString())
+                     .arg(port)
+                     .arg(listener->errorString());
+        delete listener;
+        return false;
+    }
+    m_http->bind(listener);
+    m_port = listener->serverPort();
+    m_address = address;
+    m_sessions = std::make_unique<WebSessions>(m_sessionsFile, m_installation->webPinFingerprint());
+    // Catalog and counts are read from the store's memory when asked for.
+    m_store->obtain();
+    return true;
+}
+
+bool WebRemoteServer::isListening() const
+{
+    const QList<QTcpServer *> servers = m_http->servers();
+    return !servers.isEmpty() && servers.first()->isListening();
+}
+
+void WebRemoteServer::handle(const QHttpServerRequest &request, QHttpServerResponder &&responder, QTcpSocket *socket)
+{
+    using Method = QHttpServerRequest::Method;
+    // Qt hands a WebSocket handshake here too before it upgrades the
+    // connection: the socket is answered by acceptSocket(), not here.
+    if (request.value("Upgrade").compare("websocket", Qt::CaseInsensitive) == 0)
+        return;
+    const QString path = request.url().path();
+    const Method method = request.method();
+
+    if (m_assets.contains(path)) {
+        if (method != Method::Get)
+            return refuse(responder, Status::MethodNotAllowed, QStringLiteral("only GET is served here"));
+        return serveAsset(path, responder);
+    }
+    const bool json = request.value("Content-Type").startsWith("application/json");
+    if (path == u"/api/login"_s) {
+        if (method != Method::Post)
+            return refuse(responder, Status::MethodNotAllowed, QStringLiteral("send the PIN with POST"));
+        if (!json)
+            return refuse(responder, Status::UnsupportedMediaType, QStringLiteral("send JSON"));
+        login(request.remoteAddress(), request.body(), std::make_shared<QHttpServerResponder>(std::move(responder)),
+              socket);
+        return;
+    }
+    const QByteArray key = web::cookieValue(request.value("Cookie"), web::kSessionCookie);
+    if (path == u"/api/session"_s && method == Method::Get)
+        return answerSession(responder, key, hostIsThisMachine(request.value("Host")));
+    if (!m_sessions->use(key))
+        return refuse(responder, Status::Unauthorized, QStringLiteral("PIN needed"));
+
+    const bool token = WebSessions::sameSecret(request.value(kTokenHeader), WebSessions::csrfFor(key));
+    if (path == u"/api/state"_s) {
+        if (method != Method::Get)
+            return refuse(responder, Status::MethodNotAllowed, QStringLiteral("only GET is served here"));
+        return reply(responder, Status::Ok, m_state->hello());
+    }
+    if (path == u"/api/route"_s || path == u"/api/logout"_s) {
+        if (method != Method::Post)
+            return refuse(responder, Status::MethodNotAllowed, QStringLiteral("send it with POST"));
+        if (!token)
+            return refuse(responder, Status::Forbidden,
+                          QStringLiteral("the request lacks this session's token; reload the page"));
+        if (path == u"/api/logout"_s)
+            return logout(responder, key);
+        if (!json)
+            return refuse(responder, Status::UnsupportedMediaType, QStringLiteral("send JSON"));
+        return route(request, responder);
+    }
+    refuse(responder, Status::NotFound, QStringLiteral("nothing here"));
+}
+
+void WebRemoteServer::serveAsset(const QString &path, QHttpServerResponder &responder)
+{
+    QFile file(m_assets.value(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return refuse(responder, Status::InternalServerError, QStringLiteral("the page cannot be read"));
+    QHttpServerResponse response(mimeTypeOf(file.fileName()), file.readAll(), Status::Ok);
+    // A new controller version brings new files: always ask again.
+    response.addHeader(QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-cache"));
+    response.write(std::move(responder));
+}
+
+void WebRemoteServer::answerSession(QHttpServerResponder &responder, const QByteArray &key, bool fromThisMachine)
+{
+    QByteArray live = m_sessions->use(key) ? key : QByteArray();
+    if (live.isEmpty() && m_trusted && fromThisMachine)
+        live = m_sessions->open().key; // no PIN (loopback only): every device on this machine may
+    if (live.isEmpty())
+        return refuse(responder, Status::Unauthorized, QStringLiteral("PIN needed"));
+    // The cookie is renewed with every visit of the page.
+    reply(responder, Status::Ok, json(Json{{"csrf", WebSessions::csrfFor(live).toStdString()}}),
+          {{QByteArrayLiteral("Set-Cookie"), sessionCookie(live)}});
+}
+
+QCoro::Task<> WebRemoteServer::login(QHostAddress peer, QByteArray body,
+                                     std::shared_ptr<QHttpServerResponder> responder, QPointer<QTcpSocket> socket)
+{
+    const web::Read<QString> pin = web::readPin(body);
+    body.fill('\0');
+    if (!pin.value) {
+        refuse(*responder, Status::BadRequest, pin.error);
+        co_return;
+    }
+    if (m_trusted) {
+        // Sessions without a PIN come from the session check alone.
+        refuse(*responder, Status::Forbidden, QStringLiteral("no PIN is set: open the page on this machine"));
+        co_return;
+    }
+    // Refused before any hash is computed: however many connections it
+    // opens, one device gets 5 tries a minute.
+    const QString host = AttemptThrottle::peerKey(peer);
+    if (const auto wait = m_pinThrottle.tryAttempt(host); wait.count() > 0) {
+        m_refusals.note(QStringLiteral("PIN tries refused unchecked (too many from one address)"),
+                        QStringLiteral("%1: PIN refused unchecked: too many tries").arg(host));
+        const qint64 seconds = AttemptThrottle::waitSeconds(wait);
+        reply(*responder, Status::TooManyRequests,
+              json(Json{{"error",
+                         QStringLiteral("Too many wrong PINs from this device. Wait %1 s, then try again.")
+                             .arg(seconds)
+                             .toStdString()},
+                        {"wait", seconds}}),
+              {{QByteArrayLiteral("Retry-After"), QByteArray::number(seconds)}});
+        co_return;
+    }
+    // Anything but 4 to 12 digits cannot be the PIN: no hash is spent on it.
+    bool accepted = false;
+    if (Installation::isValidWebPin(*pin.value)) {
+        const QPointer<WebRemoteServer> self(this);
+        accepted = co_await m_installation->checkWebPinInBackground(*pin.value);
+        if (!self)
+            co_return;
+    }
+    if (accepted)
+        m_pinThrottle.succeeded(host);
+    else
+        diag::err(QStringLiteral("web remote: wrong PIN from %1").arg(addressText(peer)));
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+        co_return;
+    if (!accepted) {
+        refuse(*responder, Status::Unauthorized, QStringLiteral("Wrong PIN"));
+        co_return;
+    }
+    const WebSessions::Opened opened = m_sessions->open();
+    reply(*responder, Status::Ok, json(Json{{"csrf", opened.csrf.toStdString()}}),
+          {{QByteArrayLiteral("Set-Cookie"), sessionCookie(opened.key)}});
+}
+
+void WebRemoteServer::route(const QHttpServerRequest &request, QHttpServerResponder &responder)
+{
+    const web::Read<web::RouteAsk> read = web::readRoute(request.body());
+    if (!read.value)
+        return refuse(responder, Status::BadRequest, read.error);
+    const web::RouteAsk &ask = *read.value;
+    if (!m_routes)
+        return refuse(responder, Status::ServiceUnavailable, QStringLiteral("routing is not available"));
+    const StoredCatalog catalog = StoredCatalog::read(*m_store);
+    // A list that cannot be read is never taken as an empty one.
+    if (const QString what = catalog.unreadableOf(
+            {QStringLiteral("zoneInfo"), QStringLiteral("displayInfo"), QStringLiteral("sourceInfo")});
+        !what.isEmpty())
+        return refuse(responder, Status::ServiceUnavailable, QStringLiteral("%1 cannot be read").arg(what));
+    const SourceInfo *source = catalog.source(ask.source);
+    if (!source)
+        return refuse(responder, Status::NotFound, QStringLiteral("no source %1").arg(ask.source));
+
+    RouteRequests::Order order;
+    order.vlan = site::vlanOfSource(source->sourceID);
+    order.origin = QStringLiteral("web ") + addressText(request.remoteAddress());
+    switch (ask.target) {
+    case web::RouteAsk::Target::Display: {
+        const DisplayInfo *display = catalog.display(ask.number);
+        if (!display)
+            return refuse(responder, Status::NotFound, QStringLiteral("no display %1").arg(ask.number));
+        order.kind = RouteRequests::Order::Kind::Display;
+        order.rxID = display->rxID;
+        break;
+    }
+    case web::RouteAsk::Target::Zone: {
+        const ZoneInfo *zone = catalog.zone(ask.number);
+        if (!zone)
+            return refuse(responder, Status::NotFound, QStringLiteral("no zone %1").arg(ask.number));
+        order.kind = RouteRequests::Order::Kind::Zone;
+        order.zoneID = zone->zoneID;
+        order.zoneRxIDs = catalog::zoneRxIDs(catalog.displays, zone->zoneID);
+        break;
+    }
+    case web::RouteAsk::Target::AllDisplays:
+        order.kind = RouteRequests::Order::Kind::AllDisplays;
+        break;
+    }
+    if (m_routes->pendingCount() >= kMaxQueuedRoutes) {
+        return refuse(responder, Status::ServiceUnavailable,
+                      QStringLiteral("route not sent: %1 routes are waiting for the switch; try again when they "
+                                     "are done")
+                          .arg(m_routes->pendingCount()));
+    }
+    QString why;
+    const std::optional<int> number = m_routes->order(order, &why);
+    if (!number)
+        return refuse(responder, Status::Conflict, QStringLiteral("route not sent: ") + why);
+    reply(responder, Status::Ok, json(Json{{"route", *number}}));
+}
+
+void WebRemoteServer::logout(QHttpServerResponder &responder, const QByteArray &key)
+{
+    m_sessions->end(key);
+    const QList<QWebSocket *> sockets = m_socketSessions.keys(key);
+    for (QWebSocket *socket : sockets)
+        closeSocket(socket, kCloseNoSession, QStringLiteral("signed out"));
+    reply(responder, Status::Ok, json(Json::object()), {{QByteArrayLiteral("Set-Cookie"), sessionCookie({})}});
+}
+
+void WebRemoteServer::acceptSockets()
+{
+    while (m_http->hasPendingWebSocketConnections()) {
+        std::unique_ptr<QWebSocket> socket = m_http->nextPendingWebSocketConnection();
+        if (socket)
+            acceptSocket(socket.release());
+    }
+}
+
+void WebRemoteServer::acceptSocket(QWebSocket *socket)
+{
+    socket->setParent(this);
+    socket->setMaxAllowedIncomingFrameSize(web::kMaxRequestBytes);
+    socket->setMaxAllowedIncomingMessageSize(web::kMaxRequestBytes);
+    connect(socket, &QWebSocket::disconnected, this, [this, socket] {
+        m_sockets.removeOne(socket);
+        m_socketSessions.remove(socket);
+        socket->deleteLater();
+    });
+    const QNetworkRequest handshake = socket->request();
+    const QString peer = addressText(socket->peerAddress());
+    if (handshake.url().path() != kEventsPath)
+        return closeSocket(socket, QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("nothing here"));
+    if (!sameOrigin(socket->origin(), handshake.rawHeader("Host"))) {
+        m_refusals.note(QStringLiteral("sockets refused (from another site's page)"),
+                        QStringLiteral("%1: socket refused: origin \"%2\" is not this server's")
+                            .arg(peer, socket->origin().left(200)));
+        return closeSocket(socket, QWebSocketProtocol::CloseCodePolicyViolated,
+                           QStringLiteral("only this server's page may connect"));
+    }
+    const QByteArray key = web::cookieValue(handshake.rawHeader("Cookie"), web::kSessionCookie);
+    if (!m_sessions->use(key))
+        return closeSocket(socket, kCloseNoSession, QStringLiteral("PIN needed"));
+    if (m_sockets.size() >= kMaxSockets) {
+        m_refusals.note(QStringLiteral("sockets refused (already %1 open)").arg(kMaxSockets),
+                        QStringLiteral("%1: socket refused: already %2 open").arg(peer).arg(kMaxSockets));
+        return closeSocket(socket, kCloseTryLater, QStringLiteral("too many pages are open; try again later"));
+    }
+    // Made before the socket joins the others: the changes it sends on its
+    // way out are already in it.
+    const QString hello = QString::fromUtf8(m_state->hello());
+    m_sockets.append(socket);
+    m_socketSessions.insert(socket, key);
+    connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString &text) {
+        const web::Read<web::SocketMessage> message = web::readSocketMessage(text.toUtf8());
+        if (!message.value) {
+            socket->sendTextMessage(
+                QString::fromUtf8(json(Json{{"type", "error"}, {"error", message.error.toStdString()}})));
+            return;
+        }
+        // A page's pings keep its session alive while it is open.
+        if (!m_sessions->use(m_socketSessions.value(socket)))
+            return closeSocket(socket, kCloseNoSession, QStringLiteral("PIN needed"));
+        socket->sendTextMessage(QStringLiteral(R"({"type":"pong"})"));
+    });
+    connect(socket, &QWebSocket::binaryMessageReceived, this, [socket](const QByteArray &) {
+        socket->sendTextMessage(
+            QString::fromUtf8(json(Json{{"type", "error"}, {"error", "binary messages are not read here"}})));
+    });
+    socket->sendTextMessage(hello);
+}
+
+void WebRemoteServer::closeSocket(QWebSocket *socket, QWebSocketProtocol::CloseCode code, const QString &reason)
+{
+    m_sockets.removeOne(socket);
+    m_socketSessions.remove(socket);
+    socket->close(code, reason);
+    QTimer::singleShot(kCloseGraceMs, socket, [socket] { socket->abort(); });
+}
+
+void WebRemoteServer::broadcast(const QByteArray &message)
+{
+    const QString text = QString::fromUtf8(message);
+    const QList<QWebSocket *> sockets = m_sockets;
+    for (QWebSocket *socket : sockets) {
+        if (socket->bytesToWrite() > kMaxSocketBacklog) {
+            diag::err(QStringLiteral("web remote: %1 closed: it does not take its messages")
+                          .arg(addressText(socket->peerAddress())));
+            m_sockets.removeOne(socket);
+            socket->abort();
+            continue;
+        }
+        socket->sendTextMessage(text);
+    }
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+// The web remote: venue staff route from a phone or tablet. The controller
+// serves one page (HTML, JavaScript modules and CSS compiled in as
+// resources) and a small JSON interface over Qt's HTTP server, and pushes
+// every change over a WebSocket (web_state.h). Routes join the one queue of
+// RouteRequests like the panel's presses and the control clients' ROUTEs,
+// and are logged with the origin "web <address>".
+//
+// On a venue network: without a session every request but the page, its
+// assets and the PIN check is refused (401); a device has 5 PIN tries a
+// minute; a state-changing request carries a value bound to its session; a
+// socket must come from the page's own origin; at most 64 sessions and 64
+// sockets; a request or socket message over 16 KiB is refused. Listening
+// anywhere but on loopback needs a PIN.
+
+#include "control/attempt_throttle.h"
+#include "control/refusal_log.h"
+#include "control/web_sessions.h"
+
+#include <QHash>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+#include <QWebSocketProtocol>
+
+#include <memory>
+
+class Installation;
+class QHttpServerRequest;
+class QHttpServerResponder;
+class QTcpSocket;
+class QWebSocket;
+class RouteRequests;
+class SettingsStore;
+class SnmpModel;
+class WebHttp;
+class WebState;
+
+class WebRemoteServer : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kMaxSockets = 64;
+    static constexpr AttemptThrottle::Limits kPinLimits{5, std::chrono::minutes(1)};
+    // Routes are refused while this many wait or run, as for control clients.
+    static constexpr int kMaxQueuedRoutes = 64;
+    // A page that does not take its messages is closed past this much.
+    static constexpr qint64 kMaxSocketBacklog = 1024 * 1024;
+
+    // sessionsFile: where sessions outlive a restart (empty: memory only).
+    WebRemoteServer(SettingsStore *store, Installation *installation, SnmpModel *snmp, RouteRequests *routes,
+                    QString sessionsFile, QObject *parent = nullptr);
+    ~WebRemoteServer() override;
+
+    // Listens as the installation says: nothing while no web port is set.
+    // False, with the reason in *error, when it cannot: an address that is
+    // not loopback without a PIN, a bad address, or a port that cannot be had.
+    bool start(QString *error);
+    // Listens at address:port (0: a free port), with the same refusal.
+    bool listen(const QHostAddress &address, quint16 port, QString *error);
+
+    bool isListening() const;
+    quint16 serverPort() const { return m_port; }
+    QHostAddress serverAddress() const { return m_address; }
+    int socketCount() const { return int(m_sockets.size()); }
+    WebSessions *sessions() const { return m_sessions.get(); }
+
+    // Tests: the PIN throttle's clock (milliseconds); the sessions' clock is
+    // set on sessions() once listening.
+    void setPinClockForTesting(AttemptThrottle::Clock clock) { m_pinThrottle.setClockForTesting(std::move(clock)); }
+
+private:
+    friend class WebHttp;
+
+    void handle(const QHttpServerRequest &request, QHttpServerResponder &&responder, QTcpSocket *socket);
+    void serveAsset(const QString &path, QHttpServerResponder &responder);
+    void answerSession(QHttpServerResponder &responder, const QByteArray &key, bool fromThisMachine);
+    QCoro::Task<> login(QHostAddress peer, QByteArray body, std::shared_ptr<QHttpServerResponder> responder,
+                        QPointer<QTcpSocket> socket);
+    void route(const QHttpServerRequest &request, QHttpServerResponder &responder);
+    void logout(QHttpServerResponder &responder, const QByteArray &key);
+
+    void acceptSockets();
+    void acceptSocket(QWebSocket *socket);
+    void closeSocket(QWebSocket *socket, QWebSocketProtocol::CloseCode code, const QString &reason);
+    void broadcast(const QByteArray &message);
+
+    SettingsStore *m_store;
+    Installation *m_installation;
+    QPointer<RouteRequests> m_routes;
+    QString m_sessionsFile;
+    std::unique_ptr<WebSessions> m_sessions; // made when listening, with the PIN as loaded
+    std::unique_ptr<WebState> m_state;
+    std::unique_ptr<WebHttp> m_http;
+    bool m_trusted = false; // no PIN: a device on this machine needs none
+    quint16 m_port = 0;
+    QHostAddress m_address;
+    QHash<QString, QString> m_assets; // path -> resource file
+    QList<QWebSocket *> m_sockets;
+    QHash<QWebSocket *, QByteArray> m_socketSessions; // socket -> its session key
+    AttemptThrottle m_pinThrottle{kPinLimits};
+    RefusalLog m_refusals{QStringLiteral("web remote")};
+};

@@ -1,0 +1,358 @@
+// The web remote against the real server inside a whole controller on the
+// simulated switch, with real HTTP and WebSocket clients.
+
+#include "control/web_remote_server.h"
+#include "control_site.h"
+#include "monitor/snmp_model.h"
+#include "stdio_capture.h"
+#include "store/installation.h"
+#include "switch/route_log.h"
+#include "switch/route_requests.h"
+#include "switch/route_tracker.h"
+#include "test_support.h"
+#include "web_client.h"
+
+#include <QJsonArray>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QTcpSocket>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kSim = QStringLiteral(LUMENO_SWITCH_SIM);
+const QByteArray kPin = "2468";
+
+// A controller with a web PIN (hashed with few iterations, to keep the
+// tests quick) and its web remote on loopback.
+struct WebSite : ControlSite
+{
+    WebSite()
+        : ControlSite(kSim)
+    { }
+    bool startWeb(bool withPin = true, bool withSwitch = true)
+    {
+        if (!start({}, withSwitch))
+            return false;
+        if (withPin && !app->installation()->setWebPin(QString::fromLatin1(kPin), 16)) {
+            problem = u"the PIN could not be set"_s;
+            return false;
+        }
+        return app->webRemote()->listen(QHostAddress::LocalHost, 0, &problem);
+    }
+    quint16 webPort() const { return app->webRemote()->serverPort(); }
+    // Routes still on their way end first: a session cut off would leave
+    // its coroutine behind.
+    ~WebSite()
+    {
+        if (app)
+            (void)QTest::qWaitFor([this] { return app->routeRequests()->pendingCount() == 0; }, 30000);
+    }
+};
+
+bool isDisplay(const QJsonObject &m, int rxID, const QString &shows)
+{
+    const QJsonObject display = m["display"_L1].toObject();
+    return m["type"_L1] == "display"_L1 && display["id"_L1].toInt() == rxID && display["shows"_L1] == shows;
+}
+
+} // namespace
+
+class TestWebRemote : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void pinOpensASession()
+    {
+        WebSite site;
+        QVERIFY2(site.startWeb(), qPrintable(site.problem));
+        WebClient phone(site.webPort());
+        QCOMPARE(phone.get("/api/session").status, 401);
+
+        StdioCapture err(2);
+        const WebReply wrong = phone.login("1357");
+        QCOMPARE(wrong.status, 401);
+        QCOMPARE(wrong.json["error"_L1], "Wrong PIN"_L1);
+        QVERIFY(phone.sessionCookie().isEmpty());
+
+        const WebReply right = phone.login(kPin);
+        QCOMPARE(right.status, 200);
+        QCOMPARE(right.setCookies.size(), 1);
+        const QByteArray cookie = right.setCookies.first().toLower();
+        QVERIFY2(cookie.contains("httponly") && cookie.contains("samesite=strict") && cookie.contains("path=/"),
+                 cookie.constData());
+        QCOMPARE(phone.get("/api/session").json["csrf"_L1].toString().toLatin1(), phone.token);
+        QCOMPARE(phone.get("/api/state").json["type"_L1], "hello"_L1);
+
+        // Another device needs the PIN of its own; the PIN never reaches a log.
+        QCOMPARE(WebClient(site.webPort()).get("/api/state").status, 401);
+        const QByteArray errors = err.finish();
+        QVERIFY2(errors.contains("wrong PIN from 127.0.0.1"), errors.constData());
+        QVERIFY(!errors.contains("1357") && !errors.contains(kPin));
+
+        // Signing out ends the session and its sockets.
+        EventSocket events;
+        QVERIFY(events.open(phone));
+        QCOMPARE(phone.post("/api/logout", {}).status, 200);
+        QVERIFY(events.waitForClosed());
+        QCOMPARE(events.socket->closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
+        QCOMPARE(phone.get("/api/state").status, 401);
+    }
+
+    // Five tries a minute from one address, then a clear wait, even for the
+    // right PIN; a minute later it is let through again.
+    void wrongPinsAreSlowedDown()
+    {
+        WebSite site;
+        QVERIFY2(site.startWeb(), qPrintable(site.problem));
+        qint64 now = 0;
+        site.app->webRemote()->setPinClockForTesting([&now] { return now; });
+        WebClient guesser(site.webPort());
+        for (const QByteArray pin : {"0000", "1111", "x", "22222", "333333"})
+            QCOMPARE(guesser.login(pin).status, 401);
+        now += 20'000;
+        const WebReply refused = guesser.login(kPin);
+        QCOMPARE(refused.status, 429);
+        QCOMPARE(refused.json["error"_L1], "Too many wrong PINs from this device. Wait 40 s, then try again."_L1);
+        QCOMPARE(refused.json["wait"_L1].toInt(), 40);
+        // Another browser on the same address is the same device.
+        QCOMPARE(WebClient(site.webPort()).login(kPin).status, 429);
+        now += 40'000;
+        QCOMPARE(guesser.login(kPin).status, 200);
+    }
+
+    void sessionsExpireAfterTwelveHoursIdle()
+    {
+        WebSite site;
+        QVERIFY2(site.startWeb(), qPrintable(site.problem));
+        qint64 now = QDateTime::currentMSecsSinceEpoch();
+        site.app->webRemote()->sessions()->setClockForTesting([&now] { return now; });
+        WebClient phone(site.webPort());
+        QCOMPARE(phone.login(kPin).status, 200);
+        now += std::chrono::milliseconds(std::chrono::hours(11)).count();
+        QCOMPARE(phone.get("/api/state").status, 200);
+        now += std::chrono::milliseconds(WebSessions::kIdleLimit).count();
+        QCOMPARE(phone.get("/api/state").status, 401);
+        QCOMPARE(phone.post("/api/route", R"({"source":1,"all":true})").status, 401);
+    }
+
+    // Without a session only the page, its assets and the PIN check are
+    // answered; nothing else is, and nothing is routed.
+    void everythingElseNeedsASession()
+    {
+        WebSite site;
+        QVERIFY2(site.startWeb(), qPrintable(site.problem));
+        WebClient stranger(site.webPort());
+        for (const QByteArray path : {"/", "/index.html", "/app.js", "/api.js", "/view.js", "/style.css"}) {
+            const WebReply page = stranger.get(path);
+            QCOMPARE(page.status, 200);
+            QVERIFY(!page.body.isEmpty());
+        }
+        for (const QByteArray path : {"/api/state", "/api/session", "/api/route", "/api/nothing", "/../etc/passwd"})
+            QCOMPARE(stranger.get(path).status, 401);
+        for (const QByteArray path : {"/api/route", "/api/logout", "/api/state", "/api/nothing"})
+            QCOMPARE(stranger.post(path, R"({"source":1,"all":true})").status, 401);
+        // A made-up cookie is no session either.
+        stranger.manager.cookieJar()->setCookiesFromUrl(
+            {QNetworkCookie("lumeno_session", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA")},
+            QUrl(u"http://127.0.0.1:%1/"_s.arg(site.webPort())));
+        QCOMPARE(stranger.post("/api/route", R"({"source":1,"all":true})").status, 401);
+        EventSocket events;
+        QVERIFY(!events.open(stranger));
+        QCOMPARE(events.socket->closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
+
+        // A logged-in page needs its session's token for a route, and JSON.
+        WebClient phone(site.webPort());
+        QCOMPARE(phone.login(kPin).status, 200);
+        const QByteArray token = std::exchange(phone.token, "wrong");
+        QCOMPARE(phone.post("/api/route", R"({"source":1,"all":true})").status, 403);
+        phone.token.clear();
+        QCOMPARE(phone.post("/api/route", R"({"source":1,"all":true})").status, 403);
+        phone.token = token;
+        QCOMPARE(phone.post("/api/route", R"({"source":1,"all":true})", "text/plain").status, 415);
+        QCOMPARE(site.app->routeRequests()->pendingCount(), 0);
+        QVERIFY(site.waitForPoll());
+        QCOMPARE(site.sim.changeLines(), QStringList());
+    }
+
+    void badRequestsSayWhyAndRouteNothing_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("not JSON") << QByteArray("display=1") << 400 << u"the request is not a JSON object"_s;
+        QTest::newRow("no target") << QByteArray(R"({"source":1})") << 400 << u"give one of"_s;
+        QTest::newRow("fraction") << QByteArray(R"({"source":1.5,"display":1})") << 400 << u"whole number"_s;
+        QTest::newRow("unknown display") << QByteArray(R"({"source":1,"display":99})") << 404 << u"no display 99"_s;
+        QTest::newRow("unknown zone") << QByteArray(R"({"source":1,"zone":4})") << 404 << u"no zone 4"_s;
+        QTest::newRow("unknown source") << QByteArray(R"({"source":5,"all":true})") << 404 << u"no source 5"_s;
+    }
+    void badRequestsSayWhyAndRouteNothing()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(QString, error);
+        WebSite site;
+        QVERIFY2(site.startWeb(), qPrintable(site.problem));
+        WebClient phone(site.webPort());
+        QCOMPARE(phone.login(kPin).status, 200);
+        const WebReply reply = phone.post("/api/route", body);
+        QCOMPARE(reply.status, status);
+        QVERIFY2(reply.json["error"_L1].toString().contains(error), reply.body.constData());
+        QCOMPARE(site.app->routeRequests()->pendingCount(), 0);
+        QCOMPARE(site.app->routeRequests()->tracker()->unfinished().size(), 0);
+    }
+
+    // A route from a page joins the queue; both open pages see "Routing",
+    // then the source once a poll confirms it, and the route log names the web.
+    void aRouteIsShownOnEveryPage()
+    {
+        WebSite site;
+        QVERIFY2(site.startWeb(), qPrintable(site.problem));
+        QVERIFY(site.waitForPoll());
+        WebClient phone(site.webPort());
+        WebClient tablet(site.webPort());
+        QCOMPARE(phone.login(kPin).status, 200);
+        QCOMPARE(tablet.login(kPin).status, 200);
+        EventSocket phoneEvents;
+        EventSocket tabletEvents;
+        QVERIFY(phoneEvents.open(phone));
+        QVERIFY(tabletEvents.open(tablet));
+        const QJsonObject hello = phoneEvents.messages.first();
+        QCOMPARE(hello["type"_L1], "hello"_L1);
+        QCOMPARE(hello["switch"_L1], "answering"_L1);
+        QCOMPARE(hello["site"_L1]["zones"_L1].toArray().size(), 3);
+        QCOMPARE(hello["site"_L1]["sources"_L1][2]["name"_L1], "Camera"_L1);
+        QCOMPARE(hello["displays"_L1].toArray().size(), 8);
+
+        const WebReply routed = phone.post("/api/route", R"({"source":3,"display":3})");
+        QCOMPARE(routed.status, 200);
+        const int number = routed.json["route"_L1].toInt();
+        QVERIFY(number > 0);
+        for (EventSocket *events : {&phoneEvents, &tabletEvents}) {
+            QVERIFY(!events->waitFor([](const QJsonObject &m) { return isDisplay(m, 3, u"Routing"_s); }).isEmpty());
+            const QJsonObject confirmed = events->waitFor([number](const QJsonObject &m) {
+                return m["type"_L1] == "route"_L1 && m["route"_L1].toInt() == number && m["state"_L1] == "confirmed"_L1;
+            });
+            QCOMPARE(confirmed["displays"_L1].toArray(), QJsonArray{3});
+            QCOMPARE(confirmed["source"_L1].toInt(), 3);
+            QVERIFY(!events->waitFor([](const QJsonObject &m) { return isDisplay(m, 3, u"Camera"_s); }).isEmpty());
+        }
+        QCOMPARE(site.sim.changeLines(), QStringList{u"port 7 -> vlan 4"_s});
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return RouteLog::lastLines(RouteLog::pathBeside(site.profile.settingsFile()), 1)
+                    .value(0)
+                    .contains(R"("origin":"web 127.0.0.1")");
+            },
+            10000));
+
+        // A zone-wide choice and "All" take the same queue.
+        QCOMPARE(phone.post("/api/route", R"({"source":2,"zone":2})").status, 200);
+        QCOMPARE(tablet.post("/api/route", R"({"source":1,"all":true})").status, 200);
+        QVERIFY(!phoneEvents.waitFor([](const QJsonObject &m) { return isDisplay(m, 5, u"Cable TV"_s); }).isEmpty());
+    }
+
+    void aRouteThatFailsSaysSo()
+    {
+        WebSite site;
+        QVERIFY2(site.startWeb(true, false), qPrintable(site.problem));
+        WebClient phone(site.webPort());
+        QCOMPARE(phone.login(kPin).status, 200);
+        EventSocket events;
+        QVERIFY(events.open(phone));
+        QCOMPARE(phone.post("/api/route", R"({"source":1,"display":2})").status, 200);
+        QVERIFY(!events.waitFor([](const QJsonObject &m) { return isDisplay(m, 2, u"Route failed"_s); }).isEmpty());
+        QVERIFY(!events.waitFor([](const QJsonObject &m) { return m["switch"_L1] == "not answering"_L1; }).isEmpty());
+    }
+
+    void limits()
+    {
+        WebSite site;
+        QVERIFY2(site.startWeb(), qPrintable(site.problem));
+        WebClient phone(site.webPort());
+        QCOMPARE(phone.login(kPin).status, 200);
+
+        // Over 16 KiB, headers and body together: refused before it is read whole.
+        const WebReply large
+            = phone.post("/api/route", "{\"source\":1,\"all\":true,\"x\":\"" + QByteArray(17000, 'a') + "\"}");
+        QCOMPARE(large.status, 413);
+        QTcpSocket raw;
+        raw.connectToHost(QHostAddress::LocalHost, site.webPort());
+        QVERIFY(raw.waitForConnected(10000));
+        raw.write("GET /" + QByteArray(20000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n");
+        QVERIFY(QTest::qWaitFor([&] { return raw.bytesAvailable() > 0 || raw.state() != QTcpSocket::ConnectedState; },
+                                10000));
+        QVERIFY(raw.readAll().startsWith("HTTP/1.1 413"));
+        QCOMPARE(site.app->routeRequests()->pendingCount(), 0);
+        // The connection's next request is counted from zero again.
+        QCOMPARE(phone.post("/api/route", R"({"source":1,"display":1})").status, 200);
+
+        // A socket from another site's page, or to another path, is refused.
+        EventSocket foreign;
+        QVERIFY(!foreign.open(phone, u"http://evil.example"_s));
+        QCOMPARE(foreign.socket->closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
+        EventSocket noOrigin;
+        QVERIFY(!noOrigin.openWith(site.webPort(), phone.sessionCookie(), QString(), "/api/events"));
+        EventSocket elsewhere;
+        QVERIFY(!elsewhere.open(phone, {}, "/api/other"));
+
+        // 64 sockets at most; a message over 16 KiB closes its socket.
+        std::vector<std::unique_ptr<EventSocket>> pages;
+        for (int i = 0; i < WebRemoteServer::kMaxSockets; ++i) {
+            pages.push_back(std::make_unique<EventSocket>());
+            QVERIFY(pages.back()->open(phone));
+        }
+        EventSocket extra;
+        QVERIFY(!extra.open(phone));
+        QCOMPARE(extra.socket->closeReason(), u"too many pages are open; try again later"_s);
+        pages.back()->socket->sendTextMessage(QString(17000, u'a'));
+        QVERIFY(pages.back()->waitForClosed());
+        QCOMPARE(pages.back()->socket->closeCode(), QWebSocketProtocol::CloseCodeTooMuchData);
+        // Its place is free again; a ping is answered, anything else gets an error.
+        QVERIFY(QTest::qWaitFor([&] { return site.app->webRemote()->socketCount() < WebRemoteServer::kMaxSockets; },
+                                10000));
+        EventSocket again;
+        QVERIFY(again.open(phone));
+        again.socket->sendTextMessage(QStringLiteral(R"({"type":"ping"})"));
+        QVERIFY(!again.waitFor([](const QJsonObject &m) { return m["type"_L1] == "pong"_L1; }).isEmpty());
+        again.socket->sendTextMessage(u"{not json"_s);
+        QVERIFY(!again.waitFor([](const QJsonObject &m) { return m["type"_L1] == "error"_L1; }).isEmpty());
+    }
+
+    // Reachable from other machines without a PIN: the web remote does not
+    // start and says why. 192.0.2.1 is a documentation address: even a
+    // faulty start could not listen there.
+    void otherThanLoopbackNeedsAPin()
+    {
+        WebSite site;
+        QVERIFY2(site.start(), qPrintable(site.problem));
+        QString error;
+        QVERIFY(!site.app->webRemote()->listen(QHostAddress(u"192.0.2.1"_s), 0, &error));
+        QVERIFY2(error.contains("no web PIN is set") && error.contains("lumeno-avmesh-setup set web-pin"),
+                 qPrintable(error));
+        QVERIFY(!site.app->webRemote()->isListening());
+
+        // On loopback without a PIN, a page of this machine needs none.
+        QVERIFY(site.app->webRemote()->listen(QHostAddress::LocalHost, 0, &error));
+        WebClient local(site.webPort());
+        const WebReply session = local.get("/api/session");
+        QCOMPARE(session.status, 200);
+        local.token = session.json["csrf"_L1].toString().toLatin1();
+        QCOMPARE(local.post("/api/route", R"({"source":1,"display":1})").status, 200);
+        // But not for another site's page that had its name point here.
+        QTcpSocket rebound;
+        rebound.connectToHost(QHostAddress::LocalHost, site.webPort());
+        QVERIFY(rebound.waitForConnected(10000));
+        rebound.write("GET /api/session HTTP/1.1\r\nHost: evil.example:" + QByteArray::number(site.webPort())
+                      + "\r\n\r\n");
+        QVERIFY(QTest::qWaitFor([&] { return rebound.bytesAvailable() > 0; }, 10000));
+        QVERIFY(rebound.readAll().startsWith("HTTP/1.1 401"));
+        QCOMPARE(local.login("").status, 403);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWebRemote)
+#include "tst_web_remote.moc"

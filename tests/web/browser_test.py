@@ -1,0 +1,339 @@
+#!/usr/bin/env python3
+"""The web remote's page in a real browser.
+
+Starts the simulated switch and the real lumeno-avmesh (offscreen) on a
+profile of its own with a web port and PIN, then drives headless Chromium
+through Selenium: a phone (360x640) gives the PIN, taps a zone, a display
+and a source, and sees "Routing" and then the source's name once a poll has
+read it; a tablet (1024x768) open beside it sees the change without a
+reload; the page reconnects by itself after the controller is restarted.
+
+Exit code 77 (skipped) only when Chromium, its driver or Selenium is
+missing. LUMENO_WEB_SCREENSHOTS=DIR saves the phone and tablet pages there.
+"""
+
+import argparse
+import json
+import os
+import re
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+PIN = "2468"
+# Bounds of every wait; each wait ends as soon as its condition holds.
+START_TIMEOUT = 90
+ROUTE_TIMEOUT = 40
+
+SETTINGS = {
+    "ip_mdf": "127.0.0.1",
+    "model": "CBS350-24P-4G",
+    "rxCount": 8,
+    "txCount": 4,
+    "zoneInfo": json.dumps(
+        [{"zoneID": 1, "zoneName": "Lobby"}, {"zoneID": 2, "zoneName": "Restaurant"}], separators=(",", ":")
+    ),
+    "displayInfo": json.dumps(
+        [
+            {"zoneID": 1, "rxID": 1, "zoneName": "Lobby", "displayName": "Entrance"},
+            {"zoneID": 1, "rxID": 2, "zoneName": "Lobby", "displayName": "Reception"},
+            {"zoneID": 1, "rxID": 3, "zoneName": "Lobby", "displayName": "Lounge"},
+            {"zoneID": 2, "rxID": 4, "zoneName": "Restaurant", "displayName": "Bar"},
+        ],
+        separators=(",", ":"),
+    ),
+    "sourceInfo": json.dumps(
+        [
+            {"sourceID": 1, "sourceName": "Cable TV"},
+            {"sourceID": 2, "sourceName": "Media Player"},
+            {"sourceID": 3, "sourceName": "Camera"},
+        ],
+        separators=(",", ":"),
+    ),
+}
+
+
+def fail(message):
+    print(f"FAIL: {message}", file=sys.stderr)
+    raise SystemExit(1)
+
+
+def wait_until(condition, timeout, what):
+    """Polls the condition until it holds; fails when the time is up."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        result = condition()
+        if result:
+            return result
+        time.sleep(0.05)
+    fail(f"timed out waiting for {what}")
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Controller:
+    """The simulated switch and lumeno-avmesh on a temporary profile."""
+
+    def __init__(self, args, folder):
+        self.args = args
+        self.env = dict(os.environ)
+        self.env["XDG_CONFIG_HOME"] = os.path.join(folder, "config")
+        self.env["XDG_DATA_HOME"] = os.path.join(folder, "data")
+        self.installation = os.path.join(self.env["XDG_CONFIG_HOME"], "lumeno-avmesh", "installation.json")
+        settings = os.path.join(self.env["XDG_DATA_HOME"], "lumeno-avmesh", "settings.json")
+        os.makedirs(os.path.dirname(self.installation), mode=0o700)
+        os.makedirs(os.path.dirname(settings))
+        with open(settings, "w") as f:
+            json.dump(SETTINGS, f, indent=2)
+        self.log = open(os.path.join(folder, "controller.log"), "w+")
+        self.sim = None
+        self.app = None
+        self.port = free_port()
+
+    def setup(self, *words, stdin=""):
+        subprocess.run(
+            [self.args.setup, "--file", self.installation, *words], input=stdin, text=True, check=True,
+            env=self.env, stdout=subprocess.DEVNULL, timeout=60,
+        )
+
+    def start_switch(self):
+        self.sim = subprocess.Popen(
+            [self.args.sim, "--model", SETTINGS["model"], "--tx", "4", "--rx", "8", "--listen", "127.0.0.1",
+             "--cli-port", "0", "--snmp-port", "0"],
+            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+        )
+        ports = {}
+        deadline = time.monotonic() + START_TIMEOUT
+        while len(ports) < 2 and time.monotonic() < deadline:
+            line = self.sim.stdout.readline()
+            if not line:
+                break
+            if m := re.match(r"CLI \(telnet\) on 127\.0\.0\.1:(\d+)", line):
+                ports["cli"] = m.group(1)
+            if m := re.match(r"SNMP v2c on 127\.0\.0\.1:(\d+)", line):
+                ports["snmp"] = m.group(1)
+        if len(ports) < 2:
+            fail("the simulated switch did not start")
+        self.setup("set", "switch-user", "cisco")
+        self.setup("set", "switch-password", stdin="cisco\n")
+        self.setup("set", "telnet-port", ports["cli"])
+        self.setup("set", "snmp-port", ports["snmp"])
+        self.setup("set", "web-port", str(self.port))
+        self.setup("set", "web-pin", stdin=PIN + "\n")
+
+    def start(self):
+        self.app = subprocess.Popen([self.args.app], env=self.env, stdout=self.log, stderr=self.log)
+
+        def serving():
+            if self.app.poll() is not None:
+                fail(f"lumeno-avmesh ended: {self.output()}")
+            try:
+                with socket.create_connection(("127.0.0.1", self.port), timeout=1):
+                    return True
+            except OSError:
+                return False
+
+        wait_until(serving, START_TIMEOUT, "the web remote to listen")
+
+    def stop(self):
+        if self.app and self.app.poll() is None:
+            self.app.terminate()
+            try:
+                self.app.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                self.app.kill()
+                self.app.wait(timeout=30)
+
+    def close(self):
+        self.stop()
+        if self.sim and self.sim.poll() is None:
+            self.sim.terminate()
+            self.sim.wait(timeout=30)
+
+    def output(self):
+        self.log.flush()
+        self.log.seek(0)
+        return self.log.read()[-4000:]
+
+
+class Page:
+    """One browser, as a device of a given size."""
+
+    def __init__(self, webdriver, service, chromium, driver, name, width, height, mobile):
+        self.name = name
+        options = webdriver.ChromeOptions()
+        options.binary_location = chromium
+        for argument in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
+                         f"--window-size={width},{height}"):
+            options.add_argument(argument)
+        self.driver = webdriver.Chrome(service=service(executable_path=driver), options=options)
+        self.driver.execute_cdp_cmd(
+            "Emulation.setDeviceMetricsOverride",
+            {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": mobile},
+        )
+        self.width = width
+
+    def js(self, script, *args):
+        return self.driver.execute_script(script, *args)
+
+    def visible(self, element_id):
+        return self.js("const e = document.getElementById(arguments[0]); return !!e && !e.hidden;", element_id)
+
+    def click(self, label):
+        """Clicks the button whose accessible name is `label`."""
+        def found():
+            return self.js(
+                "return [...document.querySelectorAll('button')].find("
+                "b => b.offsetParent && b.getAttribute('aria-label') === arguments[0]) || null;", label)
+        wait_until(found, ROUTE_TIMEOUT, f'a button "{label}"').click()
+
+    def state_of(self, rx_id):
+        return self.js("const e = document.querySelector(`#display-${arguments[0]} .state`);"
+                       "return e ? e.textContent : null;", rx_id)
+
+    def give_pin(self, pin):
+        wait_until(lambda: self.visible("pin"), ROUTE_TIMEOUT, "the PIN form")
+        field = self.js("return document.getElementById('pin-input');")
+        field.clear()
+        field.send_keys(pin)
+        self.js("document.getElementById('pin-open').click();")
+
+    def quit(self):
+        self.driver.quit()
+
+
+def check_layout(page, min_columns, max_columns):
+    """One column on a phone, a grid on a tablet; thumb-sized targets, no sideways scrolling."""
+    columns = page.js("return getComputedStyle(document.getElementById('zones')).gridTemplateColumns"
+                      ".split(' ').length;")
+    if not min_columns <= columns <= max_columns:
+        fail(f"{page.width} px wide: {columns} columns of zones")
+    smallest = page.js("return Math.min(...[...document.querySelectorAll('button')].filter(b => b.offsetParent)"
+                       ".map(b => b.getBoundingClientRect().height));")
+    if smallest < 48:
+        fail(f"{page.width} px wide: a button only {smallest} px tall")
+    if page.js("return document.documentElement.scrollWidth > innerWidth;"):
+        fail(f"{page.width} px wide: the page scrolls sideways")
+
+
+def check_names(page):
+    """Every button's accessible name starts with the name it shows."""
+    wrong = page.js(
+        "return [...document.querySelectorAll('button')].filter(b => b.offsetParent && b.querySelector('.name'))"
+        ".filter(b => !b.getAttribute('aria-label').startsWith(b.querySelector('.name').textContent))"
+        ".map(b => b.getAttribute('aria-label'));")
+    if wrong:
+        fail(f"accessible names not starting with the shown name: {wrong}")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--app", required=True)
+    parser.add_argument("--sim", required=True)
+    parser.add_argument("--setup", required=True)
+    args = parser.parse_args()
+
+    try:
+        from selenium import webdriver
+        from selenium.webdriver.chrome.service import Service
+    except ImportError:
+        print("SKIP: python3-selenium is not installed (scripts/install-deps installs it)")
+        return SKIP
+    chromium = shutil.which("chromium")
+    driver = shutil.which("chromedriver")
+    if not chromium or not driver:
+        print("SKIP: chromium or chromium-driver is not installed (scripts/install-deps installs them)")
+        return SKIP
+
+    with tempfile.TemporaryDirectory() as folder:
+        controller = Controller(args, folder)
+        pages = []
+        try:
+            controller.start_switch()
+            controller.start()
+            base = f"http://127.0.0.1:{controller.port}/"
+
+            phone = Page(webdriver, Service, chromium, driver, "phone", 360, 640, True)
+            pages.append(phone)
+            phone.driver.get(base)
+            phone.give_pin("1111")
+            wait_until(lambda: phone.js("return document.getElementById('pin-error').textContent;") == "Wrong PIN",
+                       ROUTE_TIMEOUT, '"Wrong PIN"')
+            phone.give_pin(PIN)
+            wait_until(lambda: phone.visible("home"), ROUTE_TIMEOUT, "the zones after the PIN")
+            phone.click("Lobby: 3 displays")
+            wait_until(lambda: phone.state_of(3) not in (None, "Unknown"), ROUTE_TIMEOUT, "the first poll")
+
+            tablet = Page(webdriver, Service, chromium, driver, "tablet", 1024, 768, True)
+            pages.append(tablet)
+            tablet.driver.get(base + "#/zone/1")
+            tablet.give_pin(PIN)
+            wait_until(lambda: tablet.state_of(3) not in (None, "Unknown"), ROUTE_TIMEOUT, "the tablet's zone")
+            tablet.js("window.notReloaded = true;")
+
+            # Everything the zone's display 3 shows, in order, from before the press on.
+            phone.js("window.seen = [];"
+                     "const record = () => { const e = document.querySelector('#display-3 .state');"
+                     "  if (e && window.seen[window.seen.length - 1] !== e.textContent) window.seen.push(e.textContent); };"
+                     "new MutationObserver(record).observe(document.getElementById('main'),"
+                     "  {subtree: true, childList: true, characterData: true});")
+            before = phone.state_of(3)
+            phone.click(f"Lounge: {before}")
+            wait_until(lambda: phone.visible("picker"), ROUTE_TIMEOUT, "the sources")
+            check_names(phone)
+            phone.click("Camera: show on Lounge")
+            wait_until(lambda: phone.state_of(3) == "Camera", ROUTE_TIMEOUT, "Camera on the phone")
+            seen = phone.js("return window.seen;")
+            if "Routing" not in seen or seen.index("Routing") > seen.index("Camera"):
+                fail(f'the phone did not show "Routing" before "Camera": {seen}')
+            wait_until(lambda: tablet.state_of(3) == "Camera", ROUTE_TIMEOUT, "Camera on the tablet")
+            if not tablet.js("return window.notReloaded === true;"):
+                fail("the tablet reloaded its page")
+            check_names(tablet)
+
+            # Sizes, and light or dark as the device says.
+            for page, columns in ((phone, (1, 1)), (tablet, (3, 8))):
+                if (shots := os.environ.get("LUMENO_WEB_SCREENSHOTS")):
+                    page.driver.save_screenshot(os.path.join(shots, f"web-remote-{page.name}.png"))
+                page.driver.get(base + "#/")
+                wait_until(lambda p=page: p.visible("home") and p.js(
+                    "return document.querySelectorAll('#zones button').length;") > 0, ROUTE_TIMEOUT, "the zones")
+                check_layout(page, *columns)
+            light = phone.js("return getComputedStyle(document.body).backgroundColor;")
+            phone.driver.execute_cdp_cmd("Emulation.setEmulatedMedia",
+                                         {"features": [{"name": "prefers-color-scheme", "value": "dark"}]})
+            if phone.js("return getComputedStyle(document.body).backgroundColor;") == light:
+                fail("the page does not follow a dark device")
+
+            # The controller restarts: the page says it is offline, then comes
+            # back by itself, without the PIN.
+            tablet.driver.get(base + "#/zone/1")
+            wait_until(lambda: tablet.state_of(3) == "Camera", ROUTE_TIMEOUT, "the tablet's zone again")
+            controller.stop()
+            wait_until(lambda: tablet.visible("offline"), ROUTE_TIMEOUT, "the offline notice")
+            controller.start()
+            wait_until(lambda: not tablet.visible("offline") and tablet.state_of(3) == "Camera",
+                       START_TIMEOUT, "the page to come back")
+            if tablet.visible("pin"):
+                fail("the page asked for the PIN again after a restart")
+        except SystemExit:
+            print(controller.output(), file=sys.stderr)
+            raise
+        finally:
+            for page in pages:
+                page.quit()
+            controller.close()
+    print("PASS")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,6 +1,7 @@
 #include "catalog_saves.h"
 
 #include "catalog/catalog_models.h"
+#include "catalog/scene_models.h"
 #include "site/site_rules.h"
 
 namespace {
@@ -19,11 +20,12 @@ QString failure(bool written, bool readable, const char *list)
 } // namespace
 
 CatalogSaves::CatalogSaves(ZoneNamesModel *zones, DisplayInfoModel *displays, SourceNamesModel *sources,
-                           QObject *parent)
+                           SceneNamesModel *scenes, QObject *parent)
     : QObject(parent)
     , m_zones(zones)
     , m_displays(displays)
     , m_sources(sources)
+    , m_scenes(scenes)
 { }
 
 QCoro::Task<QString> CatalogSaves::zones()
@@ -34,14 +36,20 @@ QCoro::Task<QString> CatalogSaves::zones()
 
 QCoro::Task<QString> CatalogSaves::displays()
 {
-    const bool written = co_await m_displays->storeDisplayInfo();
-    co_return failure(written, m_displays->isReadable(), "display list");
+    const CatalogSaveOutcome outcome = co_await storeDisplaysAndScenes(m_displays, m_scenes);
+    co_return failure(outcome.written, m_displays->isReadable(), "display list");
 }
 
 QCoro::Task<QString> CatalogSaves::sources()
 {
-    const bool written = co_await m_sources->storeSourceNames();
-    co_return failure(written, m_sources->isReadable(), "video source list");
+    const CatalogSaveOutcome outcome = co_await storeSourcesAndScenes(m_sources, m_scenes);
+    co_return failure(outcome.written, m_sources->isReadable(), "video source list");
+}
+
+QCoro::Task<QString> CatalogSaves::scenes()
+{
+    const bool written = co_await m_scenes->storeSceneInfo();
+    co_return failure(written, m_scenes->isReadable(), "scene list");
 }
 
 QCoro::QmlTask CatalogSaves::saveZones()
@@ -57,4 +65,9 @@ QCoro::QmlTask CatalogSaves::saveDisplays()
 QCoro::QmlTask CatalogSaves::saveSources()
 {
     return sources();
+}
+
+QCoro::QmlTask CatalogSaves::saveScenes()
+{
+    return scenes();
 }

@@ -7,6 +7,7 @@
 class QJSEngine;
 class QQmlEngine;
 class DisplayInfoModel;
+class SceneNamesModel;
 class SourceNamesModel;
 class ZoneNamesModel;
 
@@ -21,7 +22,7 @@ class CatalogSaves : public QObject
     QML_ELEMENT
     QML_SINGLETON
 public:
-    CatalogSaves(ZoneNamesModel *zones, DisplayInfoModel *displays, SourceNamesModel *sources,
+    CatalogSaves(ZoneNamesModel *zones, DisplayInfoModel *displays, SourceNamesModel *sources, SceneNamesModel *scenes,
                  QObject *parent = nullptr);
 
     // The one made at start-up (QmlSingletons).
@@ -29,15 +30,20 @@ public:
 
     // The zone list and, when it could be read, the display list.
     Q_INVOKABLE QCoro::QmlTask saveZones();
+    // The display (source) list, and the stored scenes without the entries
+    // of displays (sources) that are gone.
     Q_INVOKABLE QCoro::QmlTask saveDisplays();
     Q_INVOKABLE QCoro::QmlTask saveSources();
+    Q_INVOKABLE QCoro::QmlTask saveScenes();
 
 private:
     QCoro::Task<QString> zones();
     QCoro::Task<QString> displays();
     QCoro::Task<QString> sources();
+    QCoro::Task<QString> scenes();
 
     ZoneNamesModel *m_zones;
     DisplayInfoModel *m_displays;
     SourceNamesModel *m_sources;
+    SceneNamesModel *m_scenes;
 };

@@ -5,6 +5,7 @@
 #include "display_rows.h"
 #include "my_app.h"
 #include "port_list_model.h"
+#include "scene_capture.h"
 #include "screen_components.h"
 #include "settings_access.h"
 #include "switch_settings.h"
@@ -21,8 +22,8 @@ QmlSingletons *g_current = nullptr;
 
 QmlSingletons::QmlSingletons(MyApp *app)
     : m_app(app)
-    , m_catalogSaves(
-          std::make_unique<CatalogSaves>(app->zoneNamesModel(), app->displayInfoModel(), app->sourceNamesModel()))
+    , m_catalogSaves(std::make_unique<CatalogSaves>(app->zoneNamesModel(), app->displayInfoModel(),
+                                                    app->sourceNamesModel(), app->sceneNamesModel()))
     , m_adminGate(std::make_unique<AdminGate>(app->installation()))
     , m_settings(std::make_unique<SettingsAccess>(app->settingsStore()))
     , m_switchSettings(std::make_unique<SwitchSettings>(app->snmpModel(), app->siteRules(), app->settingsStore()))
@@ -30,6 +31,8 @@ QmlSingletons::QmlSingletons(MyApp *app)
     , m_switchPorts(std::make_unique<SwitchPorts>(app->snmpModel()))
     , m_displayRows(std::make_unique<DisplayRows>(app->displayInfoModel(), app->siteRules(), app->snmpModel(),
                                                   app->sourceNamesModel(), app->routeRequests()))
+    , m_sceneCapture(std::make_unique<SceneCapture>(app->sceneNamesModel(), app->displayInfoModel(),
+                                                    app->sourceNamesModel(), app->snmpModel(), app->siteRules()))
 {
     if (g_current)
         qFatal("QmlSingletons: made twice; there is one per program");
@@ -77,6 +80,11 @@ DisplayInfoModel *DisplayInfoModelSingleton::create(QQmlEngine *, QJSEngine *)
 SourceNamesModel *SourceNamesModelSingleton::create(QQmlEngine *, QJSEngine *)
 {
     return QmlSingletons::handOut(QmlSingletons::current().app()->sourceNamesModel());
+}
+
+SceneNamesModel *SceneNamesModelSingleton::create(QQmlEngine *, QJSEngine *)
+{
+    return QmlSingletons::handOut(QmlSingletons::current().app()->sceneNamesModel());
 }
 
 SwitchingModel *SwitchingModelSingleton::create(QQmlEngine *, QJSEngine *)
@@ -134,4 +142,9 @@ SwitchPorts *SwitchPorts::create(QQmlEngine *, QJSEngine *)
 DisplayRows *DisplayRows::create(QQmlEngine *, QJSEngine *)
 {
     return QmlSingletons::handOut(QmlSingletons::current().displayRows());
+}
+
+SceneCapture *SceneCapture::create(QQmlEngine *, QJSEngine *)
+{
+    return QmlSingletons::handOut(QmlSingletons::current().sceneCapture());
 }

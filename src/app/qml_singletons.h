@@ -10,6 +10,7 @@
 // helpers of this library declare themselves.
 
 #include "catalog/catalog_models.h"
+#include "catalog/scene_models.h"
 #include "monitor/snmp_model.h"
 #include "site/site_rules.h"
 #include "state/state_models.h"
@@ -28,6 +29,7 @@ class DisplayRows;
 class MyApp;
 class QJSEngine;
 class QQmlEngine;
+class SceneCapture;
 class ScreenComponents;
 class SettingsAccess;
 class SwitchPorts;
@@ -56,6 +58,7 @@ public:
     ScreenComponents *screens() const { return m_screens.get(); }
     SwitchPorts *switchPorts() const { return m_switchPorts.get(); }
     DisplayRows *displayRows() const { return m_displayRows.get(); }
+    SceneCapture *sceneCapture() const { return m_sceneCapture.get(); }
 
     // `instance` with C++ ownership, as a singleton's create() returns it.
     template<typename T>
@@ -76,6 +79,7 @@ private:
     std::unique_ptr<ScreenComponents> m_screens;
     std::unique_ptr<SwitchPorts> m_switchPorts;
     std::unique_ptr<DisplayRows> m_displayRows;
+    std::unique_ptr<SceneCapture> m_sceneCapture;
 };
 
 // The base of every item model the screens bind to; the linter of Qt 6.4
@@ -143,6 +147,16 @@ struct SourceNamesModelSingleton
     QML_SINGLETON
 public:
     static SourceNamesModel *create(QQmlEngine *, QJSEngine *);
+};
+
+struct SceneNamesModelSingleton
+{
+    Q_GADGET
+    QML_FOREIGN(SceneNamesModel)
+    QML_NAMED_ELEMENT(SceneNamesModel)
+    QML_SINGLETON
+public:
+    static SceneNamesModel *create(QQmlEngine *, QJSEngine *);
 };
 
 struct SwitchingModelSingleton

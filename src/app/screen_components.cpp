@@ -21,6 +21,7 @@ constexpr std::array<const char *, ScreenComponents::AlertDialog + 1> kTypeNames
     "CreateZone",
     "CreateDisplays",
     "CreateVideoSources",
+    "CreateScenes",
     "VideoSelectPanel",
     "CBS_250_350_8port",
     "CBS_250_350_16port",

@@ -38,6 +38,7 @@ public:
         ZoneEditor,
         DisplayEditor,
         SourceEditor,
+        SceneEditor,
         VideoInputPicker,
         FrontPanel8,
         FrontPanel16,

@@ -1,6 +1,7 @@
 #include "my_app.h"
 
 #include "catalog/catalog_models.h"
+#include "catalog/scene_models.h"
 #include "common/diagnostics.h"
 #include "control/control_server.h"
 #include "control/web_remote_server.h"
@@ -22,6 +23,7 @@ MyApp::MyApp(const QString &settingsFile, const QString &installationFile, QObje
     , m_zones(std::make_unique<ZoneNamesModel>(m_store.get()))
     , m_displays(std::make_unique<DisplayInfoModel>(m_store.get()))
     , m_sources(std::make_unique<SourceNamesModel>(m_store.get()))
+    , m_scenes(std::make_unique<SceneNamesModel>(m_store.get(), m_displays.get(), m_sources.get()))
     , m_switching(std::make_unique<SwitchingModel>(m_store.get()))
     , m_routes(
           std::make_unique<RouteRequests>(m_store.get(), m_switching.get(), m_displays.get(), m_installation.get()))

@@ -14,6 +14,7 @@ class SnmpModel;
 class ZoneNamesModel;
 class DisplayInfoModel;
 class SourceNamesModel;
+class SceneNamesModel;
 class SwitchingModel;
 class RouteRequests;
 class SiteRules;
@@ -37,6 +38,7 @@ public:
     ZoneNamesModel *zoneNamesModel() const { return m_zones.get(); }
     DisplayInfoModel *displayInfoModel() const { return m_displays.get(); }
     SourceNamesModel *sourceNamesModel() const { return m_sources.get(); }
+    SceneNamesModel *sceneNamesModel() const { return m_scenes.get(); }
     SwitchingModel *switchingModel() const { return m_switching.get(); }
     RouteRequests *routeRequests() const { return m_routes.get(); }
     SiteRules *siteRules() const { return m_siteRules.get(); }
@@ -63,6 +65,7 @@ private:
     std::unique_ptr<ZoneNamesModel> m_zones;
     std::unique_ptr<DisplayInfoModel> m_displays;
     std::unique_ptr<SourceNamesModel> m_sources;
+    std::unique_ptr<SceneNamesModel> m_scenes;
     std::unique_ptr<SwitchingModel> m_switching;
     std::unique_ptr<RouteRequests> m_routes;
     std::unique_ptr<SiteRules> m_siteRules;
@@ -95,6 +98,11 @@ template<>
 inline SourceNamesModel *MyApp::get<SourceNamesModel>() const
 {
     return sourceNamesModel();
+}
+template<>
+inline SceneNamesModel *MyApp::get<SceneNamesModel>() const
+{
+    return sceneNamesModel();
 }
 template<>
 inline SwitchingModel *MyApp::get<SwitchingModel>() const

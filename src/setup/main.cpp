@@ -482,6 +482,20 @@ void show(const Installation &inst)
             .arg(QFileInfo::exists(autostartEntryPath()) ? QStringLiteral("on") : QStringLiteral("off")));
 }
 
+// A name typed by an administrator, safe for a terminal: control
+// characters as \xNN, so it cannot move the cursor or forge a line.
+QString printable(const QString &text)
+{
+    QString result;
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            result += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QChar(u'0'));
+        else
+            result += c;
+    }
+    return result;
+}
+
 // One route of the log as a line for people; the JSON line when it is not
 // one the log writes.
 QString routeLine(const QByteArray &jsonLine)
@@ -497,15 +511,23 @@ QString routeLine(const QByteArray &jsonLine)
     };
     if (!json.is_object() || !json.contains("route"))
         return QString::fromUtf8(jsonLine);
-    QStringList displays;
-    if (const auto it = json.find("displays"); it != json.end() && it->is_array()) {
-        for (const auto &d : *it)
-            displays.append(d.is_number_integer() ? QString::number(d.get<qint64>()) : QStringLiteral("?"));
-    }
-    QString line
-        = QStringLiteral("%1  route %2  %3  displays %4  source %5  %6")
+    const auto numbers = [&json](const char *key) {
+        QStringList texts;
+        if (const auto it = json.find(key); it != json.end() && it->is_array()) {
+            for (const auto &d : *it)
+                texts.append(d.is_number_integer() ? QString::number(d.get<qint64>()) : QStringLiteral("?"));
+        }
+        return texts.isEmpty() ? QStringLiteral("none") : texts.join(u',');
+    };
+    // A scene recall sets each display to its own source.
+    const bool scene = json.contains("sceneName");
+    QString line = scene
+        ? QStringLiteral("%1  route %2  %3  scene %4  displays %5  sources %6  %7")
               .arg(text("time"), number("route"), text("origin"),
-                   displays.isEmpty() ? QStringLiteral("none") : displays.join(u','), number("source"), text("state"));
+                   QStringLiteral("\"%1\"").arg(printable(text("sceneName"))), numbers("displays"), numbers("sources"),
+                   text("state"))
+        : QStringLiteral("%1  route %2  %3  displays %4  source %5  %6")
+              .arg(text("time"), number("route"), text("origin"), numbers("displays"), number("source"), text("state"));
     if (const QString reason = text("reason"); !reason.isEmpty())
         line += QStringLiteral(": ") + reason;
     if (const QString by = number("supersededBy"); by != u"?"_s)

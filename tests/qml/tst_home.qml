@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import LumenoAvmesh
+import Lumeno.Testing
 import "finders.js" as Find
 
 TestCase {
@@ -127,5 +128,39 @@ TestCase {
         compare(atOpen.length, 0, "no picker for a zone button")
         verify(Find.button(page, "Bar"), "the zone view names the zone")
         compare(Find.zoneButtons(page).length, 0)
+    }
+
+    // Saved scenes show as a row under the zones; a press recalls the scene
+    // in one session, and what could not be sent is said.
+    function test_sceneButtonsRecall() {
+        storeZones(["Lobby"])
+        Settings.writeText("displayInfo", JSON.stringify([
+            { zoneID: 1, rxID: 1, zoneName: "Lobby", displayName: "Door" },
+            { zoneID: 1, rxID: 2, zoneName: "Lobby", displayName: "Desk" }]))
+        Settings.writeText("sourceInfo", JSON.stringify([{ sourceID: 1, sourceName: "Cable" },
+                                                         { sourceID: 2, sourceName: "Media" },
+                                                         { sourceID: 3, sourceName: "Camera" }]))
+        Settings.writeText("sceneInfo", "[]")
+        let page = overview()
+        verify(!Find.first(page, i => i.objectName === "sceneRow").visible)
+
+        Settings.writeText("ip_mdf", "127.0.0.1")
+        Settings.writeText("sceneInfo", JSON.stringify([
+            { sceneID: 1, sceneName: "Match", routes: [{ rxID: 1, sourceID: 2 }, { rxID: 2, sourceID: 3 }] },
+            { sceneID: 2, sceneName: "Ghost", routes: [{ rxID: 9, sourceID: 1 }] }]))
+        TestProfile.startTelnetRecorder()
+        page = overview()
+        tryCompare(SceneNamesModel, "count", 2)
+        verify(Find.first(page, i => i.objectName === "sceneRow").visible)
+        mouseClick(Find.button(page, "Match"))
+        tryVerify(() => TestProfile.telnetReceived().length === 1
+                        && TestProfile.telnetReceived()[0].endsWith("config\rinterface gi9\rswitchport access vlan 3\r"
+                                                                     + "interface gi10\rswitchport access vlan 4\r"), 15000)
+
+        mouseClick(Find.button(page, "Ghost"))
+        const top = Navigation.openPopups[Navigation.openPopups.length - 1]
+        verify(top instanceof AlertDialog)
+        compare(top.message, "Nothing was sent: none of its displays is still in the catalog with its source.")
+        compare(TestProfile.telnetReceived().length, 1)
     }
 }

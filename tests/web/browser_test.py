@@ -6,7 +6,9 @@ profile of its own with a web port and PIN, then drives headless Chromium
 through Selenium: a phone (360x640) gives the PIN, taps a zone, a display
 and a source, and sees "Routing" and then the source's name once a poll has
 read it; a tablet (1024x768) open beside it sees the change without a
-reload; the page reconnects by itself after the controller is restarted.
+reload; a scene tapped on the first screen is confirmed and its displays
+show their sources on both; the page reconnects by itself after the
+controller is restarted.
 
 Exit code 77 (skipped) only when Chromium, its driver or Selenium is
 missing. LUMENO_WEB_SCREENSHOTS=DIR saves the phone and tablet pages there.
@@ -51,6 +53,13 @@ SETTINGS = {
             {"sourceID": 1, "sourceName": "Cable TV"},
             {"sourceID": 2, "sourceName": "Media Player"},
             {"sourceID": 3, "sourceName": "Camera"},
+        ],
+        separators=(",", ":"),
+    ),
+    "sceneInfo": json.dumps(
+        [
+            {"sceneID": 1, "sceneName": "Opening", "routes": [
+                {"rxID": 1, "sourceID": 2}, {"rxID": 2, "sourceID": 2}, {"rxID": 4, "sourceID": 3}]},
         ],
         separators=(",", ":"),
     ),
@@ -199,6 +208,10 @@ class Page:
         return self.js("const e = document.querySelector(`#display-${arguments[0]} .state`);"
                        "return e ? e.textContent : null;", rx_id)
 
+    def scene_state(self, scene_id):
+        return self.js("const e = document.querySelector(`#scene-${arguments[0]} .state`);"
+                       "return e ? e.textContent : null;", scene_id)
+
     def give_pin(self, pin):
         wait_until(lambda: self.visible("pin"), ROUTE_TIMEOUT, "the PIN form")
         field = self.js("return document.getElementById('pin-input');")
@@ -298,6 +311,23 @@ def main():
             if not tablet.js("return window.notReloaded === true;"):
                 fail("the tablet reloaded its page")
             check_names(tablet)
+
+            # A scene from the first screen: one tap, and each of its displays
+            # shows its own source, on this page and on the tablet beside it.
+            phone.js("location.hash = '#/';")
+            wait_until(lambda: phone.visible("home") and phone.visible("scenes-section"), ROUTE_TIMEOUT,
+                       "the scenes on the first screen")
+            check_names(phone)
+            phone.click("Opening: 3 displays")
+            wait_until(lambda: phone.scene_state(1) == "Confirmed", ROUTE_TIMEOUT, "the scene confirmed")
+            wait_until(lambda: tablet.state_of(1) == "Media Player" and tablet.state_of(2) == "Media Player",
+                       ROUTE_TIMEOUT, "the scene's displays on the tablet")
+            tablet.js("location.hash = '#/';")
+            wait_until(lambda: tablet.scene_state(1) == "Confirmed", ROUTE_TIMEOUT, "the scene on the tablet")
+            phone.js("location.hash = '#/zone/2';")
+            wait_until(lambda: phone.state_of(4) == "Camera", ROUTE_TIMEOUT, "the scene's display in zone 2")
+            if not tablet.js("return window.notReloaded === true;"):
+                fail("the tablet reloaded its page")
 
             # Sizes, and light or dark as the device says.
             for page, columns in ((phone, (1, 1)), (tablet, (3, 8))):

@@ -111,6 +111,7 @@ QtObject {
     readonly property int headerHeight: 64
     readonly property int footerHeight: 60
     readonly property int zoneButtonSize: 150
+    readonly property int sceneButtonHeight: 52
     readonly property int displayButtonHeight: 60
     readonly property int menuButtonWidth: 360
     readonly property int menuButtonHeight: 56

@@ -51,6 +51,9 @@ class CatalogListModel : public QAbstractListModel
     Q_PROPERTY(QString readError READ readError NOTIFY readableChanged)
 public:
     int count() const { return rowCount(); }
+    // The settings key of the list.
+    const QString &key() const { return m_key; }
+    SettingsStore *settingsStore() const { return m_store; }
     int revision() const { return m_revision; }
     bool isReadable() const { return m_readable; }
     QString readError() const;

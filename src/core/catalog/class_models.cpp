@@ -1,4 +1,5 @@
 #include "catalog/class_models.h"
+#include "catalog/scene_info.h"
 
 #include <algorithm>
 #include <iterator>
@@ -102,6 +103,63 @@ std::optional<SourceInfo> SourceInfo::fromJson(const Json &json)
     if (!id || !name)
         return std::nullopt;
     return SourceInfo{*id, *name};
+}
+
+Json SceneRoute::toJson() const
+{
+    Json json = Json::object();
+    json["rxID"] = rxID;
+    json["sourceID"] = sourceID;
+    return json;
+}
+
+std::optional<SceneRoute> SceneRoute::fromJson(const Json &json)
+{
+    if (!json.is_object())
+        return std::nullopt;
+    const auto rx = intMember(json, "rxID");
+    const auto source = intMember(json, "sourceID");
+    if (!rx || !source)
+        return std::nullopt;
+    return SceneRoute{*rx, *source};
+}
+
+const SceneRoute *SceneInfo::routeOf(int rxID) const
+{
+    const auto it
+        = std::find_if(routes.cbegin(), routes.cend(), [rxID](const SceneRoute &r) { return r.rxID == rxID; });
+    return it == routes.cend() ? nullptr : &*it;
+}
+
+Json SceneInfo::toJson() const
+{
+    Json json = Json::object();
+    json["sceneID"] = sceneID;
+    json["sceneName"] = utf8(sceneName);
+    Json list = Json::array();
+    for (const SceneRoute &route : routes)
+        list.push_back(route.toJson());
+    json["routes"] = std::move(list);
+    return json;
+}
+
+std::optional<SceneInfo> SceneInfo::fromJson(const Json &json)
+{
+    if (!json.is_object())
+        return std::nullopt;
+    const auto id = intMember(json, "sceneID");
+    const auto name = textMember(json, "sceneName");
+    const auto list = json.find("routes");
+    if (!id || !name || list == json.end() || !list->is_array())
+        return std::nullopt;
+    SceneInfo scene{*id, *name, {}};
+    for (const auto &element : *list) {
+        const auto route = SceneRoute::fromJson(element);
+        if (!route || scene.routeOf(route->rxID))
+            return std::nullopt;
+        scene.routes.append(*route);
+    }
+    return scene;
 }
 
 namespace catalog {

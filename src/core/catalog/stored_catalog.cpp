@@ -47,12 +47,14 @@ StoredCatalog StoredCatalog::read(const SettingsStore &store)
     StoredCatalog catalog;
     if (!store.isReady()) {
         catalog.fileUnreadable = true;
-        catalog.unreadable = {QStringLiteral("zoneInfo"), QStringLiteral("displayInfo"), QStringLiteral("sourceInfo")};
+        catalog.unreadable = {QStringLiteral("zoneInfo"), QStringLiteral("displayInfo"), QStringLiteral("sourceInfo"),
+                              QStringLiteral("sceneInfo")};
         return catalog;
     }
     readList(store, QStringLiteral("zoneInfo"), &catalog.zones, &catalog.unreadable);
     readList(store, QStringLiteral("displayInfo"), &catalog.displays, &catalog.unreadable);
     readList(store, QStringLiteral("sourceInfo"), &catalog.sources, &catalog.unreadable);
+    readList(store, QStringLiteral("sceneInfo"), &catalog.scenes, &catalog.unreadable);
     return catalog;
 }
 
@@ -69,6 +71,8 @@ QString StoredCatalog::unreadableOf(std::initializer_list<QString> keys) const
             return QStringLiteral("the stored display list");
         if (key == u"sourceInfo"_s)
             return QStringLiteral("the stored video source list");
+        if (key == u"sceneInfo"_s)
+            return QStringLiteral("the stored scene list");
         return QStringLiteral("the stored %1").arg(key);
     }
     return {};
@@ -105,4 +109,15 @@ const SourceInfo *StoredCatalog::source(const QString &name, bool *ambiguous) co
 {
     return findIn(
         sources, [&name](const SourceInfo &s) { return s.sourceName == name; }, ambiguous);
+}
+
+const SceneInfo *StoredCatalog::scene(int sceneID) const
+{
+    return findIn(scenes, [sceneID](const SceneInfo &s) { return s.sceneID == sceneID; });
+}
+
+const SceneInfo *StoredCatalog::scene(const QString &name, bool *ambiguous) const
+{
+    return findIn(
+        scenes, [&name](const SceneInfo &s) { return s.sceneName == name; }, ambiguous);
 }

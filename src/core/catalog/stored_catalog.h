@@ -6,6 +6,7 @@
 // unsaved.
 
 #include "catalog/class_models.h"
+#include "catalog/scene_info.h"
 
 #include <QList>
 #include <QStringList>
@@ -17,6 +18,7 @@ struct StoredCatalog
     QList<ZoneInfo> zones;
     QList<DisplayInfo> displays;
     QList<SourceInfo> sources;
+    QList<SceneInfo> scenes;
     // Keys whose stored text could not be read; their list is empty. When
     // the settings file itself could not be read, every key is here and
     // fileUnreadable is set: an empty list would only be a guess.
@@ -39,4 +41,6 @@ struct StoredCatalog
     const DisplayInfo *display(const QString &name, bool *ambiguous) const;
     const SourceInfo *source(int sourceID) const;
     const SourceInfo *source(const QString &name, bool *ambiguous) const;
+    const SceneInfo *scene(int sceneID) const;
+    const SceneInfo *scene(const QString &name, bool *ambiguous) const;
 };

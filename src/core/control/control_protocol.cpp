@@ -164,7 +164,7 @@ Parsed fail(const QString &why)
 
 QString known()
 {
-    return QStringLiteral("AUTH, LIST, ROUTE, STATUS or QUIT");
+    return QStringLiteral("AUTH, LIST, ROUTE, RECALL, STATUS or QUIT");
 }
 
 } // namespace
@@ -204,13 +204,15 @@ Parsed parse(QByteArrayView line)
         return finish(command, QStringLiteral("QUIT"));
     }
     if (reader.keyword("LIST")) {
-        const QString usage = QStringLiteral("LIST ZONES, LIST DISPLAYS or LIST SOURCES");
+        const QString usage = QStringLiteral("LIST ZONES, LIST DISPLAYS, LIST SOURCES or LIST SCENES");
         if (reader.keyword("ZONES"))
             command.verb = Command::Verb::ListZones;
         else if (reader.keyword("DISPLAYS"))
             command.verb = Command::Verb::ListDisplays;
         else if (reader.keyword("SOURCES"))
             command.verb = Command::Verb::ListSources;
+        else if (reader.keyword("SCENES"))
+            command.verb = Command::Verb::ListScenes;
         else
             return fail(QStringLiteral("usage: %1").arg(usage));
         return finish(command, usage);
@@ -242,6 +244,18 @@ Parsed parse(QByteArrayView line)
         if (!source)
             return fail(error + QStringLiteral("; usage: ") + usage);
         command.source = *source;
+        return finish(command, usage);
+    }
+    if (reader.keyword("RECALL")) {
+        const QString usage = QStringLiteral("RECALL SCENE <scene>");
+        if (!reader.keyword("SCENE"))
+            return fail(QStringLiteral("usage: %1").arg(usage));
+        QString error;
+        const auto scene = reader.reference(QStringLiteral("scene"), &error);
+        if (!scene)
+            return fail(error + QStringLiteral("; usage: ") + usage);
+        command.verb = Command::Verb::RecallScene;
+        command.target = *scene;
         return finish(command, usage);
     }
     const QString verb = reader.word();

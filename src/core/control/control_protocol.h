@@ -48,10 +48,22 @@ struct Reference
 
 struct Command
 {
-    enum class Verb { Auth, ListZones, ListDisplays, ListSources, RouteDisplay, RouteZone, RouteAll, Status, Quit };
+    enum class Verb {
+        Auth,
+        ListZones,
+        ListDisplays,
+        ListSources,
+        ListScenes,
+        RouteDisplay,
+        RouteZone,
+        RouteAll,
+        RecallScene,
+        Status,
+        Quit
+    };
     Verb verb = Verb::Status;
     QString token; // Auth: the rest of the line, as sent
-    Reference target; // RouteDisplay, RouteZone
+    Reference target; // RouteDisplay, RouteZone, RecallScene
     Reference source; // every Route
 
     bool operator==(const Command &) const = default;

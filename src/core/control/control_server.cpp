@@ -430,6 +430,7 @@ QList<QByteArray> ControlServer::reply(const Client &client, const control::Comm
     const QString zones = QStringLiteral("zoneInfo");
     const QString displays = QStringLiteral("displayInfo");
     const QString sources = QStringLiteral("sourceInfo");
+    const QString scenes = QStringLiteral("sceneInfo");
 
     QList<QByteArray> lines;
     switch (command.verb) {
@@ -471,6 +472,25 @@ QList<QByteArray> ControlServer::reply(const Client &client, const control::Comm
         lines.append(line(QStringLiteral("OK LIST SOURCES %1").arg(catalog.sources.size())));
         return lines;
     }
+    case Verb::ListScenes: {
+        if (const auto error = unreadable({scenes}))
+            return {*error};
+        for (const SceneInfo &scene : catalog.scenes) {
+            QStringList pairs;
+            for (const SceneRoute &route : scene.routes)
+                pairs.append(QStringLiteral("%1:%2").arg(route.rxID).arg(route.sourceID));
+            lines.append(line(QStringLiteral("SCENE %1 %2 ROUTES %3")
+                                  .arg(scene.sceneID)
+                                  .arg(control::quoted(scene.sceneName),
+                                       pairs.isEmpty() ? QStringLiteral("NONE") : pairs.join(u','))));
+        }
+        lines.append(line(QStringLiteral("OK LIST SCENES %1").arg(catalog.scenes.size())));
+        return lines;
+    }
+    case Verb::RecallScene:
+        if (const auto error = unreadable({scenes, displays, sources}))
+            return {*error};
+        return recallReply(client, command, catalog);
     case Verb::Status:
         if (const auto error = unreadable({displays, sources}))
             return {*error};
@@ -554,6 +574,35 @@ QList<QByteArray> ControlServer::routeReply(const Client &client, const control:
     if (!number)
         return refuse(QStringLiteral("route not sent: ") + why);
     return {line(QStringLiteral("OK ROUTE %1").arg(*number))};
+}
+
+QList<QByteArray> ControlServer::recallReply(const Client &client, const control::Command &command,
+                                             const StoredCatalog &catalog)
+{
+    const auto refuse = [](const QString &why) { return QList<QByteArray>{line(QStringLiteral("ERR ") + why)}; };
+    if (!m_routes)
+        return refuse(QStringLiteral("routing is not available"));
+    const control::Reference &ref = command.target;
+    const QString described = ref.number ? QString::number(*ref.number) : control::quoted(ref.name);
+    bool ambiguous = false;
+    const SceneInfo *scene = ref.number ? catalog.scene(*ref.number) : catalog.scene(ref.name, &ambiguous);
+    if (!scene) {
+        return refuse(ambiguous ? QStringLiteral("more than one scene is named %1: give its number").arg(described)
+                                : QStringLiteral("no scene %1").arg(described));
+    }
+    if (m_routes->pendingCount() >= m_maxQueuedRoutes)
+        return refuse(QStringLiteral("route not sent: %1 routes are waiting for the switch; try again when they "
+                                     "are done")
+                          .arg(m_routes->pendingCount()));
+    const RouteRequests::SceneRecall recall = m_routes->orderScene(*scene, catalog, client.address);
+    if (!recall.number) {
+        const QString skipped
+            = recall.skipped.isEmpty() ? QString() : QStringLiteral(" (skipped %1)").arg(numberList(recall.skipped));
+        return refuse(QStringLiteral("route not sent: %1%2").arg(recall.why, skipped));
+    }
+    if (recall.skipped.isEmpty())
+        return {line(QStringLiteral("OK ROUTE %1").arg(*recall.number))};
+    return {line(QStringLiteral("OK ROUTE %1 SKIPPED %2").arg(*recall.number).arg(numberList(recall.skipped)))};
 }
 
 QString ControlServer::displayState(int rxID, const StoredCatalog &catalog, const site::StoredCounts &counts) const
@@ -707,6 +756,14 @@ void ControlServer::onRouteChanged(const RouteInfo &route)
     QString text;
     switch (route.state) {
     case RouteState::Queued:
+        if (route.isScene()) {
+            text = QStringLiteral("EVENT ROUTE %1 QUEUED DISPLAYS %2 SOURCES %3 SCENE %4 %5 FROM %6")
+                       .arg(route.number)
+                       .arg(numberList(route.rxIDs), numberList(route.sourceIDs()))
+                       .arg(route.sceneID)
+                       .arg(control::quoted(route.sceneName), control::quoted(route.origin));
+            break;
+        }
         text = QStringLiteral("EVENT ROUTE %1 QUEUED DISPLAYS %2 SOURCE %3 FROM %4")
                    .arg(route.number)
                    .arg(numberList(route.rxIDs))

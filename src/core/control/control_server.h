@@ -134,6 +134,7 @@ private:
     bool makeRoom(const Client &newcomer);
     QList<QByteArray> reply(const Client &client, const control::Command &command);
     QList<QByteArray> routeReply(const Client &client, const control::Command &command);
+    QList<QByteArray> recallReply(const Client &client, const control::Command &command, const StoredCatalog &catalog);
     QList<QByteArray> statusReply() const;
 
     void send(Client &client, const QList<QByteArray> &lines);

@@ -110,6 +110,16 @@ Read<RouteAsk> readRoute(QByteArrayView body)
     return read;
 }
 
+Read<int> readScene(QByteArrayView body)
+{
+    Read<int> read;
+    const auto json = object(body, &read.error);
+    if (!json || !onlyMembers(*json, {"scene"}, &read.error))
+        return read;
+    read.value = number(*json, "scene", &read.error);
+    return read;
+}
+
 Read<SocketMessage> readSocketMessage(QByteArrayView message)
 {
     Read<SocketMessage> read;

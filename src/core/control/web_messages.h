@@ -47,6 +47,9 @@ Read<QString> readPin(QByteArrayView body);
 // other than these are refused.
 Read<RouteAsk> readRoute(QByteArrayView body);
 
+// {"scene": 3}: the sceneID of a scene to recall, 1 to 999999999.
+Read<int> readScene(QByteArrayView body);
+
 // A page's message on its socket: {"type": "ping"} is the only one.
 enum class SocketMessage { Ping };
 Read<SocketMessage> readSocketMessage(QByteArrayView message);

@@ -26,6 +26,7 @@
 #include <nlohmann/json.hpp>
 
 #include <mutex>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -348,7 +349,7 @@ void WebRemoteServer::handle(const QHttpServerRequest &request, QHttpServerRespo
             return refuse(responder, Status::MethodNotAllowed, QStringLiteral("only GET is served here"));
         return reply(responder, Status::Ok, m_state->hello());
     }
-    if (path == u"/api/route"_s || path == u"/api/logout"_s) {
+    if (path == u"/api/route"_s || path == u"/api/scene"_s || path == u"/api/logout"_s) {
         if (method != Method::Post)
             return refuse(responder, Status::MethodNotAllowed, QStringLiteral("send it with POST"));
         if (!token)
@@ -358,6 +359,8 @@ void WebRemoteServer::handle(const QHttpServerRequest &request, QHttpServerRespo
             return logout(responder, key);
         if (!json)
             return refuse(responder, Status::UnsupportedMediaType, QStringLiteral("send JSON"));
+        if (path == u"/api/scene"_s)
+            return recallScene(request, responder);
         return route(request, responder);
     }
     refuse(responder, Status::NotFound, QStringLiteral("nothing here"));
@@ -493,6 +496,38 @@ void WebRemoteServer::route(const QHttpServerRequest &request, QHttpServerRespon
     if (!number)
         return refuse(responder, Status::Conflict, QStringLiteral("route not sent: ") + why);
     reply(responder, Status::Ok, json(Json{{"route", *number}}));
+}
+
+void WebRemoteServer::recallScene(const QHttpServerRequest &request, QHttpServerResponder &responder)
+{
+    const web::Read<int> read = web::readScene(request.body());
+    if (!read.value)
+        return refuse(responder, Status::BadRequest, read.error);
+    if (!m_routes)
+        return refuse(responder, Status::ServiceUnavailable, QStringLiteral("routing is not available"));
+    const StoredCatalog catalog = StoredCatalog::read(*m_store);
+    if (const QString what = catalog.unreadableOf(
+            {QStringLiteral("sceneInfo"), QStringLiteral("displayInfo"), QStringLiteral("sourceInfo")});
+        !what.isEmpty())
+        return refuse(responder, Status::ServiceUnavailable, QStringLiteral("%1 cannot be read").arg(what));
+    const SceneInfo *scene = catalog.scene(*read.value);
+    if (!scene)
+        return refuse(responder, Status::NotFound, QStringLiteral("no scene %1").arg(*read.value));
+    if (m_routes->pendingCount() >= kMaxQueuedRoutes) {
+        return refuse(responder, Status::ServiceUnavailable,
+                      QStringLiteral("route not sent: %1 routes are waiting for the switch; try again when they "
+                                     "are done")
+                          .arg(m_routes->pendingCount()));
+    }
+    const RouteRequests::SceneRecall recall
+        = m_routes->orderScene(*scene, catalog, QStringLiteral("web ") + addressText(request.remoteAddress()));
+    Json skipped = Json(std::vector<int>(recall.skipped.cbegin(), recall.skipped.cend()));
+    if (!recall.number) {
+        return reply(responder, Status::Conflict,
+                     json(Json{{"error", (QStringLiteral("route not sent: ") + recall.why).toStdString()},
+                               {"skipped", std::move(skipped)}}));
+    }
+    reply(responder, Status::Ok, json(Json{{"route", *recall.number}, {"skipped", std::move(skipped)}}));
 }
 
 void WebRemoteServer::logout(QHttpServerResponder &responder, const QByteArray &key)

@@ -4,8 +4,9 @@
 // serves one page (HTML, JavaScript modules and CSS compiled in as
 // resources) and a small JSON interface over Qt's HTTP server, and pushes
 // every change over a WebSocket (web_state.h). Routes join the one queue of
-// RouteRequests like the panel's presses and the control clients' ROUTEs,
-// and are logged with the origin "web <address>".
+// RouteRequests like the panel's presses and the control clients' ROUTEs
+// (a scene recall is one route, as RECALL SCENE), and are logged with the
+// origin "web <address>".
 //
 // On a venue network: without a session every request but the page, its
 // assets and the PIN check is refused (401); a device has 5 PIN tries a
@@ -83,6 +84,7 @@ private:
     QCoro::Task<> login(QHostAddress peer, QByteArray body, std::shared_ptr<QHttpServerResponder> responder,
                         QPointer<QTcpSocket> socket);
     void route(const QHttpServerRequest &request, QHttpServerResponder &responder);
+    void recallScene(const QHttpServerRequest &request, QHttpServerResponder &responder);
     void logout(QHttpServerResponder &responder, const QByteArray &key);
 
     void acceptSockets();

@@ -40,6 +40,9 @@ WebState::WebState(SettingsStore *store, SnmpModel *snmp, RouteRequests *routes,
         connect(routes->tracker(), &RouteTracker::routeChanged, this, &WebState::onRouteChanged);
         connect(routes->tracker(), &RouteTracker::displayRoutesChanged, this, &WebState::refresh);
     }
+    // A Save of the settings (a scene added, a display renamed) reaches the
+    // pages at once, not with the next poll.
+    connect(store, &SettingsStore::valuesChanged, this, &WebState::refresh);
     if (snmp) {
         connect(snmp, &SnmpModel::pollFinished, this,
                 [this](bool complete, const QStringList &, const QList<int> &, const QList<bool> &) {
@@ -74,15 +77,21 @@ Json WebState::site(const StoredCatalog &catalog) const
     Json sources = Json::array();
     for (const SourceInfo &source : catalog.sources)
         sources.push_back(Json{{"id", source.sourceID}, {"name", source.sourceName.toStdString()}});
+    Json scenes = Json::array();
+    for (const SceneInfo &scene : catalog.scenes) {
+        scenes.push_back(
+            Json{{"id", scene.sceneID}, {"name", scene.sceneName.toStdString()}, {"displays", scene.routeCount()}});
+    }
     Json json = Json::object();
     json["zones"] = std::move(zones);
     json["displays"] = std::move(displays);
     json["sources"] = std::move(sources);
+    json["scenes"] = std::move(scenes);
     // A list that cannot be read is said, never shown as an empty one.
-    json["unreadable"]
-        = catalog
-              .unreadableOf({QStringLiteral("zoneInfo"), QStringLiteral("displayInfo"), QStringLiteral("sourceInfo")})
-              .toStdString();
+    json["unreadable"] = catalog
+                             .unreadableOf({QStringLiteral("zoneInfo"), QStringLiteral("displayInfo"),
+                                            QStringLiteral("sourceInfo"), QStringLiteral("sceneInfo")})
+                             .toStdString();
     return json;
 }
 
@@ -158,7 +167,15 @@ void WebState::onRouteChanged(const RouteInfo &route)
     json["route"] = route.number;
     json["state"] = routeStateName(route.state).toStdString();
     json["displays"] = Json(std::vector<int>(route.rxIDs.cbegin(), route.rxIDs.cend()));
-    json["source"] = route.sourceID();
+    if (route.isScene()) {
+        // Each display has a source of its own, in the order of displays.
+        const QList<int> sources = route.sourceIDs();
+        json["sources"] = Json(std::vector<int>(sources.cbegin(), sources.cend()));
+        json["scene"] = route.sceneID;
+        json["sceneName"] = route.sceneName.toStdString();
+    } else {
+        json["source"] = route.sourceID();
+    }
     if (!route.reason.isEmpty())
         json["reason"] = route.reason.toStdString();
     if (route.supersededBy > 0)

@@ -1,7 +1,7 @@
 #pragma once
 
 // What the web remote's pages are told, as JSON messages: the site (zones,
-// displays, sources), each display's state (the source it shows, its link,
+// displays, sources, scenes), each display's state (the source it shows, its link,
 // and "Routing" or "Route failed" while its latest route is under way or
 // failed), whether the switch answers, and every route's state as it
 // changes. These are the facts the control protocol's events carry; a page

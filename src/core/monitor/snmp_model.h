@@ -136,6 +136,8 @@ public:
     // a site (site::countsProblem). Yields "" once both are stored, else one
     // sentence saying why nothing or not everything was stored.
     QCoro::Task<QString> saveTxRxCount();
+    // The last poll that read every port, kept when later polls fail.
+    const std::optional<site::PollResult> &lastCompletePoll() const { return m_lastCompletePoll; }
 
     // Tests only: a shorter answer time-out for the sessions that detections
     // and polls open. The program never calls it and keeps the 5 s default.

@@ -23,6 +23,7 @@ class SettingsStore;
 namespace site {
 
 constexpr int maxZones = 8;
+constexpr int maxScenes = 32;
 
 // What every Save says when its write failed.
 inline const QString notSavedText = QStringLiteral("The setup was not saved: the settings file could not be written.");
@@ -94,6 +95,7 @@ class SiteRules : public QObject
     Q_PROPERTY(int rxCount READ rxCount NOTIFY changed)
     Q_PROPERTY(bool hasTxCount READ hasTxCount NOTIFY changed)
     Q_PROPERTY(int maxZones READ maxZones CONSTANT)
+    Q_PROPERTY(int maxScenes READ maxScenes CONSTANT)
 public:
     explicit SiteRules(SettingsStore *store, QObject *parent = nullptr);
 
@@ -101,6 +103,7 @@ public:
     int rxCount() const { return int(m_counts.rxCount.value_or(0)); }
     bool hasTxCount() const { return m_counts.txCount.has_value(); }
     int maxZones() const { return site::maxZones; }
+    int maxScenes() const { return site::maxScenes; }
     const site::StoredCounts &counts() const { return m_counts; }
 
     // Reads the stored counts again; announces a change when they differ.
@@ -117,6 +120,7 @@ public:
 
     // The editors' limits against the stored counts.
     Q_INVOKABLE bool canAddZone(int zones) const { return zones < site::maxZones; }
+    Q_INVOKABLE bool canAddScene(int scenes) const { return scenes < site::maxScenes; }
     Q_INVOKABLE bool canAddDisplay(int displays) const { return displays < rxCount(); }
     Q_INVOKABLE bool canAddSource(int sources) const { return sources < txCount(); }
 

@@ -116,7 +116,9 @@ QCoro::Task<bool> SettingsStore::writeTexts(QList<std::pair<QString, QString>> v
     }
     for (const auto &[key, value] : values)
         m_values[key.toStdString()] = value.toStdString();
-    co_return saveFile();
+    const bool saved = saveFile();
+    Q_EMIT valuesChanged();
+    co_return saved;
 }
 
 QCoro::Task<bool> SettingsStore::writeInt(const QString &key, qint64 value)
@@ -137,7 +139,9 @@ QCoro::Task<bool> SettingsStore::remove(const QString &key)
         co_return false;
     }
     m_values.erase(key.toStdString());
-    co_return saveFile();
+    const bool saved = saveFile();
+    Q_EMIT valuesChanged();
+    co_return saved;
 }
 
 bool SettingsStore::writeValue(const QString &key, nlohmann::ordered_json value)
@@ -145,7 +149,9 @@ bool SettingsStore::writeValue(const QString &key, nlohmann::ordered_json value)
     m_values[key.toStdString()] = std::move(value);
     // Each write finishes its file before the next one starts, all on this
     // thread, so the writes land in the order they were made.
-    return saveFile();
+    const bool saved = saveFile();
+    Q_EMIT valuesChanged();
+    return saved;
 }
 
 bool SettingsStore::saveFile()

@@ -61,6 +61,9 @@ public:
 Q_SIGNALS:
     // isReady() or loadError() changed.
     void loadStateChanged();
+    // A write or a removal changed what reads give (whether or not the file
+    // could be rewritten after it).
+    void valuesChanged();
 
 private:
     bool loadNow();

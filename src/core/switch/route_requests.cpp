@@ -1,7 +1,9 @@
 #include "switch/route_requests.h"
 
 #include "catalog/catalog_models.h"
+#include "catalog/stored_catalog.h"
 #include "common/diagnostics.h"
+#include "common/wording.h"
 #include "site/site_rules.h"
 #include "state/state_models.h"
 #include "store/installation.h"
@@ -22,6 +24,7 @@ struct RouteJob
     std::unique_ptr<CiscoSmbSwitch> cisco;
     std::optional<PortRequest> port;
     QList<int> rxIDs;
+    std::optional<QList<PortVlan>> scene;
     int txCount = 0;
     int vlan = 0;
     int number = 0;
@@ -53,6 +56,8 @@ QCoro::Task<> drain(std::shared_ptr<RouteRequests::Queue> queue)
             SessionOutcome outcome;
             if (job->port)
                 outcome = co_await job->cisco->connect(*job->port);
+            else if (job->scene)
+                outcome = co_await job->cisco->connectScene(*job->scene);
             else
                 outcome = co_await job->cisco->connectSwitchAllInZone(job->rxIDs, job->txCount, job->vlan);
             if (tracker)
@@ -341,6 +346,74 @@ std::optional<int> RouteRequests::order(const Order &order, QString *why)
     m_queue->jobs.push_back(job);
     pump(m_queue);
     return job->number;
+}
+
+RouteRequests::SceneRecall RouteRequests::orderScene(const SceneInfo &scene, const StoredCatalog &catalog,
+                                                     const QString &origin)
+{
+    SceneRecall recall;
+    const site::StoredCounts counts = site::StoredCounts::read(*m_store);
+    const scenes::RecallPlan plan = scenes::planRecall(scene, catalog.displays, catalog.sources, counts);
+    recall.skipped = plan.skipped;
+    if (plan.targets.isEmpty()) {
+        recall.why = scene.routes.isEmpty() ? QStringLiteral("the scene holds no display")
+            : !site::displayPort(counts, 1) ? noTxForZone()
+                                            : QStringLiteral("none of its displays is still in the catalog with its "
+                                                             "source");
+        return recall;
+    }
+
+    const auto job = std::make_shared<RouteJob>();
+    Targets targets;
+    QList<PortVlan> ports;
+    QList<int> portVlans;
+    for (const scenes::RecallPlan::Target &target : plan.targets) {
+        targets.add(target.rxID, target.port);
+        ports.append({target.port, target.vlan});
+        portVlans.append(target.vlan);
+    }
+    job->scene = ports;
+    const QString host = m_store->readText(QStringLiteral("ip_mdf")).value_or(QString());
+    job->tracker = m_tracker.get();
+    job->number = m_tracker->openScene(origin, scene.sceneID, scene.sceneName);
+    m_tracker->setTargets(job->number, targets.rxIDs, targets.ports, targets.portOfDisplay, portVlans);
+    if (const auto address = site::parseSwitchAddress(host)) {
+        job->cisco = std::make_unique<CiscoSmbSwitch>(*address, m_installation->telnetPort(),
+                                                      m_installation->switchUser(), m_installation->switchPassword());
+    } else {
+        const QString why = noAddress(host);
+        diag::err(QStringLiteral("route not sent: %1").arg(why));
+        m_tracker->fail(job->number, QStringLiteral("not sent: %1").arg(why));
+    }
+    job->ready = true;
+    m_queue->jobs.push_back(job);
+    pump(m_queue);
+    recall.number = job->number;
+    return recall;
+}
+
+QString RouteRequests::recallScene(int sceneID)
+{
+    const StoredCatalog catalog = StoredCatalog::read(*m_store);
+    const QString unreadable = catalog.unreadableOf(
+        {QStringLiteral("sceneInfo"), QStringLiteral("displayInfo"), QStringLiteral("sourceInfo")});
+    if (!unreadable.isEmpty())
+        return QStringLiteral("Nothing was sent: %1 cannot be read.").arg(unreadable);
+    const SceneInfo *scene = catalog.scene(sceneID);
+    if (!scene)
+        return QStringLiteral("Nothing was sent: the scene is not saved yet.");
+    const SceneRecall recall = orderScene(*scene, catalog, QStringLiteral("panel"));
+    if (!recall.number)
+        return QStringLiteral("Nothing was sent: %1.").arg(recall.why);
+    if (recall.skipped.isEmpty())
+        return {};
+    QStringList names;
+    for (int rxID : recall.skipped) {
+        const DisplayInfo *display = catalog.display(rxID);
+        names.append(display ? QStringLiteral("\"%1\"").arg(display->displayName)
+                             : QStringLiteral("display %1").arg(rxID));
+    }
+    return QStringLiteral("Skipped %1: no longer in the setup, or no switch port known.").arg(wording::andList(names));
 }
 
 RouteRequests::RouteMark RouteRequests::routeMarkOf(int rxID) const

@@ -20,6 +20,8 @@ class SwitchingModel;
 class DisplayInfoModel;
 class Installation;
 class RouteTracker;
+struct SceneInfo;
+struct StoredCatalog;
 
 // The presses on video input buttons and the control clients' ROUTE
 // commands. Each becomes one session on its own connection; the sessions run
@@ -56,6 +58,23 @@ public:
         QString origin; // who asked, for the route log
     };
     std::optional<int> order(const Order &order, QString *why);
+
+    // A scene recall: one route, one session that sets each display of the
+    // scene to its source. Displays the stored catalog no longer holds (or
+    // whose source it no longer holds) and displays the stored counts give
+    // no port for are skipped; a scene with none left is refused (*why) and
+    // takes no number.
+    struct SceneRecall
+    {
+        std::optional<int> number;
+        QList<int> skipped; // rxIDs, in scene order
+        QString why; // when refused
+    };
+    SceneRecall orderScene(const SceneInfo &scene, const StoredCatalog &catalog, const QString &origin);
+    // The panel's scene button: recalls the stored scene sceneID. Empty when
+    // every display of it is routed; else the sentence the panel shows (what
+    // was skipped, or why nothing was sent).
+    Q_INVOKABLE QString recallScene(int sceneID);
 
     // Requests whose sessions have not ended yet, the running one included.
     int pendingCount() const;

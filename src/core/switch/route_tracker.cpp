@@ -2,6 +2,7 @@
 
 #include "common/wording.h"
 #include "monitor/snmp_model.h"
+#include "site/site_rules.h"
 
 #include <nlohmann/json.hpp>
 
@@ -15,6 +16,32 @@ namespace {
 std::string utc(const QDateTime &time)
 {
     return time.toUTC().toString(Qt::ISODateWithMs).toStdString();
+}
+
+// "port 7 is not in VLAN 4", "ports 7 and 9 are not in VLAN 4"; a scene's
+// ports each with their own: "port 7 is not in VLAN 4, port 9 not in VLAN 5".
+QString notInVlanText(const RouteInfo &route, const QList<int> &missing)
+{
+    QList<int> vlans;
+    for (int port : missing) {
+        if (!vlans.contains(route.vlanOfPort(port)))
+            vlans.append(route.vlanOfPort(port));
+    }
+    if (vlans.size() <= 1) {
+        return QStringLiteral("%1 %2 not in VLAN %3")
+            .arg(missing.size() == 1 ? QStringLiteral("port ") + wording::andList(missing)
+                                     : QStringLiteral("ports ") + wording::andList(missing),
+                 missing.size() == 1 ? QStringLiteral("is") : QStringLiteral("are"))
+            .arg(vlans.value(0, route.vlan));
+    }
+    QStringList parts;
+    for (int port : missing) {
+        parts.append(QStringLiteral("port %1 %2 VLAN %3")
+                         .arg(port)
+                         .arg(parts.isEmpty() ? QStringLiteral("is not in") : QStringLiteral("not in"))
+                         .arg(route.vlanOfPort(port)));
+    }
+    return parts.join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -45,8 +72,16 @@ QByteArray RouteInfo::toJsonLine() const
     json["origin"] = origin.toStdString();
     json["displays"] = Json(std::vector<int>(rxIDs.cbegin(), rxIDs.cend()));
     json["ports"] = Json(std::vector<int>(ports.cbegin(), ports.cend()));
-    json["source"] = sourceID();
-    json["vlan"] = vlan;
+    if (isScene()) {
+        const QList<int> sources = sourceIDs();
+        json["sources"] = Json(std::vector<int>(sources.cbegin(), sources.cend()));
+        json["vlans"] = Json(std::vector<int>(portVlans.cbegin(), portVlans.cend()));
+        json["scene"] = sceneID;
+        json["sceneName"] = sceneName.toStdString();
+    } else {
+        json["source"] = sourceID();
+        json["vlan"] = vlan;
+    }
     json["state"] = routeStateName(state).toStdString();
     if (!reason.isEmpty())
         json["reason"] = reason.toStdString();
@@ -54,6 +89,20 @@ QByteArray RouteInfo::toJsonLine() const
         json["supersededBy"] = supersededBy;
     json["requested"] = utc(requestedAt);
     return QByteArray::fromStdString(json.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+int RouteInfo::vlanOfPort(int port) const
+{
+    const qsizetype at = ports.indexOf(port);
+    return at >= 0 && at < portVlans.size() ? portVlans.at(at) : vlan;
+}
+
+QList<int> RouteInfo::sourceIDs() const
+{
+    QList<int> sources;
+    for (qsizetype i = 0; i < rxIDs.size(); ++i)
+        sources.append(site::sourceOfVlan(i < portVlans.size() ? portVlans.at(i) : vlan));
+    return sources;
 }
 
 RouteTracker::RouteTracker(QObject *parent)
@@ -114,13 +163,24 @@ int RouteTracker::open(const QString &origin, int vlan)
     return m_lastNumber;
 }
 
-void RouteTracker::setTargets(int number, QList<int> rxIDs, QList<int> ports, QHash<int, int> portOfDisplay)
+int RouteTracker::openScene(const QString &origin, int sceneID, const QString &sceneName)
+{
+    const int number = open(origin, 0);
+    Entry *entry = find(number);
+    entry->info.sceneID = sceneID;
+    entry->info.sceneName = sceneName;
+    return number;
+}
+
+void RouteTracker::setTargets(int number, QList<int> rxIDs, QList<int> ports, QHash<int, int> portOfDisplay,
+                              QList<int> portVlans)
 {
     Entry *entry = find(number);
     if (!entry || isFinal(entry->info.state))
         return;
     entry->info.rxIDs = std::move(rxIDs);
     entry->info.ports = std::move(ports);
+    entry->info.portVlans = std::move(portVlans);
     entry->portOfDisplay = std::move(portOfDisplay);
     entry->waitingPorts = entry->info.ports;
     bool marks = false;
@@ -209,11 +269,12 @@ void RouteTracker::onReadBack(int number, int attempt, const QList<int> &ports, 
         return;
     // Every port still waiting, as read now (ports set again by a later
     // route meanwhile are no longer waited for).
-    const QString vlan = QString::number(entry->info.vlan);
+    // A scene's ports each wait for their own source's VLAN.
     const bool shown
         = !vlans.isEmpty() && std::all_of(entry->waitingPorts.cbegin(), entry->waitingPorts.cend(), [&](int port) {
               const qsizetype i = ports.indexOf(port);
-              return i >= 0 && vlans.value(i) == vlan && present.value(i, false);
+              return i >= 0 && vlans.value(i) == QString::number(entry->info.vlanOfPort(port))
+                  && present.value(i, false);
           });
     if (shown) {
         setState(*entry, RouteState::Confirmed);
@@ -265,11 +326,11 @@ void RouteTracker::onPollFinished(bool complete, const QStringList &vlans, const
     for (Entry &entry : m_routes) {
         if (!entry.sessionOver || isFinal(entry.info.state))
             continue;
-        const QString vlan = QString::number(entry.info.vlan);
         QList<int> missing;
         if (complete) {
             for (int port : entry.waitingPorts) {
-                if (vlans.value(port - 1) != vlan || !present.value(port - 1, false))
+                if (vlans.value(port - 1) != QString::number(entry.info.vlanOfPort(port))
+                    || !present.value(port - 1, false))
                     missing.append(port);
             }
         }
@@ -284,11 +345,9 @@ void RouteTracker::onPollFinished(bool complete, const QStringList &vlans, const
         if (++entry.misses < kMissesToFail)
             continue;
         failed.append({entry.info.number,
-                       complete ? QStringLiteral("%1 polls after the route, %2 %3 not in VLAN %4")
+                       complete ? QStringLiteral("%1 polls after the route, %2")
                                       .arg(kMissesToFail)
-                                      .arg(missing.size() == 1 ? QStringLiteral("port ") + wording::andList(missing)
-                                                               : QStringLiteral("ports ") + wording::andList(missing),
-                                           missing.size() == 1 ? QStringLiteral("is") : QStringLiteral("are"), vlan)
+                                      .arg(notInVlanText(entry.info, missing))
                                 : QStringLiteral("the switch did not answer the polls after the route")});
     }
     for (int number : confirmed) {
@@ -315,7 +374,7 @@ bool RouteTracker::markFailedRoutesShown(const QStringList &vlans, const QList<b
         const int port = entry ? entry->portOfDisplay.value(it.key(), 0) : 0;
         if (port < 1)
             continue;
-        const QString vlan = QString::number(entry->info.vlan);
+        const QString vlan = QString::number(entry->info.vlanOfPort(port));
         const bool shown = vlans.value(port - 1) == vlan && present.value(port - 1, false);
         if (shown) {
             it->shownLate = true;

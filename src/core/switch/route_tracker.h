@@ -56,14 +56,23 @@ struct RouteInfo
     QString origin; // "panel", or a control client's address and port
     QList<int> rxIDs; // the displays it routes
     QList<int> ports; // their receiver ports
-    int vlan = 0;
+    int vlan = 0; // 0 for a scene: each port has its own
+    QList<int> portVlans; // a scene's VLAN of each port, in the order of ports
+    int sceneID = 0; // the scene recalled, 0 for any other route
+    QString sceneName;
     RouteState state = RouteState::Queued;
     QString reason; // why it failed
     int supersededBy = 0; // the route that set its ports again
     QDateTime requestedAt;
     QDateTime endedAt; // when it reached its outcome
 
+    bool isScene() const { return sceneID > 0; }
     int sourceID() const { return vlan - 1; }
+    // The VLAN the route puts port number `port` in.
+    int vlanOfPort(int port) const;
+    // A scene's source of each display (in the order of rxIDs), from the
+    // VLANs of their ports.
+    QList<int> sourceIDs() const;
     // One line of the route log.
     QByteArray toJsonLine() const;
 };
@@ -88,9 +97,13 @@ public:
 
     // A new route, queued; yields its number.
     int open(const QString &origin, int vlan);
+    // A new scene recall, queued; its ports and VLANs come with setTargets.
+    int openScene(const QString &origin, int sceneID, const QString &sceneName);
     // The displays and ports it sets; portOfDisplay gives each display's
     // port (a display without one is judged by no port).
-    void setTargets(int number, QList<int> rxIDs, QList<int> ports, QHash<int, int> portOfDisplay = {});
+    // portVlans: a scene's VLAN of each port (empty: the route's VLAN).
+    void setTargets(int number, QList<int> rxIDs, QList<int> ports, QHash<int, int> portOfDisplay = {},
+                    QList<int> portVlans = {});
     // Its session connected. Earlier unfinished routes give up these ports.
     void sent(int number);
     // Its session ended; error is empty when every line went out.

@@ -176,10 +176,18 @@ QList<CliLine> CiscoSmbSwitch::requestLines(const PortRequest &request)
 
 QList<CliLine> CiscoSmbSwitch::zoneLines(const QList<int> &rxIDs, int txCount, int vlan)
 {
+    QList<PortVlan> ports;
+    for (int rxID : rxIDs)
+        ports.append({rxID + txCount, vlan});
+    return sceneLines(ports);
+}
+
+QList<CliLine> CiscoSmbSwitch::sceneLines(const QList<PortVlan> &ports)
+{
     QList<CliLine> lines;
-    for (int rxID : rxIDs) {
-        lines.append(line(QStringLiteral("interface gi%1\r").arg(rxID + txCount), linePause, true));
-        lines.append(line(QStringLiteral("switchport access vlan %1\r").arg(vlan), 0ms, true));
+    for (const PortVlan &target : ports) {
+        lines.append(line(QStringLiteral("interface gi%1\r").arg(target.port), linePause, true));
+        lines.append(line(QStringLiteral("switchport access vlan %1\r").arg(target.vlan), 0ms, true));
     }
     return lines;
 }
@@ -193,6 +201,12 @@ QCoro::Task<SessionOutcome> CiscoSmbSwitch::connect(PortRequest request)
 QCoro::Task<SessionOutcome> CiscoSmbSwitch::connectSwitchAllInZone(QList<int> rxIDs, int txCount, int vlan)
 {
     const SessionOutcome outcome = co_await runSession(zoneLines(rxIDs, txCount, vlan));
+    co_return outcome;
+}
+
+QCoro::Task<SessionOutcome> CiscoSmbSwitch::connectScene(QList<PortVlan> ports)
+{
+    const SessionOutcome outcome = co_await runSession(sceneLines(ports));
     co_return outcome;
 }
 

@@ -37,6 +37,14 @@ struct CliLine
     bool operator==(const CliLine &) const = default;
 };
 
+// One receiver port and the VLAN it is to be in, as a scene sets them.
+struct PortVlan
+{
+    int port = 0;
+    int vlan = 0;
+    bool operator==(const PortVlan &) const = default;
+};
+
 // How a session ended: whether it connected, and what went wrong (empty
 // when every line went out).
 struct SessionOutcome
@@ -64,12 +72,15 @@ public:
     // an operation runs: the session keeps its own copies.
     QCoro::Task<SessionOutcome> connect(PortRequest request);
     QCoro::Task<SessionOutcome> connectSwitchAllInZone(QList<int> rxIDs, int txCount, int vlan);
+    // Each port to its own VLAN, written as a zone's lines are.
+    QCoro::Task<SessionOutcome> connectScene(QList<PortVlan> ports);
     // Called once the connection is made, before the first line is written.
     void setOnConnected(std::function<void()> callback) { m_onConnected = std::move(callback); }
 
     // The lines after the login and "config" preamble.
     static QList<CliLine> requestLines(const PortRequest &request);
     static QList<CliLine> zoneLines(const QList<int> &rxIDs, int txCount, int vlan);
+    static QList<CliLine> sceneLines(const QList<PortVlan> &ports);
 
     // Objects alive right now; lets tests see that every session was released.
     static int liveCount();

@@ -94,9 +94,11 @@ private Q_SLOTS:
 
         QTest::newRow("unknown")
             << QByteArray("HELLO there")
-            << QString::fromUtf8(R"(unknown command "HELLO"; the commands are AUTH, LIST, ROUTE, STATUS or QUIT)");
+            << QString::fromUtf8(
+                   R"(unknown command "HELLO"; the commands are AUTH, LIST, ROUTE, RECALL, STATUS or QUIT)");
         QTest::newRow("auth without token") << QByteArray("AUTH  ") << u"AUTH needs the token: AUTH <token>"_s;
-        QTest::newRow("list what") << QByteArray("LIST PORTS") << u"usage: LIST ZONES, LIST DISPLAYS or LIST SOURCES"_s;
+        QTest::newRow("list what") << QByteArray("LIST PORTS")
+                                   << u"usage: LIST ZONES, LIST DISPLAYS, LIST SOURCES or LIST SCENES"_s;
         QTest::newRow("trailing word") << QByteArray("STATUS now")
                                        << u"unexpected text after the command; usage: STATUS"_s;
         QTest::newRow("route what")

@@ -227,7 +227,8 @@ private Q_SLOTS:
                    R"(ERR display must be a number from 1 to 999999999 or a "quoted name"; usage: ROUTE DISPLAY <display> <source>)");
         QTest::newRow("unknown command")
             << QByteArray("SWITCH 1 2")
-            << QByteArray(R"(ERR unknown command "SWITCH"; the commands are AUTH, LIST, ROUTE, STATUS or QUIT)");
+            << QByteArray(
+                   R"(ERR unknown command "SWITCH"; the commands are AUTH, LIST, ROUTE, RECALL, STATUS or QUIT)");
         QTest::newRow("no receiver range stored") << QByteArray("ROUTE ALL 1")
                                                   << QByteArray("ERR route not sent: the stored port counts give no "
                                                                 "receiver range (synchronise the switch and Save)");

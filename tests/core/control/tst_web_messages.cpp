@@ -1,4 +1,4 @@
-// What the web remote reads itself: route bodies, the PIN body, socket
+// What the web remote reads itself: route and scene bodies, the PIN body, socket
 // messages and the session cookie. Any bytes give a value or an error.
 
 #include "control/web_messages.h"
@@ -69,6 +69,13 @@ private Q_SLOTS:
         QVERIFY(web::readPin(R"({"pin":123})").error.contains("\"pin\" must be text"));
         QVERIFY(web::readPin(R"({"pin":"1","user":"x"})").error.contains("unknown member"));
         QVERIFY(web::readPin("1234").error.contains("not a JSON object"));
+
+        // A scene recall names the scene and nothing else.
+        QCOMPARE(web::readScene(R"({"scene":3})").value, 3);
+        QVERIFY(web::readScene(R"({"scene":"Lunch"})").error.contains("\"scene\" must be a whole number"));
+        QVERIFY(web::readScene(R"({"scene":0})").error.contains("\"scene\" must be a whole number"));
+        QVERIFY(web::readScene(R"({})").error.contains("\"scene\" is missing"));
+        QVERIFY(web::readScene(R"({"scene":1,"source":2})").error.contains("unknown member \"source\""));
 
         QCOMPARE(web::readSocketMessage(R"({"type":"ping"})").value, web::SocketMessage::Ping);
         QVERIFY(web::readSocketMessage(R"({"type":"route"})").error.contains("unknown message"));

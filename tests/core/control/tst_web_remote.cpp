@@ -2,10 +2,12 @@
 // simulated switch, with real HTTP and WebSocket clients.
 
 #include "control/web_remote_server.h"
+#include "control/web_state.h"
 #include "control_site.h"
 #include "monitor/snmp_model.h"
 #include "stdio_capture.h"
 #include "store/installation.h"
+#include "store/settings_store.h"
 #include "switch/route_log.h"
 #include "switch/route_requests.h"
 #include "switch/route_tracker.h"
@@ -13,8 +15,10 @@
 #include "web_client.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
+#include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -253,6 +257,97 @@ private Q_SLOTS:
         QCOMPARE(phone.post("/api/route", R"({"source":2,"zone":2})").status, 200);
         QCOMPARE(tablet.post("/api/route", R"({"source":1,"all":true})").status, 200);
         QVERIFY(!phoneEvents.waitFor([](const QJsonObject &m) { return isDisplay(m, 5, u"Cable TV"_s); }).isEmpty());
+    }
+
+    // A scene from a page is one route, as RECALL SCENE: one number, each
+    // display in its own source's VLAN, confirmed on every page, logged with
+    // the web's origin and the scene's name. Pages learn of new scenes as
+    // they are saved.
+    void aSceneRecallIsOneRoute()
+    {
+        WebSite site;
+        QVERIFY2(site.startWeb(), qPrintable(site.problem));
+        QVERIFY(site.waitForPoll());
+        WebClient phone(site.webPort());
+        WebClient tablet(site.webPort());
+        QCOMPARE(phone.login(kPin).status, 200);
+        QCOMPARE(tablet.login(kPin).status, 200);
+        EventSocket phoneEvents;
+        EventSocket tabletEvents;
+        QVERIFY(phoneEvents.open(phone));
+        QVERIFY(tabletEvents.open(tablet));
+        QCOMPARE(phoneEvents.messages.first()["site"_L1]["scenes"_L1].toArray(), QJsonArray());
+
+        // Display 9 is not in the catalog: skipped, and all that "Gone" holds.
+        QVERIFY(runTask(site.app->settingsStore()->writeText(
+                            u"sceneInfo"_s,
+                            uR"([{"sceneID":1,"sceneName":"Game night","routes":[{"rxID":1,"sourceID":2},)"
+                            uR"({"rxID":9,"sourceID":1},{"rxID":3,"sourceID":3}]},)"
+                            uR"({"sceneID":2,"sceneName":"Gone","routes":[{"rxID":9,"sourceID":1}]}])"_s))
+                    .value_or(false));
+        const QJsonObject listed = tabletEvents.waitFor([](const QJsonObject &m) {
+            return m["type"_L1] == "site"_L1 && !m["site"_L1]["scenes"_L1].toArray().isEmpty();
+        });
+        QCOMPARE(listed["site"_L1]["scenes"_L1][0].toObject(),
+                 (QJsonObject{{u"id"_s, 1}, {u"name"_s, u"Game night"_s}, {u"displays"_s, 3}}));
+
+        // Refused as the other routes are: no token, no such scene, nothing left.
+        const QByteArray token = std::exchange(phone.token, "wrong");
+        QCOMPARE(phone.post("/api/scene", R"({"scene":1})").status, 403);
+        phone.token = token;
+        QCOMPARE(phone.post("/api/scene", R"({"scene":1})", "text/plain").status, 415);
+        const WebReply unknown = phone.post("/api/scene", R"({"scene":7})");
+        QCOMPARE(unknown.status, 404);
+        QCOMPARE(unknown.json["error"_L1], "no scene 7"_L1);
+        const WebReply empty = phone.post("/api/scene", R"({"scene":2})");
+        QCOMPARE(empty.status, 409);
+        QVERIFY2(empty.json["error"_L1].toString().startsWith("route not sent: "), empty.body.constData());
+        QCOMPARE(empty.json["skipped"_L1].toArray(), QJsonArray{9});
+        QCOMPARE(site.app->routeRequests()->tracker()->unfinished().size(), 0);
+
+        const WebReply recalled = phone.post("/api/scene", R"({"scene":1})");
+        QCOMPARE(recalled.status, 200);
+        QCOMPARE(recalled.json["skipped"_L1].toArray(), QJsonArray{9});
+        const int number = recalled.json["route"_L1].toInt();
+        QVERIFY(number > 0);
+        for (EventSocket *events : {&phoneEvents, &tabletEvents}) {
+            const QJsonObject confirmed = events->waitFor([number](const QJsonObject &m) {
+                return m["type"_L1] == "route"_L1 && m["route"_L1].toInt() == number && m["state"_L1] == "confirmed"_L1;
+            });
+            QCOMPARE(confirmed["displays"_L1].toArray(), (QJsonArray{1, 3}));
+            QCOMPARE(confirmed["sources"_L1].toArray(), (QJsonArray{2, 3}));
+            QCOMPARE(confirmed["scene"_L1].toInt(), 1);
+            QCOMPARE(confirmed["sceneName"_L1], "Game night"_L1);
+            QVERIFY(
+                !events->waitFor([](const QJsonObject &m) { return isDisplay(m, 1, u"Media Player"_s); }).isEmpty());
+            QVERIFY(!events->waitFor([](const QJsonObject &m) { return isDisplay(m, 3, u"Camera"_s); }).isEmpty());
+        }
+        QCOMPARE(site.sim.changeLines(), (QStringList{u"port 5 -> vlan 3"_s, u"port 7 -> vlan 4"_s}));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const QByteArray last
+                    = RouteLog::lastLines(RouteLog::pathBeside(site.profile.settingsFile()), 1).value(0);
+                return last.contains(R"("origin":"web 127.0.0.1")") && last.contains(R"("sceneName":"Game night")")
+                    && last.contains(R"("state":"confirmed")");
+            },
+            10000));
+    }
+
+    // A Save reaches the pages at once, not with the next poll.
+    void aSaveIsSentWithoutWaitingForAPoll()
+    {
+        TempProfile profile;
+        SettingsStore store(profile.settingsFile());
+        QVERIFY(runTask(store.obtain()).value_or(false));
+        WebState state(&store, nullptr, nullptr);
+        (void)state.hello();
+        QSignalSpy messages(&state, &WebState::message);
+        QVERIFY(runTask(store.writeText(u"sceneInfo"_s, uR"([{"sceneID":4,"sceneName":"Lunch","routes":[]}])"_s))
+                    .value_or(false));
+        QCOMPARE(messages.size(), 1);
+        const QJsonObject site = QJsonDocument::fromJson(messages.first().first().toByteArray()).object();
+        QCOMPARE(site["type"_L1], "site"_L1);
+        QCOMPARE(site["site"_L1]["scenes"_L1][0]["name"_L1], "Lunch"_L1);
     }
 
     void aRouteThatFailsSaysSo()

@@ -188,6 +188,48 @@ private Q_SLOTS:
         QCOMPARE(printed, zoneLines.join());
     }
 
+    // A scene recall of six displays writes what a zone session writes for
+    // the same ports, each with its own VLAN, with the same pauses; with one
+    // VLAN for all, the very same bytes.
+    void sceneSessionOnTheWire()
+    {
+        const QList<PortVlan> ports{{5, 2}, {6, 3}, {9, 3}, {10, 4}, {11, 5}, {12, 2}};
+        const QList<QByteArray> sceneLines{
+            "interface gi5\r",  "switchport access vlan 2\r", "interface gi6\r",  "switchport access vlan 3\r",
+            "interface gi9\r",  "switchport access vlan 3\r", "interface gi10\r", "switchport access vlan 4\r",
+            "interface gi11\r", "switchport access vlan 5\r", "interface gi12\r", "switchport access vlan 2\r",
+        };
+        QList<bool> pauseAfter{true, true, true};
+        for (int i = 0; i < 6; ++i)
+            pauseAfter << true << false;
+
+        TcpRecorder recorder;
+        recorder.setGreeting(kGreeting);
+        CiscoSmbSwitch cisco(kLoopback, recorder.port(), kUser, kPassword);
+        StdioCapture out(1);
+        QVERIFY(runTask(cisco.connectScene(ports), 15000));
+        QVERIFY(recorder.waitForClosed(1));
+        QCOMPARE(out.finish(), sceneLines.join());
+        const TcpRecorder::Connection scene = recorder.connections().value(0);
+        QCOMPARE(texts(scene), commonLines() + sceneLines);
+        const QString pacing = checkPacing(scene, pauseAfter);
+        QVERIFY2(pacing.isEmpty(), qPrintable(pacing));
+
+        // One VLAN for the six: byte for byte a zone session.
+        QList<PortVlan> sameVlan = ports;
+        for (PortVlan &port : sameVlan)
+            port.vlan = 3;
+        StdioCapture quiet(1);
+        QVERIFY(runTask(cisco.connectScene(sameVlan), 15000));
+        QVERIFY(runTask(cisco.connectSwitchAllInZone({1, 2, 5, 6, 7, 8}, 4, 3), 15000));
+        quiet.finish();
+        QVERIFY(recorder.waitForClosed(3));
+        const QList<TcpRecorder::Connection> connections = recorder.connections();
+        QCOMPARE(connections.size(), 3);
+        QCOMPARE(connections[1].bytes(), connections[2].bytes());
+        QCOMPARE(CiscoSmbSwitch::sceneLines(sameVlan), CiscoSmbSwitch::zoneLines({1, 2, 5, 6, 7, 8}, 4, 3));
+    }
+
     void failedStartSendsNothingAndSaysWhy_data()
     {
         QTest::addColumn<QHostAddress>("host");

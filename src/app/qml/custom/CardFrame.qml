@@ -17,6 +17,8 @@ Rectangle {
     // The name put into the field when the card is drawn.
     property string name
     property bool compact: false
+    // Drawn with the primary colour around it (the card being worked on).
+    property bool highlighted: false
     // Says which card a delete button belongs to.
     property string deleteDescription
 
@@ -35,8 +37,8 @@ Rectangle {
 
     radius: Theme.cardRadius
     color: Theme.surface
-    border.color: Theme.cardBorder
-    border.width: 1
+    border.color: highlighted ? Theme.primary : Theme.cardBorder
+    border.width: highlighted ? 2 : 1
 
     ColumnLayout {
         anchors.fill: parent

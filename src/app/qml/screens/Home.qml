@@ -3,7 +3,8 @@ import QtQuick
 import QtQuick.Controls
 import LumenoAvmesh
 
-// The zone overview: one round button per zone, then "ALL" for every display.
+// The zone overview: one round button per zone, then "ALL" for every display;
+// under them, once scenes are saved, a row of scene buttons.
 // A settings file that cannot be used is said here instead of the welcome of
 // a fresh installation, which it would otherwise look like.
 Item {
@@ -14,7 +15,10 @@ Item {
 
     // Read once: the setup tool cannot change it while the controller runs.
     property bool adminPasswordSet: true
-    Component.onCompleted: adminPasswordSet = AdminGate.isPasswordSet()
+    Component.onCompleted: {
+        adminPasswordSet = AdminGate.isPasswordSet()
+        SceneNamesModel.getSceneInfo()
+    }
 
     // What to do first on a fresh installation, in the order it must be done.
     readonly property string firstStep: !adminPasswordSet
@@ -80,7 +84,7 @@ Item {
     Flickable {
         anchors.fill: parent
         contentWidth: width
-        contentHeight: Math.max(height, zoneRow.height)
+        contentHeight: Math.max(height, zoneRow.height + sceneRow.height)
         boundsBehavior: Flickable.StopAtBounds
         clip: true
 
@@ -91,7 +95,7 @@ Item {
             // the zones and "ALL"
             readonly property int buttonCount: home.zoneCount > 0 ? home.zoneCount + 1 : 0
             x: (parent.width - width) / 2
-            y: Math.max(0, (home.height - height) / 2)
+            y: Math.max(0, (home.height - height - sceneRow.height) / 2)
             // as many whole buttons per line as fit, so the lines sit centred
             width: cell * Math.max(1, Math.min(buttonCount, Math.floor(parent.width / cell)))
             padding: 10
@@ -113,6 +117,39 @@ Item {
                     zoneID: 0
                     label: "ALL"
                 }
+            }
+        }
+
+        Flow {
+            id: sceneRow
+            objectName: "sceneRow"
+            // The buttons' own widths: one line sits centred, more wrap.
+            property real buttonsWidth: 0
+            function measure() {
+                let total = 2 * padding
+                for (let i = 0; i < sceneButtons.count; ++i) {
+                    const button = sceneButtons.itemAt(i)
+                    total += button ? button.width + (i > 0 ? spacing : 0) : 0
+                }
+                buttonsWidth = total
+            }
+            width: Math.min(parent.width - 2 * Theme.spacingWide, buttonsWidth)
+            x: (parent.width - width) / 2
+            y: zoneRow.y + zoneRow.height
+            visible: SceneNamesModel.count > 0 && home.zoneCount > 0
+            height: visible ? implicitHeight : 0
+            padding: 10
+            spacing: Theme.spacingLarge
+
+            Repeater {
+                id: sceneButtons
+                model: SceneNamesModel
+                delegate: SceneButton {}
+                onItemAdded: (index, item) => {
+                    item.widthChanged.connect(sceneRow.measure)
+                    sceneRow.measure()
+                }
+                onCountChanged: sceneRow.measure()
             }
         }
     }

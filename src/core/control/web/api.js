@@ -1,5 +1,5 @@
 // Talking to the controller: the session (PIN once per device), routes,
-// and the socket that brings every change. The socket reconnects by itself
+// scene recalls, and the socket that brings every change. The socket reconnects by itself
 // whenever it drops (the controller restarted, the Wi-Fi went away).
 
 let token = "";
@@ -47,6 +47,15 @@ export async function route(target, source) {
       body: JSON.stringify({ ...target, source }),
     });
   return post();
+}
+
+// Recalls a scene: {route, skipped: [display ids]}.
+export async function scene(id) {
+  return send("/api/scene", {
+    method: "POST",
+    headers: { "Content-Type": "application/json", "X-Lumeno-Token": token },
+    body: JSON.stringify({ scene: id }),
+  });
 }
 
 // Calls onMessage with each message, onOnline(true/false) as the link comes

@@ -1,4 +1,4 @@
-// The web remote's page: PIN, zones, a zone's displays, then the sources.
+// The web remote's page: PIN, scenes and zones, a zone's displays, then the sources.
 // Everything shown comes from the controller's messages; what a display
 // shows ("Routing", "Route failed", its source) is the controller's text.
 
@@ -6,8 +6,9 @@ import * as api from "./api.js";
 import { button, show } from "./view.js";
 
 const state = {
-  site: { zones: [], displays: [], sources: [], unreadable: "" },
+  site: { zones: [], displays: [], sources: [], scenes: [], unreadable: "" },
   displays: new Map(), // id -> state
+  sceneRoutes: new Map(), // scene id -> {route, state} of its latest recall seen
   switch: "unknown",
   online: null, // null until the first try: no "Offline" flash while the page starts
   loaded: false, // the first hello has come: a zone or display of the address can be looked up
@@ -36,8 +37,63 @@ function zoneName(id) {
   return state.site.zones.find((z) => z.id === id)?.name ?? "";
 }
 
+// What a scene's button says under its name: its latest recall's state.
+const recallTexts = {
+  queued: "Queued",
+  sent: "Routing",
+  confirmed: "Confirmed",
+  failed: "Route failed",
+  superseded: "Replaced by a later route",
+};
+
+function noteSceneRoute(id, route, routeState) {
+  const last = state.sceneRoutes.get(id);
+  if (!last || route > last.route) state.sceneRoutes.set(id, { route, state: routeState });
+  else if (route === last.route && routeState !== "queued") last.state = routeState;
+}
+
+async function recall(scene) {
+  notice("");
+  try {
+    const reply = await api.scene(scene.id);
+    noteSceneRoute(scene.id, reply.route, "queued");
+    const skipped = (reply.skipped ?? []).map(
+      (id) => state.site.displays.find((d) => d.id === id)?.name ?? `display ${id}`,
+    );
+    if (skipped.length)
+      notice(`${scene.name}: skipped ${skipped.join(", ")}: no longer in the setup, or no switch port known.`);
+    render();
+  } catch (error) {
+    if (error instanceof api.NeedPin) return askPin();
+    notice(error.message);
+  }
+}
+
+function renderScenes() {
+  const scenes = state.site.scenes ?? [];
+  $("scenes-section").hidden = scenes.length === 0;
+  const list = $("scenes");
+  list.replaceChildren();
+  for (const scene of scenes) {
+    const last = state.sceneRoutes.get(scene.id);
+    const detail = last
+      ? recallTexts[last.state] ?? last.state
+      : scene.displays === 1 ? "1 display" : `${scene.displays} displays`;
+    list.append(
+      button({
+        name: scene.name,
+        detail,
+        detailClass: last?.state === "failed" ? "failed" : last && last.state !== "confirmed" ? "routing" : "none",
+        id: `scene-${scene.id}`,
+        onClick: () => recall(scene),
+      }),
+    );
+  }
+}
+
 function renderHome() {
   $("title").textContent = "Lumeno AVMESH";
+  renderScenes();
   const list = $("zones");
   list.replaceChildren();
   for (const zone of state.site.zones) {
@@ -165,6 +221,10 @@ function onMessage(message) {
       break;
     case "switch":
       state.switch = message.switch;
+      break;
+    case "route":
+      if (!message.scene) return;
+      noteSceneRoute(message.scene, message.route, message.state);
       break;
     default:
       return;

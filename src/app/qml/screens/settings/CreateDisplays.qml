@@ -55,6 +55,7 @@ ColumnLayout {
     Component.onCompleted: {
         ZoneNamesModel.getZoneInfo()
         DisplayInfoModel.getDisplayInfo()
+        SceneNamesModel.getSceneInfo()
         SiteRules.refresh()
     }
     // The count has been read, or a list announced a change (a rename, a
@@ -179,6 +180,18 @@ ColumnLayout {
                 port: cell.port
             }
         }
+    }
+
+    // What Save takes out of the scenes with the deleted cards.
+    Label {
+        textFormat: Text.PlainText
+        objectName: "sceneEntriesGoing"
+        Layout.alignment: Qt.AlignHCenter
+        readonly property int going: SceneNamesModel.entriesWithoutDisplay
+        visible: going > 0
+        text: (going === 1 ? "1 scene entry goes" : going + " scene entries go") + " with the deleted displays on Save."
+        color: Theme.textMuted
+        font.pixelSize: Theme.fontButton
     }
 
     CatalogSave {

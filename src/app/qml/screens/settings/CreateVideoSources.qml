@@ -32,6 +32,7 @@ ColumnLayout {
 
     Component.onCompleted: {
         SourceNamesModel.getSourceInfo()
+        SceneNamesModel.getSceneInfo()
         SiteRules.refresh()
     }
     // The count has been read, or the source list announced a change (a
@@ -86,6 +87,18 @@ ColumnLayout {
                 sourceName: cell.sourceName
             }
         }
+    }
+
+    // What Save takes out of the scenes with the deleted cards.
+    Label {
+        textFormat: Text.PlainText
+        objectName: "sceneEntriesGoing"
+        Layout.alignment: Qt.AlignHCenter
+        readonly property int going: SceneNamesModel.entriesWithoutSource
+        visible: going > 0
+        text: (going === 1 ? "1 scene entry goes" : going + " scene entries go") + " with the deleted video sources on Save."
+        color: Theme.textMuted
+        font.pixelSize: Theme.fontButton
     }
 
     CatalogSave {

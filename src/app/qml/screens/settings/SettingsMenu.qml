@@ -4,8 +4,8 @@ import QtQuick.Layouts
 import QtQuick.Templates as T
 import LumenoAvmesh
 
-// The settings menu behind the admin gate: switch synchronisation and the
-// three catalog editors. A hidden entry takes no space.
+// The settings menu behind the admin gate: switch synchronisation, the
+// three catalog editors and the scenes. A hidden entry takes no space.
 ColumnLayout {
     id: menu
     spacing: Theme.spacingMedium
@@ -83,6 +83,13 @@ ColumnLayout {
         iconName: "settings_input_hdmi"
         label: "Add Video Sources"
         onClicked: menu._openEditor(Screens.SourceEditor)
+    }
+    MenuButton {
+        objectName: "scenesButton"
+        visible: DisplayInfoModel.count > 0
+        iconName: "theaters"
+        label: "Scenes"
+        onClicked: menu._openEditor(Screens.SceneEditor)
     }
     MenuButton {
         objectName: "cancelButton"

@@ -1,0 +1,32 @@
+#include "scene_capture.h"
+
+#include "catalog/scene_models.h"
+#include "monitor/snmp_model.h"
+#include "site/site_rules.h"
+
+SceneCapture::SceneCapture(SceneNamesModel *scenes, DisplayInfoModel *displays, SourceNamesModel *sources,
+                           SnmpModel *snmp, SiteRules *rules, QObject *parent)
+    : QObject(parent)
+    , m_scenes(scenes)
+    , m_displays(displays)
+    , m_sources(sources)
+    , m_snmp(snmp)
+    , m_rules(rules)
+{ }
+
+QString SceneCapture::addScene(const QString &sceneName, int zoneID)
+{
+    if (!m_rules->canAddScene(m_scenes->count()))
+        return QStringLiteral("Max Number of Scenes is %1").arg(site::maxScenes);
+    const auto &poll = m_snmp->lastCompletePoll();
+    if (!poll)
+        return QStringLiteral("The switch has not been read yet: wait for its ports to show, then add the scene.");
+    const QList<SceneRoute> routes = scenes::captureRouting(m_displays->displays(), m_sources->sources(),
+                                                            m_rules->counts(), poll->vlans, poll->present, zoneID);
+    if (routes.isEmpty()) {
+        return zoneID == 0 ? QStringLiteral("No display shows a known video source yet.")
+                           : QStringLiteral("No display of this zone shows a known video source yet.");
+    }
+    m_scenes->appendScene(sceneName, routes);
+    return {};
+}

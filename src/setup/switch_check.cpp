@@ -23,15 +23,6 @@
 using namespace std::chrono_literals;
 using json = nlohmann::ordered_json;
 
-namespace {
-
-using SteadyClock = std::chrono::steady_clock;
-
-enum class Verdict { Ok, Fail, Info, Skip };
-
-// The text with every control character shown as an escape (\x1b, \r, \n,
-// \t, \u202e…) and the backslash doubled: a switch's texts cannot move the
-// cursor, colour the terminal or forge a line of the check.
 QString printable(const QString &text)
 {
     QString shown;
@@ -56,6 +47,12 @@ QString printable(const QString &text)
     }
     return shown;
 }
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+enum class Verdict { Ok, Fail, Info, Skip };
 
 const char *verdictName(Verdict v)
 {

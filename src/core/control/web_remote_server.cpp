@@ -38,11 +38,11 @@ using Status = QHttpServerResponder::StatusCode;
 // The header a page puts its session's token in; a browser never sends it
 // on its own, and another site's page cannot set it without our consent.
 constexpr char kTokenHeader[] = "X-Lumeno-Token";
-const QString kAssetRoot = QStringLiteral(":/lumeno-web");
-const QString kEventsPath = QStringLiteral("/api/events");
+constexpr QStringView kAssetRoot = u":/lumeno-web";
+constexpr QStringView kEventsPath = u"/api/events";
 // Bytes a connection reads ahead of the HTTP server: enough for a whole
 // request, and bounding what a sender of endless headers can hold.
-constexpr qint64 kReadAhead = 4 * web::kMaxRequestBytes;
+constexpr qint64 kWebReadAhead = 4 * web::kMaxRequestBytes;
 // A closing socket whose peer does not answer the close is cut this much later.
 constexpr int kCloseGraceMs = 5000;
 // The page's session cookie outlives a browser restart; the server ends the
@@ -196,7 +196,7 @@ protected:
             delete socket;
             return;
         }
-        socket->setReadBufferSize(kReadAhead);
+        socket->setReadBufferSize(kWebReadAhead);
         // Connected before the HTTP server's own handler, so it runs first.
         connect(socket, &QTcpSocket::readyRead, socket, [socket, http = m_http] { meter(socket, http); });
         addPendingConnection(socket);
@@ -243,7 +243,7 @@ WebRemoteServer::WebRemoteServer(SettingsStore *store, Installation *installatio
     static std::once_flag quiet;
     std::call_once(quiet, [] { previousFilter = QLoggingCategory::installFilter(keepHttpServerQuiet); });
 
-    for (QDirIterator it(kAssetRoot, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+    for (QDirIterator it(kAssetRoot.toString(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
         const QString file = it.next();
         m_assets.insert(file.mid(kAssetRoot.size()), file);
     }

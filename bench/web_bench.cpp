@@ -36,6 +36,7 @@
 #include <QWebSocket>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -53,8 +54,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kTransmitters = 4;
 constexpr int kDisplays = 16;
-const QStringList kSources{QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three"),
-                           QStringLiteral("Four")};
+constexpr std::array<QStringView, 4> kSources{u"One", u"Two", u"Three", u"Four"};
 
 double msBetween(Clock::time_point from, Clock::time_point to)
 {
@@ -129,7 +129,7 @@ public:
                 ++answered;
             else
                 ++refused;
-            route(page, display % kDisplays + 1, source % kSources.size() + 1, count - 1);
+            route(page, display % kDisplays + 1, source % int(kSources.size()) + 1, count - 1);
         });
     }
 
@@ -223,7 +223,7 @@ int main(int argc, char **argv)
     SettingsStore &store = *app.settingsStore();
     store.registerBackend();
     QStringList sources;
-    for (int s = 0; s < kSources.size(); ++s)
+    for (int s = 0; s < int(kSources.size()); ++s)
         sources.append(QStringLiteral(R"({"sourceID":%1,"sourceName":"%2"})").arg(s + 1).arg(kSources.at(s)));
     const bool written = bench::run(store.writeTexts(
                              {{QStringLiteral("ip_mdf"), QStringLiteral("127.0.0.1")},
@@ -279,7 +279,7 @@ int main(int argc, char **argv)
         // The controller goes on meanwhile: the pause pumps its event loop.
         waitFor([] { return false; }, std::uniform_int_distribution<int>(0, pollMs)(random));
         const int display = round % kDisplays + 1;
-        const int source = round % kSources.size() + 1;
+        const int source = round % int(kSources.size()) + 1;
         const int answeredBefore = pages.answered;
         const int routesBefore = int(confirmedAt.size());
         QMetaObject::invokeMethod(&pages, [&pages, display, source] { pages.route(0, display, source, 1); });
@@ -319,7 +319,7 @@ int main(int argc, char **argv)
     const int answeredBefore = pages.answered + pages.refused;
     for (int page = 0; page < routing; ++page) {
         QMetaObject::invokeMethod(&pages, [&pages, page, perPage] {
-            pages.route(page, page % kDisplays + 1, page % kSources.size() + 1, perPage);
+            pages.route(page, page % kDisplays + 1, page % int(kSources.size()) + 1, perPage);
         });
     }
     QElapsedTimer busy;

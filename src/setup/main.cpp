@@ -482,20 +482,6 @@ void show(const Installation &inst)
             .arg(QFileInfo::exists(autostartEntryPath()) ? QStringLiteral("on") : QStringLiteral("off")));
 }
 
-// A name typed by an administrator, safe for a terminal: control
-// characters as \xNN, so it cannot move the cursor or forge a line.
-QString printable(const QString &text)
-{
-    QString result;
-    for (const QChar c : text) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            result += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QChar(u'0'));
-        else
-            result += c;
-    }
-    return result;
-}
-
 // One route of the log as a line for people; the JSON line when it is not
 // one the log writes.
 QString routeLine(const QByteArray &jsonLine)

@@ -27,13 +27,6 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 using json = nlohmann::ordered_json;
 
-namespace {
-
-using SteadyClock = std::chrono::steady_clock;
-
-// Warn: the program works with this switch, but not as well as it could.
-enum class Verdict { Ok, Fail, Info, Warn, Skip };
-
 // The text with every control character shown as an escape (\x1b, \r, \n,
 // \t, \u202e…) and the backslash doubled: a switch's texts cannot move the
 // cursor, colour the terminal or forge a line of the check.
@@ -61,6 +54,13 @@ QString printable(const QString &text)
     }
     return shown;
 }
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// Warn: the program works with this switch, but not as well as it could.
+enum class Verdict { Ok, Fail, Info, Warn, Skip };
 
 const char *verdictName(Verdict v)
 {

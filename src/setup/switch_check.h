@@ -30,6 +30,12 @@ inline constexpr std::chrono::milliseconds kCheckDeadline{30000};
 // hundred bytes; a peer that sends without end is not a switch's CLI.
 inline constexpr qint64 kMaxTelnetBytes = 64 * 1024;
 
+// The text with every control character shown as an escape (\x1b, \r, \n,
+// \t, \u202e…) and the backslash doubled: a switch's texts or a name typed
+// by an administrator cannot move the cursor, colour the terminal or forge a
+// line.
+QString printable(const QString &text);
+
 // Prints one line per check on standard output (or one JSON object) and
 // yields 0 when the program can control this switch, 1 otherwise.
 QCoro::Task<int> checkSwitch(const Installation &installation, SwitchCheckOptions options);

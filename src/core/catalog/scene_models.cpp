@@ -8,7 +8,7 @@ using namespace catalog_storage;
 
 namespace {
 
-const QString kSceneKey = QStringLiteral("sceneInfo");
+constexpr QStringView kSceneKey = u"sceneInfo";
 
 // One scene's entries as rows, with the names the editor shows. Rebuilt
 // whenever the scene list or a name changes: a scene holds a few dozen
@@ -108,7 +108,7 @@ private:
 
 SceneNamesModel::SceneNamesModel(SettingsStore *store, DisplayInfoModel *displays, SourceNamesModel *sources,
                                  QObject *parent)
-    : CatalogListModel(SceneInfo::staticMetaObject, "sceneName", kSceneKey, "scene list", store, parent)
+    : CatalogListModel(SceneInfo::staticMetaObject, "sceneName", kSceneKey.toString(), "scene list", store, parent)
     , m_displays(displays)
     , m_sources(sources)
 {

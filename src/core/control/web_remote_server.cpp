@@ -38,8 +38,8 @@ using Status = QHttpServerResponder::StatusCode;
 // The header a page puts its session's token in; a browser never sends it
 // on its own, and another site's page cannot set it without our consent.
 constexpr char kTokenHeader[] = "X-Lumeno-Token";
-const QString kAssetRoot = QStringLiteral(":/lumeno-web");
-const QString kEventsPath = QStringLiteral("/api/events");
+constexpr QStringView kAssetRoot = u":/lumeno-web";
+constexpr QStringView kEventsPath = u"/api/events";
 // Bytes a connection reads ahead of the HTTP server: enough for a whole
 // request, and bounding what a sender of endless headers can hold.
 constexpr qint64 kSocketReadAhead = 4 * web::kMaxRequestBytes;
@@ -243,7 +243,7 @@ WebRemoteServer::WebRemoteServer(SettingsStore *store, Installation *installatio
     static std::once_flag quiet;
     std::call_once(quiet, [] { previousFilter = QLoggingCategory::installFilter(keepHttpServerQuiet); });
 
-    for (QDirIterator it(kAssetRoot, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+    for (QDirIterator it(kAssetRoot.toString(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
         const QString file = it.next();
         m_assets.insert(file.mid(kAssetRoot.size()), file);
     }

@@ -86,12 +86,13 @@ bool WebSessions::use(const QByteArray &key)
 {
     if (key.isEmpty())
         return false;
-    const auto it = m_sessions.find(idOf(key));
+    const QByteArray id = idOf(key);
+    const auto it = m_sessions.find(id);
     if (it == m_sessions.end())
         return false;
     const qint64 t = now();
     if (t - it->lastUsed >= kIdleLimit.count()) {
-        m_sessions.erase(it);
+        m_sessions.remove(id);
         save();
         return false;
     }

@@ -151,15 +151,15 @@ int main(int argc, char **argv)
         int number = 0;
         std::optional<RouteState> state;
         QEventLoop loop;
-        const auto connection
-            = QObject::connect(routes.tracker(), &RouteTracker::routeChanged, [&](const RouteInfo &route) {
-                  if (number == 0)
-                      number = route.number;
-                  if (route.number == number && isFinal(route.state)) {
-                      state = route.state;
-                      loop.quit();
-                  }
-              });
+        const auto connection = QObject::connect(routes.tracker(), &RouteTracker::routeChanged, routes.tracker(),
+                                                 [&](const RouteInfo &route) {
+                                                     if (number == 0)
+                                                         number = route.number;
+                                                     if (route.number == number && isFinal(route.state)) {
+                                                         state = route.state;
+                                                         loop.quit();
+                                                     }
+                                                 });
         QTimer::singleShot(60000, &loop, &QEventLoop::quit);
         loop.exec();
         QObject::disconnect(connection);

@@ -193,9 +193,9 @@ void reportPollTime(const SnmpModel &poll, qint64 ms, Report &report)
     report.facts["objectsPerGet"] = poll.objectsPerGet();
     const QString text
         = QStringLiteral("%1 ms, %2 of up to %3")
-              .arg(ms)
-              .arg(wording::count(poll.lastPollRequests(), QStringLiteral("GET"), QStringLiteral("GETs")))
-              .arg(wording::count(poll.objectsPerGet(), QStringLiteral("object"), QStringLiteral("objects")));
+              .arg(QString::number(ms),
+                   wording::count(poll.lastPollRequests(), QStringLiteral("GET"), QStringLiteral("GETs")),
+                   wording::count(poll.objectsPerGet(), QStringLiteral("object"), QStringLiteral("objects")));
     if (ms <= period) {
         report.add(QStringLiteral("poll"), Verdict::Ok,
                    text + QStringLiteral(", within the %1 s period").arg(period / 1000));
@@ -205,9 +205,8 @@ void reportPollTime(const SnmpModel &poll, qint64 ms, Report &report)
                text
                    + QStringLiteral(": longer than the %1 s period, so the displays' status lags the switch by up "
                                     "to %2 s%3")
-                         .arg(period / 1000)
-                         .arg(seconds(std::chrono::milliseconds(ms + period)))
-                         .arg(poll.objectsPerGet() < Installation::kMaxSnmpObjectsPerGet
+                         .arg(QString::number(period / 1000), seconds(std::chrono::milliseconds(ms + period)),
+                              poll.objectsPerGet() < Installation::kMaxSnmpObjectsPerGet
                                   ? QStringLiteral(" (more objects per GET may help: lumeno-avmesh-setup set "
                                                    "snmp-objects-per-get)")
                                   : QString()));

@@ -1,5 +1,6 @@
 #include "monitor/request_lane.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <utility>
@@ -10,7 +11,7 @@ namespace {
 // one that ends its turn goes on first.
 void resumeLater(std::coroutine_handle<> handle)
 {
-    QTimer::singleShot(0, [handle] { handle.resume(); });
+    QTimer::singleShot(0, QCoreApplication::instance(), [handle] { handle.resume(); });
 }
 
 } // namespace

@@ -136,14 +136,6 @@ double unlockMs(const Installation &installation, const QString &password, bool 
     return double(clock.nsecsElapsed()) / 1e6;
 }
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -183,7 +175,7 @@ int main(int argc, char **argv)
         quiet.push_back(unlockMs(installation, password, &accepted));
         allAccepted = allAccepted && accepted;
     }
-    std::printf("quiet: unlocks=%d unlock_median_ms=%.0f unlock_max_ms=%.0f\n", unlocks, median(quiet),
+    std::printf("quiet: unlocks=%d unlock_median_ms=%.0f unlock_max_ms=%.0f\n", unlocks, bench::median(quiet),
                 *std::max_element(quiet.begin(), quiet.end()));
     std::fflush(stdout);
 
@@ -240,17 +232,17 @@ int main(int argc, char **argv)
             perSecondOne = perSecond;
         else if (!scenario.ownAddresses)
             perSecondFifteen = perSecond;
-        floodUnlock = std::max(floodUnlock, median(during));
+        floodUnlock = std::max(floodUnlock, bench::median(during));
         std::printf("scenario=%s attackers=%d seconds=%.1f checked=%ld checked_per_s=%.2f checked_per_min=%.1f "
                     "throttled=%ld connections=%ld refused_connections=%ld other=%ld unlock_median_ms=%.0f "
                     "unlock_max_ms=%.0f\n",
                     scenario.name, scenario.attackers, elapsed, tally.checked.load(), perSecond, perSecond * 60,
                     tally.throttled.load(), tally.connections.load(), tally.refusedConnections.load(),
-                    tally.other.load(), median(during), *std::max_element(during.begin(), during.end()));
+                    tally.other.load(), bench::median(during), *std::max_element(during.begin(), during.end()));
         std::fflush(stdout);
     }
     std::printf("guesses_per_s_one=%.2f guesses_per_s_15=%.2f unlock_quiet_ms=%.0f unlock_flood_ms=%.0f\n",
-                perSecondOne, perSecondFifteen, median(quiet), floodUnlock);
+                perSecondOne, perSecondFifteen, bench::median(quiet), floodUnlock);
     if (!allAccepted) {
         std::fprintf(stderr, "auth-flood-bench: an unlock was refused\n");
         return 1;

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace bench {
 
@@ -24,6 +25,9 @@ namespace bench {
 qsizetype openFds();
 // Resident set size of this process in kB, -1 when unknown.
 qint64 residentKb();
+
+// The middle value (the upper one of an even count), 0 for none.
+double median(std::vector<double> values);
 
 // Runs a task to its end on a local event loop.
 void run(QCoro::Task<> task);

@@ -123,14 +123,6 @@ int routeNumber(const std::string &okLine)
     return okLine.rfind("OK ROUTE ", 0) == 0 ? std::atoi(okLine.c_str() + 9) : 0;
 }
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 QString catalogDisplays()
 {
     QStringList displays;
@@ -252,9 +244,9 @@ int main(int argc, char **argv)
                           .arg(confirmMs[i], 0, 'f', 1));
     report.append(QStringLiteral("poll_ms=%1 confirmed_median_ms=%2 confirmed_max_ms=%3 ok_median_ms=%4 failures=%5")
                       .arg(pollMs)
-                      .arg(median(confirmMs), 0, 'f', 1)
+                      .arg(bench::median(confirmMs), 0, 'f', 1)
                       .arg(confirmMs.empty() ? 0 : *std::max_element(confirmMs.begin(), confirmMs.end()), 0, 'f', 1)
-                      .arg(median(okMs), 0, 'f', 2)
+                      .arg(bench::median(okMs), 0, 'f', 2)
                       .arg(timedFailures.load()));
 
     // 2. Sixteen clients at once; the event loop's longest stall meanwhile.
@@ -314,12 +306,12 @@ int main(int argc, char **argv)
                       .arg(confirmed)
                       .arg(superseded)
                       .arg(burstMs, 0, 'f', 0)
-                      .arg(median(replyMs), 0, 'f', 2)
+                      .arg(bench::median(replyMs), 0, 'f', 2)
                       .arg(*std::max_element(replyMs.begin(), replyMs.end()), 0, 'f', 2));
     report.append(QStringLiteral("idle_max_gap_ms=%1 (the same time, no clients)").arg(idle, 0, 'f', 3));
 
-    std::printf("\n%s\nconfirm_median_ms=%.1f max_stall_ms=%.3f\n", qPrintable(report.join(u'\n')), median(confirmMs),
-                stall);
+    std::printf("\n%s\nconfirm_median_ms=%.1f max_stall_ms=%.3f\n", qPrintable(report.join(u'\n')),
+                bench::median(confirmMs), stall);
     std::fflush(stdout);
     // Between two polls, so no poll is cut off in its wait.
     bench::largestGap([&] { return !app.snmpModel()->isPolling(); }, 30000);

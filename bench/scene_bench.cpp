@@ -47,12 +47,6 @@ bool finished(const RouteTracker &tracker, const QList<int> &numbers)
     });
 }
 
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values[values.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -111,8 +105,8 @@ int main(int argc, char **argv)
     snmp.startPoll();
 
     QStringList report;
-    QList<double> sceneMs;
-    QList<double> separateMs;
+    std::vector<double> sceneMs;
+    std::vector<double> separateMs;
     int failures = 0;
     for (int round = 1; round <= rounds; ++round) {
         // Each display to a source that differs from the last round's.
@@ -145,8 +139,8 @@ int main(int argc, char **argv)
         const bool separateOk = confirmed(*routes.tracker(), numbers);
 
         failures += (sceneOk ? 0 : 1) + (separateOk ? 0 : 1);
-        sceneMs.append(sceneTime);
-        separateMs.append(separateTime);
+        sceneMs.push_back(sceneTime);
+        separateMs.push_back(separateTime);
         report.append(QStringLiteral("round=%1 scene_ms=%2 scene_confirmed=%3 scene_max_gap_ms=%4 "
                                      "separate_ms=%5 separate_confirmed=%6 separate_max_gap_ms=%7")
                           .arg(round)
@@ -158,7 +152,7 @@ int main(int argc, char **argv)
                           .arg(separateGap, 0, 'f', 3));
     }
     std::printf("\n%s\npoll_ms=%d rounds=%d\nscene_ms=%.0f separate_ms=%.0f\n", qPrintable(report.join(u'\n')), pollMs,
-                rounds, median(sceneMs), median(separateMs));
+                rounds, bench::median(sceneMs), bench::median(separateMs));
     std::fflush(stdout);
     return failures == 0 ? 0 : 1;
 }

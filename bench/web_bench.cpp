@@ -61,14 +61,6 @@ double msBetween(Clock::time_point from, Clock::time_point to)
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // The open pages, on their own thread: each a WebSocket with a session of
 // its own, and one HTTP client to send routes.
 class Pages : public QObject
@@ -309,7 +301,7 @@ int main(int argc, char **argv)
                         thisRound.size());
             continue;
         }
-        std::printf("route=%d shown_median_ms=%.2f shown_max_ms=%.2f\n", round, median(thisRound),
+        std::printf("route=%d shown_median_ms=%.2f shown_max_ms=%.2f\n", round, bench::median(thisRound),
                     *std::max_element(thisRound.begin(), thisRound.end()));
         shownMs.insert(shownMs.end(), thisRound.begin(), thisRound.end());
         std::fflush(stdout);
@@ -341,7 +333,7 @@ int main(int argc, char **argv)
 
     std::printf("pages=%d routing=%d routes=%d refused=%d busy_ms=%lld idle_max_gap_ms=%.3f\n", pageCount, routing,
                 routing * perPage, pages.refused.load(), busyMs, idle);
-    std::printf("shown_median_ms=%.2f shown_max_ms=%.2f max_stall_ms=%.3f failures=%d\n", median(shownMs),
+    std::printf("shown_median_ms=%.2f shown_max_ms=%.2f max_stall_ms=%.3f failures=%d\n", bench::median(shownMs),
                 shownMs.empty() ? 0.0 : *std::max_element(shownMs.begin(), shownMs.end()), stall, failures);
     return failures == 0 ? 0 : 1;
 }

@@ -21,6 +21,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 using namespace std::chrono_literals;
 
@@ -340,8 +341,8 @@ private Q_SLOTS:
     // tick is not lost: the next poll starts the moment the first one ends.
     void tickDuringARunningPollStartsTheNextWhenItEnds()
     {
-        UdpPeer agent; // holds its answers until told
-        bool answering = false;
+        UdpPeer agent; // holds its answers until told, then answers one session only
+        std::optional<quint16> answeredSession;
         QList<QNetworkDatagram> held;
         const auto answer = [&agent](const QNetworkDatagram &d) {
             if (const auto request = snmp::decodeMessage(d.data()))
@@ -350,7 +351,7 @@ private Q_SLOTS:
                            d);
         };
         agent.onDatagram = [&](const QNetworkDatagram &d) {
-            if (answering)
+            if (answeredSession && quint16(d.senderPort()) == *answeredSession)
                 answer(d);
             else
                 held.append(d);
@@ -366,19 +367,27 @@ private Q_SLOTS:
         // No tick from here on: only the due poll can follow.
         rig.model->setPeriodsForTesting(SnmpModel::defaultBusyPeriod, 24h);
         QCOMPARE(held.size(), 1); // the ticks opened no second session
-        answering = true;
-        for (const QNetworkDatagram &d : std::as_const(held))
-            answer(d);
 
+        // The first poll gets its answers; the second one's stay held, so
+        // it is caught still running.
+        const quint16 firstSession = quint16(held.first().senderPort());
+        answeredSession = firstSession;
+        for (const QNetworkDatagram &d : std::exchange(held, {}))
+            answer(d);
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 5000);
         QVERIFY(finished.at(0).at(0).toBool());
         QVERIFY(rig.model->isPolling()); // the next one, at once
         QVERIFY(!rig.model->isPollDue());
+        QTRY_VERIFY_WITH_TIMEOUT(!held.isEmpty(), 5000);
+        const quint16 secondSession = quint16(held.first().senderPort());
+        QVERIFY(secondSession != firstSession);
+
+        answeredSession = secondSession;
+        for (const QNetworkDatagram &d : std::exchange(held, {}))
+            answer(d);
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 5000);
         QVERIFY(finished.at(1).at(0).toBool());
         QVERIFY(!rig.model->isPolling());
-        const quint16 firstSession = quint16(agent.received.first().senderPort());
-        QVERIFY(agent.received.last().senderPort() != firstSession);
     }
 };
 

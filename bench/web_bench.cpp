@@ -234,7 +234,16 @@ int main(int argc, char **argv)
     app.installation()->setSwitchUser(bench::Sim::user);
     app.installation()->setSwitchPassword(bench::Sim::password);
     app.snmpModel()->setPeriodsForTesting(SnmpModel::defaultBusyPeriod, std::chrono::milliseconds(pollMs));
+    // A controller that has run a while: the first poll has filled the
+    // port lists. Before it, a read-back confirms a route without a list to
+    // show it in, and the page shows the source only when that poll ends.
+    bool polled = false;
+    QObject::connect(app.snmpModel(), &SnmpModel::pollFinished, [&polled](bool complete) { polled |= complete; });
     app.snmpModel()->startPoll();
+    if (!waitFor([&polled] { return polled; }, 10 * pollMs + 30000)) {
+        std::fprintf(stderr, "web-bench: the first poll did not end\n");
+        return 1;
+    }
     QString error;
     if (!app.webRemote()->listen(QHostAddress::LocalHost, 0, &error)) {
         std::fprintf(stderr, "web-bench: %s\n", qPrintable(error));

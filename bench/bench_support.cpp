@@ -1,5 +1,7 @@
 #include "bench_support.h"
 
+#include "monitor/snmp_model.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -108,6 +110,54 @@ void Sim::stop()
         m_process.kill();
         m_process.waitForFinished(5000);
     }
+}
+
+QStringList layout(const QString &model, int transmitters, int receivers)
+{
+    return {QStringLiteral("--model"), model,
+            QStringLiteral("--tx"),    QString::number(transmitters),
+            QStringLiteral("--rx"),    QString::number(receivers)};
+}
+
+QString hallDisplays(int count, const QString &namePrefix)
+{
+    QStringList displays;
+    for (int rx = 1; rx <= count; ++rx) {
+        displays.append(QStringLiteral(R"({"zoneID":1,"rxID":%1,"zoneName":"Hall","displayName":"%2%1"})")
+                            .arg(QString::number(rx), namePrefix));
+    }
+    return u'[' + displays.join(u',') + u']';
+}
+
+AppSite::AppSite()
+    : app(dir.filePath(QStringLiteral("data/settings.json")), dir.filePath(QStringLiteral("config/installation.json")))
+{ }
+
+bool AppSite::write(const Sim &sim, const QString &model, int transmitters, int displays, const QStringList &sources,
+                    std::chrono::milliseconds pollPeriod)
+{
+    SettingsStore &store = *app.settingsStore();
+    store.registerBackend();
+    QStringList sourceList;
+    for (qsizetype s = 0; s < sources.size(); ++s)
+        sourceList.append(QStringLiteral(R"({"sourceID":%1,"sourceName":"%2"})").arg(s + 1).arg(sources.at(s)));
+    const bool written
+        = run(store.writeTexts({{QStringLiteral("ip_mdf"), QStringLiteral("127.0.0.1")},
+                                {QStringLiteral("model"), model},
+                                {QStringLiteral("zoneInfo"), QStringLiteral(R"([{"zoneID":1,"zoneName":"Hall"}])")},
+                                {QStringLiteral("displayInfo"), hallDisplays(displays)},
+                                {QStringLiteral("sourceInfo"), u'[' + sourceList.join(u',') + u']'}}))
+        && run(store.writeInt(QStringLiteral("txCount"), transmitters))
+        && run(store.writeInt(QStringLiteral("rxCount"), displays));
+    if (!written)
+        return false;
+    Installation &installation = *app.installation();
+    installation.setSnmpPort(sim.snmpPort);
+    installation.setTelnetPort(sim.cliPort);
+    installation.setSwitchUser(Sim::user);
+    installation.setSwitchPassword(Sim::password);
+    app.snmpModel()->setPeriodsForTesting(SnmpModel::defaultBusyPeriod, pollPeriod);
+    return true;
 }
 
 Profile::Profile(const Sim &sim)

@@ -4,6 +4,7 @@
 // temporary controller profile pointing at it, and the process's own
 // resource figures.
 
+#include "my_app.h"
 #include "store/installation.h"
 #include "store/settings_store.h"
 
@@ -16,6 +17,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -76,6 +78,28 @@ public:
 private:
     QProcess m_process;
     QString m_stdout;
+};
+
+// The simulator's arguments for a `model` with `transmitters` transmitter
+// ports, then `receivers` receiver ports.
+QStringList layout(const QString &model, int transmitters, int receivers);
+
+// The stored display list of one zone "Hall" holding displays 1 to `count`,
+// each named `namePrefix` and its number.
+QString hallDisplays(int count, const QString &namePrefix = QStringLiteral("Display "));
+
+// A whole controller core (MyApp) on a temporary profile of its own, pointed
+// at the simulator: the switch address and `model`, the zone "Hall" with
+// `displays` displays behind `transmitters` transmitters, the `sources` by
+// name in number order, and the poll period. Polling is not started.
+struct AppSite
+{
+    AppSite();
+    bool write(const Sim &sim, const QString &model, int transmitters, int displays, const QStringList &sources,
+               std::chrono::milliseconds pollPeriod);
+
+    QTemporaryDir dir;
+    MyApp app;
 };
 
 // A profile of its own for the controller: the settings file holds the

@@ -112,9 +112,7 @@ int main(int argc, char **argv)
 
     const QString modelText = QStringLiteral("CBS350-48P-4G");
     bench::Sim sim;
-    if (!sim.start(parser.value(simOption),
-                   {QStringLiteral("--model"), modelText, QStringLiteral("--tx"), QString::number(kTransmitters),
-                    QStringLiteral("--rx"), QString::number(kDisplays)})) {
+    if (!sim.start(parser.value(simOption), bench::layout(modelText, kTransmitters, kDisplays))) {
         std::fprintf(stderr, "confirm-bench: the simulated switch did not start\n");
         return 1;
     }

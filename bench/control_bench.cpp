@@ -21,13 +21,11 @@
 #include "control/control_server.h"
 #include "monitor/snmp_model.h"
 #include "my_app.h"
-#include "store/settings_store.h"
 #include "switch/route_requests.h"
 #include "switch/route_tracker.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QTemporaryDir>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -123,15 +121,6 @@ int routeNumber(const std::string &okLine)
     return okLine.rfind("OK ROUTE ", 0) == 0 ? std::atoi(okLine.c_str() + 9) : 0;
 }
 
-QString catalogDisplays()
-{
-    QStringList displays;
-    for (int rx = 1; rx <= kDisplays; ++rx)
-        displays.append(
-            QStringLiteral(R"({"zoneID":1,"rxID":%1,"zoneName":"Hall","displayName":"Display %1"})").arg(rx));
-    return u'[' + displays.join(u',') + u']';
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -161,38 +150,19 @@ int main(int argc, char **argv)
 
     const QString modelText = QStringLiteral("CBS350-24P-4G");
     bench::Sim sim;
-    if (!sim.start(parser.value(simOption),
-                   {QStringLiteral("--model"), modelText, QStringLiteral("--tx"), QString::number(kTransmitters),
-                    QStringLiteral("--rx"), QString::number(kDisplays)})) {
+    if (!sim.start(parser.value(simOption), bench::layout(modelText, kTransmitters, kDisplays))) {
         std::fprintf(stderr, "control-bench: the simulated switch did not start\n");
         return 1;
     }
 
-    QTemporaryDir dir;
-    MyApp app(dir.filePath(QStringLiteral("data/settings.json")),
-              dir.filePath(QStringLiteral("config/installation.json")));
-    SettingsStore &store = *app.settingsStore();
-    store.registerBackend();
-    const bool written
-        = bench::run(store.writeTexts(
-              {{QStringLiteral("ip_mdf"), QStringLiteral("127.0.0.1")},
-               {QStringLiteral("model"), modelText},
-               {QStringLiteral("zoneInfo"), QStringLiteral(R"([{"zoneID":1,"zoneName":"Hall"}])")},
-               {QStringLiteral("displayInfo"), catalogDisplays()},
-               {QStringLiteral("sourceInfo"),
-                QStringLiteral(R"([{"sourceID":1,"sourceName":"One"},{"sourceID":2,"sourceName":"Two"},)"
-                               R"({"sourceID":3,"sourceName":"Three"},{"sourceID":4,"sourceName":"Four"}])")}}))
-        && bench::run(store.writeInt(QStringLiteral("txCount"), kTransmitters))
-        && bench::run(store.writeInt(QStringLiteral("rxCount"), kDisplays));
-    if (!written) {
+    bench::AppSite site;
+    MyApp &app = site.app;
+    if (!site.write(sim, modelText, kTransmitters, kDisplays,
+                    {QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three"), QStringLiteral("Four")},
+                    std::chrono::milliseconds(pollMs))) {
         std::fprintf(stderr, "control-bench: cannot write the temporary settings\n");
         return 1;
     }
-    app.installation()->setSnmpPort(sim.snmpPort);
-    app.installation()->setTelnetPort(sim.cliPort);
-    app.installation()->setSwitchUser(bench::Sim::user);
-    app.installation()->setSwitchPassword(bench::Sim::password);
-    app.snmpModel()->setPeriodsForTesting(SnmpModel::defaultBusyPeriod, std::chrono::milliseconds(pollMs));
     app.snmpModel()->startPoll();
     QString error;
     if (!app.controlServer()->listen(QHostAddress::LocalHost, 0, &error)) {

@@ -72,22 +72,17 @@ int main(int argc, char **argv)
 
     const QString modelText = QStringLiteral("CBS350-24P-4G");
     bench::Sim sim;
-    if (!sim.start(parser.value(simOption),
-                   {QStringLiteral("--model"), modelText, QStringLiteral("--tx"), QString::number(kTransmitters),
-                    QStringLiteral("--rx"), QString::number(kDisplays)})) {
+    if (!sim.start(parser.value(simOption), bench::layout(modelText, kTransmitters, kDisplays))) {
         std::fprintf(stderr, "scene-bench: the simulated switch did not start\n");
         return 1;
     }
     bench::Profile profile(sim);
-    QStringList displays;
-    for (int rx = 1; rx <= kDisplays; ++rx)
-        displays.append(QStringLiteral(R"({"zoneID":1,"rxID":%1,"zoneName":"Hall","displayName":"D%1"})").arg(rx));
     QStringList sources;
     for (int s = 1; s <= kTransmitters; ++s)
         sources.append(QStringLiteral(R"({"sourceID":%1,"sourceName":"S%1"})").arg(s));
     if (!profile.writeText(QStringLiteral("ip_mdf"), QStringLiteral("127.0.0.1"))
         || !profile.writeText(QStringLiteral("model"), modelText)
-        || !profile.writeText(QStringLiteral("displayInfo"), u'[' + displays.join(u',') + u']')
+        || !profile.writeText(QStringLiteral("displayInfo"), bench::hallDisplays(kDisplays, QStringLiteral("D")))
         || !profile.writeText(QStringLiteral("sourceInfo"), u'[' + sources.join(u',') + u']')
         || !bench::run(profile.store.writeInt(QStringLiteral("txCount"), kTransmitters))
         || !bench::run(profile.store.writeInt(QStringLiteral("rxCount"), kDisplays))) {

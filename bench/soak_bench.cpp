@@ -71,9 +71,7 @@ int main(int argc, char **argv)
     const int ports = SnmpModel::portCountForModel(modelText);
 
     bench::Sim sim;
-    if (!sim.start(parser.value(simOption),
-                   {QStringLiteral("--model"), modelText, QStringLiteral("--tx"), QStringLiteral("4"),
-                    QStringLiteral("--rx"), QStringLiteral("16")})) {
+    if (!sim.start(parser.value(simOption), bench::layout(modelText, 4, 16))) {
         std::fprintf(stderr, "soak-bench: the simulated switch did not start (%s)\n",
                      qPrintable(parser.value(simOption)));
         return 1;

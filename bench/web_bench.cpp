@@ -145,15 +145,6 @@ private:
     QList<QWebSocket *> m_sockets;
 };
 
-QString catalogDisplays()
-{
-    QStringList displays;
-    for (int rx = 1; rx <= kDisplays; ++rx)
-        displays.append(
-            QStringLiteral(R"({"zoneID":1,"rxID":%1,"zoneName":"Hall","displayName":"Display %1"})").arg(rx));
-    return u'[' + displays.join(u',') + u']';
-}
-
 // Runs the event loop until `done` holds or the time is up.
 template<typename Done>
 bool waitFor(Done done, int timeoutMs)
@@ -203,37 +194,19 @@ int main(int argc, char **argv)
 
     const QString modelText = QStringLiteral("CBS350-24P-4G");
     bench::Sim sim;
-    if (!sim.start(parser.value(simOption),
-                   {QStringLiteral("--model"), modelText, QStringLiteral("--tx"), QString::number(kTransmitters),
-                    QStringLiteral("--rx"), QString::number(kDisplays)})) {
+    if (!sim.start(parser.value(simOption), bench::layout(modelText, kTransmitters, kDisplays))) {
         std::fprintf(stderr, "web-bench: the simulated switch did not start\n");
         return 1;
     }
-    QTemporaryDir dir;
-    MyApp app(dir.filePath(QStringLiteral("data/settings.json")),
-              dir.filePath(QStringLiteral("config/installation.json")));
-    SettingsStore &store = *app.settingsStore();
-    store.registerBackend();
-    QStringList sources;
-    for (int s = 0; s < int(kSources.size()); ++s)
-        sources.append(QStringLiteral(R"({"sourceID":%1,"sourceName":"%2"})").arg(s + 1).arg(kSources.at(s)));
-    const bool written = bench::run(store.writeTexts(
-                             {{QStringLiteral("ip_mdf"), QStringLiteral("127.0.0.1")},
-                              {QStringLiteral("model"), modelText},
-                              {QStringLiteral("zoneInfo"), QStringLiteral(R"([{"zoneID":1,"zoneName":"Hall"}])")},
-                              {QStringLiteral("displayInfo"), catalogDisplays()},
-                              {QStringLiteral("sourceInfo"), u'[' + sources.join(u',') + u']'}}))
-        && bench::run(store.writeInt(QStringLiteral("txCount"), kTransmitters))
-        && bench::run(store.writeInt(QStringLiteral("rxCount"), kDisplays));
-    if (!written) {
+    bench::AppSite site;
+    MyApp &app = site.app;
+    QStringList sourceNames;
+    for (const QStringView name : kSources)
+        sourceNames.append(name.toString());
+    if (!site.write(sim, modelText, kTransmitters, kDisplays, sourceNames, std::chrono::milliseconds(pollMs))) {
         std::fprintf(stderr, "web-bench: cannot write the temporary settings\n");
         return 1;
     }
-    app.installation()->setSnmpPort(sim.snmpPort);
-    app.installation()->setTelnetPort(sim.cliPort);
-    app.installation()->setSwitchUser(bench::Sim::user);
-    app.installation()->setSwitchPassword(bench::Sim::password);
-    app.snmpModel()->setPeriodsForTesting(SnmpModel::defaultBusyPeriod, std::chrono::milliseconds(pollMs));
     // A controller that has run a while: the first poll has filled the
     // port lists. Before it, a read-back confirms a route without a list to
     // show it in, and the page shows the source only when that poll ends.

@@ -563,20 +563,27 @@ int setAutostart(bool on)
     return 0;
 }
 
+// Takes the lock of the files a command changes; says why not.
+bool takeForChange(ProfileLock &lock)
+{
+    QString error;
+    const ProfileLock::Outcome locked = lock.take(&error);
+    if (locked == ProfileLock::Outcome::Taken)
+        return true;
+    err(locked == ProfileLock::Outcome::InUse
+            ? QStringLiteral("nothing changed: %1; close it first, then run this again").arg(error)
+            : QStringLiteral("nothing changed: %1").arg(error));
+    return false;
+}
+
 // export reads both files beside a running controller; import replaces
 // them, so it takes both locks (the controller must be closed).
 int moveSite(const Command &cmd, const SiteFiles &files)
 {
     ProfileLock lock({files.settings, files.installation});
     if (cmd.importSite) {
-        QString error;
-        const ProfileLock::Outcome locked = lock.take(&error);
-        if (locked != ProfileLock::Outcome::Taken) {
-            err(locked == ProfileLock::Outcome::InUse
-                    ? QStringLiteral("nothing changed: %1; close it first, then run this again").arg(error)
-                    : QStringLiteral("nothing changed: %1").arg(error));
+        if (!takeForChange(lock))
             return kExitFailure;
-        }
     }
     const QString error = cmd.importSite ? importSite(*cmd.value, files) : exportSite(files, *cmd.value);
     if (!error.isEmpty()) {
@@ -621,13 +628,8 @@ int run(const QStringList &args)
     // store of its own), so they run beside a controller.
     ProfileLock lock({inst.filePath()});
     if (!cmd.show && !cmd.check) {
-        const ProfileLock::Outcome locked = lock.take(&error);
-        if (locked != ProfileLock::Outcome::Taken) {
-            err(locked == ProfileLock::Outcome::InUse
-                    ? QStringLiteral("nothing changed: %1; close it first, then run this again").arg(error)
-                    : QStringLiteral("nothing changed: %1").arg(error));
+        if (!takeForChange(lock))
             return kExitFailure;
-        }
     }
     if (!inst.load(&error)) {
         err(error);

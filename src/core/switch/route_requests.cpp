@@ -148,6 +148,26 @@ QString noAddress(const QString &stored)
         .arg(stored.left(64));
 }
 
+// Gives a job its switch session, or fails its route at once when the
+// stored address is none: refused in its turn, like a press, the client
+// hears of it as a failed route, as it would of a switch that does not
+// answer. Then the job takes its place in the queue.
+void queueJob(const std::shared_ptr<RouteJob> &job, const std::shared_ptr<RouteRequests::Queue> &queue,
+              const QString &host, const Installation &installation)
+{
+    if (const auto address = site::parseSwitchAddress(host)) {
+        job->cisco = std::make_unique<CiscoSmbSwitch>(*address, installation.telnetPort(), installation.switchUser(),
+                                                      installation.switchPassword());
+    } else {
+        const QString why = noAddress(host);
+        diag::err(QStringLiteral("route not sent: %1").arg(why));
+        job->tracker->fail(job->number, QStringLiteral("not sent: %1").arg(why));
+    }
+    job->ready = true;
+    queue->jobs.push_back(job);
+    pump(queue);
+}
+
 QString noRange()
 {
     return QStringLiteral("the stored port counts give no receiver range "
@@ -332,19 +352,7 @@ std::optional<int> RouteRequests::order(const Order &order, QString *why)
     job->tracker = m_tracker.get();
     job->number = m_tracker->open(order.origin, order.vlan);
     m_tracker->setTargets(job->number, targets.rxIDs, targets.ports, targets.portOfDisplay);
-    if (const auto address = site::parseSwitchAddress(host)) {
-        job->cisco = std::make_unique<CiscoSmbSwitch>(*address, m_installation->telnetPort(),
-                                                      m_installation->switchUser(), m_installation->switchPassword());
-    } else {
-        // Refused in its turn, like a press: the client hears of it as a
-        // failed route, as it would of a switch that does not answer.
-        const QString why = noAddress(host);
-        diag::err(QStringLiteral("route not sent: %1").arg(why));
-        m_tracker->fail(job->number, QStringLiteral("not sent: %1").arg(why));
-    }
-    job->ready = true;
-    m_queue->jobs.push_back(job);
-    pump(m_queue);
+    queueJob(job, m_queue, host, *m_installation);
     return job->number;
 }
 
@@ -377,17 +385,7 @@ RouteRequests::SceneRecall RouteRequests::orderScene(const SceneInfo &scene, con
     job->tracker = m_tracker.get();
     job->number = m_tracker->openScene(origin, scene.sceneID, scene.sceneName);
     m_tracker->setTargets(job->number, targets.rxIDs, targets.ports, targets.portOfDisplay, portVlans);
-    if (const auto address = site::parseSwitchAddress(host)) {
-        job->cisco = std::make_unique<CiscoSmbSwitch>(*address, m_installation->telnetPort(),
-                                                      m_installation->switchUser(), m_installation->switchPassword());
-    } else {
-        const QString why = noAddress(host);
-        diag::err(QStringLiteral("route not sent: %1").arg(why));
-        m_tracker->fail(job->number, QStringLiteral("not sent: %1").arg(why));
-    }
-    job->ready = true;
-    m_queue->jobs.push_back(job);
-    pump(m_queue);
+    queueJob(job, m_queue, host, *m_installation);
     recall.number = job->number;
     return recall;
 }

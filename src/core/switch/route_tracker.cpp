@@ -97,6 +97,11 @@ int RouteInfo::vlanOfPort(int port) const
     return at >= 0 && at < portVlans.size() ? portVlans.at(at) : vlan;
 }
 
+bool RouteInfo::portShows(int port, const QString &vlanText, bool present) const
+{
+    return present && vlanText == QString::number(vlanOfPort(port));
+}
+
 QList<int> RouteInfo::sourceIDs() const
 {
     QList<int> sources;
@@ -273,8 +278,7 @@ void RouteTracker::onReadBack(int number, int attempt, const QList<int> &ports, 
     const bool shown
         = !vlans.isEmpty() && std::all_of(entry->waitingPorts.cbegin(), entry->waitingPorts.cend(), [&](int port) {
               const qsizetype i = ports.indexOf(port);
-              return i >= 0 && vlans.value(i) == QString::number(entry->info.vlanOfPort(port))
-                  && present.value(i, false);
+              return i >= 0 && entry->info.portShows(port, vlans.value(i), present.value(i, false));
           });
     if (shown) {
         setState(*entry, RouteState::Confirmed);
@@ -329,8 +333,7 @@ void RouteTracker::onPollFinished(bool complete, const QStringList &vlans, const
         QList<int> missing;
         if (complete) {
             for (int port : entry.waitingPorts) {
-                if (vlans.value(port - 1) != QString::number(entry.info.vlanOfPort(port))
-                    || !present.value(port - 1, false))
+                if (!entry.info.portShows(port, vlans.value(port - 1), present.value(port - 1, false)))
                     missing.append(port);
             }
         }
@@ -374,9 +377,7 @@ bool RouteTracker::markFailedRoutesShown(const QStringList &vlans, const QList<b
         const int port = entry ? entry->portOfDisplay.value(it.key(), 0) : 0;
         if (port < 1)
             continue;
-        const QString vlan = QString::number(entry->info.vlanOfPort(port));
-        const bool shown = vlans.value(port - 1) == vlan && present.value(port - 1, false);
-        if (shown) {
+        if (entry->info.portShows(port, vlans.value(port - 1), present.value(port - 1, false))) {
             it->shownLate = true;
             marks = true;
         }

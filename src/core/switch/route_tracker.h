@@ -70,6 +70,9 @@ struct RouteInfo
     int sourceID() const { return vlan - 1; }
     // The VLAN the route puts port number `port` in.
     int vlanOfPort(int port) const;
+    // Whether a reading of port `port` (its VLAN as the switch gave it, and
+    // whether the port is there) shows what the route set.
+    bool portShows(int port, const QString &vlan, bool present) const;
     // A scene's source of each display (in the order of rxIDs), from the
     // VLANs of their ports.
     QList<int> sourceIDs() const;

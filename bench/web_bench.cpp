@@ -19,12 +19,12 @@
 // The last line: shown_median_ms=<…> shown_max_ms=<…> max_stall_ms=<…>
 
 #include "bench_support.h"
-#include "control/web_remote_server.h"
-#include "control/web_sessions.h"
 #include "monitor/snmp_model.h"
 #include "my_app.h"
 #include "switch/route_requests.h"
 #include "switch/route_tracker.h"
+#include "web/web_remote_server.h"
+#include "web/web_sessions.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

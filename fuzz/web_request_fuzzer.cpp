@@ -3,7 +3,7 @@
 // header. Besides crashes it checks that every reading gives a value or a
 // reason, never both, and that a route read is within its bounds.
 
-#include "control/web_messages.h"
+#include "web/web_messages.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,8 +4,6 @@
 #include "catalog/scene_models.h"
 #include "common/diagnostics.h"
 #include "control/control_server.h"
-#include "control/web_remote_server.h"
-#include "control/web_sessions.h"
 #include "monitor/snmp_model.h"
 #include "site/site_rules.h"
 #include "state/state_models.h"
@@ -13,6 +11,8 @@
 #include "store/settings_store.h"
 #include "switch/route_requests.h"
 #include "switch/route_tracker.h"
+#include "web/web_remote_server.h"
+#include "web/web_sessions.h"
 
 MyApp::MyApp(const QString &settingsFile, const QString &installationFile, QObject *parent)
     : QObject(parent)

@@ -124,7 +124,8 @@ void CatalogListModel::setReadable(bool readable)
         return;
     m_readable = readable;
     if (!readable) {
-        diag::err(QStringLiteral("catalog: the list stored under %1 cannot be read; it is left as it is and will "
+        diag::err(lcCatalog(),
+                  QStringLiteral("catalog: the list stored under %1 cannot be read; it is left as it is and will "
                                  "not be overwritten")
                       .arg(m_key));
     }

@@ -29,4 +29,10 @@ void err(const QString &text)
     write(stderr, text.toUtf8() + '\n');
 }
 
+void err(const QLoggingCategory &category, const QString &text)
+{
+    if (category.isWarningEnabled())
+        err(text);
+}
+
 } // namespace diag

@@ -6,6 +6,7 @@
 // Each write is flushed at once, so a line is seen when it happens.
 
 #include <QByteArray>
+#include <QLoggingCategory>
 #include <QString>
 
 namespace diag {
@@ -16,5 +17,9 @@ void out(const QByteArray &bytes);
 void outLine(const QString &text);
 // One line on standard error.
 void err(const QString &text);
+
+// One line on standard error from an area, said unless its category's
+// warnings are turned off (QT_LOGGING_RULES="lumeno.control.warning=false").
+void err(const QLoggingCategory &category, const QString &text);
 
 } // namespace diag

@@ -2,6 +2,7 @@
 
 #include "catalog/stored_catalog.h"
 #include "common/diagnostics.h"
+#include "control/control_log.h"
 #include "control/control_protocol.h"
 #include "monitor/snmp_model.h"
 #include "site/site_rules.h"
@@ -257,7 +258,8 @@ void ControlServer::process(const std::shared_ptr<Client> &client)
             continue;
         }
         if (client->input.overLimit()) {
-            diag::err(QStringLiteral("control: %1 sent a line over %2 bytes; closed")
+            diag::err(lcControl(),
+                      QStringLiteral("control: %1 sent a line over %2 bytes; closed")
                           .arg(client->address)
                           .arg(control::kMaxLineBytes));
             closeWithReason(*client, QByteArrayLiteral("ERR line too long: at most 1024 bytes; closing"));
@@ -360,13 +362,14 @@ QCoro::Task<> ControlServer::authenticate(std::weak_ptr<Client> weak, QString to
         send(*c, {line(QStringLiteral("OK AUTH"))});
         if (shortToken && !m_shortTokenSaid) {
             m_shortTokenSaid = true;
-            diag::err(QStringLiteral("control: the control token is shorter than %1 characters; set a longer one "
+            diag::err(lcControl(),
+                      QStringLiteral("control: the control token is shorter than %1 characters; set a longer one "
                                      "(lumeno-avmesh-setup set control-token)")
                           .arg(Installation::kMinControlTokenLength));
         }
     } else {
         c->authenticated = false;
-        diag::err(QStringLiteral("control: %1: AUTH refused").arg(address));
+        diag::err(lcControl(), QStringLiteral("control: %1: AUTH refused").arg(address));
         if (c->deadlinePassed)
             closeUnauthenticated(*c);
         else
@@ -722,7 +725,7 @@ void ControlServer::drop(Client &client, const QString &why)
 {
     if (client.closing)
         return;
-    diag::err(QStringLiteral("control: %1 closed: %2").arg(client.address, why));
+    diag::err(lcControl(), QStringLiteral("control: %1 closed: %2").arg(client.address, why));
     // A client that does not read gets the reason too, if it ever reads again
     // within the linger time; its output stays bounded meanwhile.
     closeWithReason(client, QByteArrayLiteral("ERR output not read: closing"));

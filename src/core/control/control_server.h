@@ -12,9 +12,10 @@
 // with a token, a client has 10 s to authenticate, 3 tries per connection,
 // and one address gets 5 token checks a minute.
 
-#include "control/attempt_throttle.h"
 #include "control/control_connection.h"
-#include "control/refusal_log.h"
+#include "control/control_log.h"
+#include "guard/attempt_throttle.h"
+#include "guard/refusal_log.h"
 
 #include <QHash>
 #include <QHostAddress>
@@ -175,7 +176,7 @@ private:
     bool m_shortTokenSaid = false;
 
     // Connections and tries refused or closed in floods.
-    RefusalLog m_refusals{QStringLiteral("control")};
+    RefusalLog m_refusals{QStringLiteral("control"), lcControl()};
 
     // Events raised while a command is handled go out after its reply.
     int m_handling = 0;

@@ -108,7 +108,7 @@ std::unique_ptr<snmp::Session> SnmpModel::openSession(const QHostAddress &addres
     auto session
         = snmp::Session::open(address, m_installation->snmpPort(), m_installation->snmpCommunity().toUtf8(), &why);
     if (!session) {
-        diag::err(QStringLiteral("snmp: no session to %1: %2").arg(address.toString(), why));
+        diag::err(lcMonitor(), QStringLiteral("snmp: no session to %1: %2").arg(address.toString(), why));
         *error = QStringLiteral("No SNMP socket could be opened: ") + why;
         return nullptr;
     }

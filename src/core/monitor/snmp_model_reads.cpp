@@ -4,6 +4,7 @@
 #include "monitor/snmp_model.h"
 
 #include "common/diagnostics.h"
+#include "monitor/monitor_log.h"
 #include "monitor/port_reads.h"
 #include "monitor/request_lane.h"
 #include "monitor/snmp/snmp_session.h"
@@ -146,7 +147,8 @@ void SnmpModel::learn(const QString &key, const batched_get::Batching &batching)
         m_memory.objectsCap = qMax(1, batching.perGet);
     if (batching.oneAtATime && !m_memory.oneAtATime) {
         m_memory.oneAtATime = true;
-        diag::err(QStringLiteral("snmp: the switch at %1 refuses a GET of several objects (%2) but answers one "
+        diag::err(lcMonitor(),
+                  QStringLiteral("snmp: the switch at %1 refuses a GET of several objects (%2) but answers one "
                                  "alone: it is asked one object per GET from now on")
                       .arg(key.section(u' ', 0, 0), batching.refusal));
     }

@@ -41,7 +41,8 @@ QCoro::Task<bool> SettingsStore::obtain()
         // The poll obtains every few seconds: a file that stays broken is
         // said once, a new failure (or a repair) again.
         if (!m_ready && m_loadError != m_reportedError)
-            diag::err(QStringLiteral("settings: %1; it is left as it is and nothing will be saved until it is "
+            diag::err(lcStore(),
+                      QStringLiteral("settings: %1; it is left as it is and nothing will be saved until it is "
                                      "repaired or removed")
                           .arg(m_loadError));
         m_reportedError = m_ready ? QString() : m_loadError;
@@ -111,7 +112,8 @@ QCoro::Task<bool> SettingsStore::writeTexts(QList<std::pair<QString, QString>> v
     const bool ready = co_await obtain();
     if (!ready) {
         for (const auto &[key, value] : values)
-            diag::err(QStringLiteral("settings: %1 not saved: the settings file could not be loaded").arg(key));
+            diag::err(lcStore(),
+                      QStringLiteral("settings: %1 not saved: the settings file could not be loaded").arg(key));
         co_return false;
     }
     for (const auto &[key, value] : values)
@@ -125,7 +127,7 @@ QCoro::Task<bool> SettingsStore::writeInt(const QString &key, qint64 value)
 {
     const bool ready = co_await obtain();
     if (!ready) {
-        diag::err(QStringLiteral("settings: %1 not saved: the settings file could not be loaded").arg(key));
+        diag::err(lcStore(), QStringLiteral("settings: %1 not saved: the settings file could not be loaded").arg(key));
         co_return false;
     }
     co_return writeValue(key, value);
@@ -135,7 +137,8 @@ QCoro::Task<bool> SettingsStore::remove(const QString &key)
 {
     const bool ready = co_await obtain();
     if (!ready) {
-        diag::err(QStringLiteral("settings: %1 not removed: the settings file could not be loaded").arg(key));
+        diag::err(lcStore(),
+                  QStringLiteral("settings: %1 not removed: the settings file could not be loaded").arg(key));
         co_return false;
     }
     m_values.erase(key.toStdString());
@@ -161,7 +164,7 @@ bool SettingsStore::saveFile()
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
     QSaveFile file(m_filePath);
     if (!file.open(QIODevice::WriteOnly)) {
-        diag::err(QStringLiteral("settings: cannot write %1: %2").arg(m_filePath, file.errorString()));
+        diag::err(lcStore(), QStringLiteral("settings: cannot write %1: %2").arg(m_filePath, file.errorString()));
         return false;
     }
     const std::string text = m_values.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
@@ -171,11 +174,11 @@ bool SettingsStore::saveFile()
     if (file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.flush()) {
         const QString error = file.errorString();
         file.cancelWriting();
-        diag::err(QStringLiteral("settings: cannot write %1: %2").arg(m_filePath, error));
+        diag::err(lcStore(), QStringLiteral("settings: cannot write %1: %2").arg(m_filePath, error));
         return false;
     }
     if (!file.commit()) {
-        diag::err(QStringLiteral("settings: cannot write %1: %2").arg(m_filePath, file.errorString()));
+        diag::err(lcStore(), QStringLiteral("settings: cannot write %1: %2").arg(m_filePath, file.errorString()));
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #include "switch/route_log.h"
 
 #include "common/diagnostics.h"
+#include "switch/switch_log.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +25,7 @@ bool RouteLog::append(const QByteArray &jsonLine)
     const auto fail = [this](const QString &why) {
         if (!m_failing)
             diag::err(
+                lcSwitch(),
                 QStringLiteral("route log %1: %2; routes are not logged until it can be written").arg(m_filePath, why));
         m_failing = true;
         return false;

@@ -9,6 +9,7 @@
 #include "store/installation.h"
 #include "store/settings_store.h"
 #include "switch/route_tracker.h"
+#include "switch/switch_log.h"
 
 #include <QPointer>
 
@@ -160,7 +161,7 @@ void queueJob(const std::shared_ptr<RouteJob> &job, const std::shared_ptr<RouteR
                                                       installation.switchPassword());
     } else {
         const QString why = noAddress(host);
-        diag::err(QStringLiteral("route not sent: %1").arg(why));
+        diag::err(lcSwitch(), QStringLiteral("route not sent: %1").arg(why));
         job->tracker->fail(job->number, QStringLiteral("not sent: %1").arg(why));
     }
     job->ready = true;
@@ -244,7 +245,7 @@ QCoro::Task<> RouteRequests::routeRequest(int vlan)
             : !site::displayPort(counts, 1)         ? noTxForZone()
                                                     : QString();
         if (!why.isEmpty()) {
-            diag::err(QStringLiteral("route to zone %1 not sent: %2").arg(zone).arg(why));
+            diag::err(lcSwitch(), QStringLiteral("route to zone %1 not sent: %2").arg(zone).arg(why));
             refuse(why, Targets{rxIDs, {}, {}});
             co_return;
         }
@@ -282,7 +283,7 @@ QCoro::Task<> RouteRequests::routeRequest(int vlan)
             break;
         }
         if (!port) {
-            diag::err(QStringLiteral("route not sent: %1").arg(why));
+            diag::err(lcSwitch(), QStringLiteral("route not sent: %1").arg(why));
             refuse(why, targets);
             co_return;
         }
@@ -296,7 +297,7 @@ QCoro::Task<> RouteRequests::routeRequest(int vlan)
     const auto address = site::parseSwitchAddress(host);
     if (!address) {
         const QString why = noAddress(host);
-        diag::err(QStringLiteral("route not sent: %1").arg(why));
+        diag::err(lcSwitch(), QStringLiteral("route not sent: %1").arg(why));
         refuse(why, targets);
         co_return;
     }

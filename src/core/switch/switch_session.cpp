@@ -51,7 +51,7 @@ QCoro::Task<SessionOutcome> transmit(QHostAddress host, quint16 port, QList<CliL
                               .arg(port);
     if (host.isNull()) {
         outcome.error = QStringLiteral("no switch address");
-        diag::err(QStringLiteral("%1: cannot connect: %2").arg(where, outcome.error));
+        diag::err(lcSwitch(), QStringLiteral("%1: cannot connect: %2").arg(where, outcome.error));
         co_return outcome;
     }
 
@@ -63,7 +63,8 @@ QCoro::Task<SessionOutcome> transmit(QHostAddress host, quint16 port, QList<CliL
             return;
         lost = true;
         outcome.error = QStringLiteral("connection lost: %1").arg(reason);
-        diag::err(QStringLiteral("%1: connection lost: %2; the remaining lines are not sent").arg(where, reason));
+        diag::err(lcSwitch(),
+                  QStringLiteral("%1: connection lost: %2; the remaining lines are not sent").arg(where, reason));
     };
 
     QTcpSocket socket;
@@ -86,7 +87,7 @@ QCoro::Task<SessionOutcome> transmit(QHostAddress host, quint16 port, QList<CliL
             outcome.error
                 = QStringLiteral("no answer within %1 s")
                       .arg(std::chrono::duration_cast<std::chrono::seconds>(CiscoSmbSwitch::connectTimeout).count());
-        diag::err(QStringLiteral("%1: cannot connect: %2").arg(where, outcome.error));
+        diag::err(lcSwitch(), QStringLiteral("%1: cannot connect: %2").arg(where, outcome.error));
         socket.abort();
         co_return outcome;
     }
@@ -214,7 +215,8 @@ QCoro::Task<SessionOutcome> CiscoSmbSwitch::runSession(QList<CliLine> requestLin
 {
     // A line break in the login would turn into extra CLI commands.
     if (hasLineBreak(m_user) || hasLineBreak(m_password)) {
-        diag::err(QStringLiteral("switch session %1:%2: the switch login contains a line break; session not started")
+        diag::err(lcSwitch(),
+                  QStringLiteral("switch session %1:%2: the switch login contains a line break; session not started")
                       .arg(m_host.toString())
                       .arg(m_port));
         co_return SessionOutcome{false, QStringLiteral("the switch login contains a line break")};

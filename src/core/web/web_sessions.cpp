@@ -1,6 +1,7 @@
-#include "control/web_sessions.h"
+#include "web/web_sessions.h"
 
 #include "common/diagnostics.h"
+#include "web/web_log.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -132,7 +133,8 @@ void WebSessions::load()
         return;
     const auto unreadable = [this](const QString &why) {
         m_saving = false;
-        diag::err(QStringLiteral("web remote: %1 %2; it is left as it is, and sessions last until the controller "
+        diag::err(lcWeb(),
+                  QStringLiteral("web remote: %1 %2; it is left as it is, and sessions last until the controller "
                                  "ends")
                       .arg(m_filePath, why));
     };
@@ -174,6 +176,7 @@ void WebSessions::save()
     // Owner-only before a byte is written, as the installation file.
     if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
         || file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit()) {
-        diag::err(QStringLiteral("web remote: sessions not saved in %1: %2").arg(m_filePath, file.errorString()));
+        diag::err(lcWeb(),
+                  QStringLiteral("web remote: sessions not saved in %1: %2").arg(m_filePath, file.errorString()));
     }
 }

@@ -1,12 +1,13 @@
-#include "control/refusal_log.h"
+#include "guard/refusal_log.h"
 
 #include "common/diagnostics.h"
 
 #include <QStringList>
 
-RefusalLog::RefusalLog(QString prefix, QObject *parent)
+RefusalLog::RefusalLog(QString prefix, const QLoggingCategory &category, QObject *parent)
     : QObject(parent)
     , m_prefix(std::move(prefix))
+    , m_category(category)
 {
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, &RefusalLog::report);
@@ -15,7 +16,7 @@ RefusalLog::RefusalLog(QString prefix, QObject *parent)
 void RefusalLog::note(const QString &kind, const QString &line)
 {
     if (!m_timer.isActive()) {
-        diag::err(QStringLiteral("%1: %2").arg(m_prefix, line));
+        diag::err(m_category, QStringLiteral("%1: %2").arg(m_prefix, line));
         m_timer.start();
         return;
     }
@@ -40,5 +41,5 @@ void RefusalLog::report()
     for (const auto &[kind, count] : std::as_const(m_counts))
         parts.append(QStringLiteral("%1 %2").arg(count).arg(kind));
     m_counts.clear();
-    diag::err(QStringLiteral("%1: in the last second %2").arg(m_prefix, parts.join(QStringLiteral(", "))));
+    diag::err(m_category, QStringLiteral("%1: in the last second %2").arg(m_prefix, parts.join(QStringLiteral(", "))));
 }

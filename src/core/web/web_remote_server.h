@@ -15,9 +15,10 @@
 // sockets; a request or socket message over 16 KiB is refused. Listening
 // anywhere but on loopback needs a PIN.
 
-#include "control/attempt_throttle.h"
-#include "control/refusal_log.h"
-#include "control/web_sessions.h"
+#include "guard/attempt_throttle.h"
+#include "guard/refusal_log.h"
+#include "web/web_log.h"
+#include "web/web_sessions.h"
 
 #include <QHash>
 #include <QHostAddress>
@@ -106,5 +107,5 @@ private:
     QList<QWebSocket *> m_sockets;
     QHash<QWebSocket *, QByteArray> m_socketSessions; // socket -> its session key
     AttemptThrottle m_pinThrottle{kPinLimits};
-    RefusalLog m_refusals{QStringLiteral("web remote")};
+    RefusalLog m_refusals{QStringLiteral("web remote"), lcWeb()};
 };

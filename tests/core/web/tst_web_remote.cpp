@@ -1,8 +1,6 @@
 // The web remote against the real server inside a whole controller on the
 // simulated switch, with real HTTP and WebSocket clients.
 
-#include "control/web_remote_server.h"
-#include "control/web_state.h"
 #include "control_site.h"
 #include "monitor/snmp_model.h"
 #include "stdio_capture.h"
@@ -12,6 +10,8 @@
 #include "switch/route_requests.h"
 #include "switch/route_tracker.h"
 #include "test_support.h"
+#include "web/web_remote_server.h"
+#include "web/web_state.h"
 #include "web_client.h"
 
 #include <QJsonArray>

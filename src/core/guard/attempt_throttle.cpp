@@ -1,4 +1,4 @@
-#include "control/attempt_throttle.h"
+#include "guard/attempt_throttle.h"
 
 #include <QElapsedTimer>
 

@@ -1,4 +1,4 @@
-#include "control/web_messages.h"
+#include "web/web_messages.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,9 +1,9 @@
 // The web remote's sessions: idle expiry, the bound on their number, and
 // the file that carries them over a restart (hashes only).
 
-#include "control/web_sessions.h"
 #include "stdio_capture.h"
 #include "test_support.h"
+#include "web/web_sessions.h"
 
 #include <QFile>
 #include <QTest>

@@ -1,13 +1,14 @@
-#include "control/web_remote_server.h"
+#include "web/web_remote_server.h"
 
 #include "catalog/stored_catalog.h"
 #include "common/diagnostics.h"
-#include "control/web_messages.h"
-#include "control/web_state.h"
 #include "site/site_rules.h"
 #include "store/installation.h"
 #include "store/settings_store.h"
 #include "switch/route_requests.h"
+#include "web/web_log.h"
+#include "web/web_messages.h"
+#include "web/web_state.h"
 
 #include <QAbstractHttpServer>
 #include <QDateTime>
@@ -430,7 +431,7 @@ QCoro::Task<> WebRemoteServer::login(QHostAddress peer, QByteArray body,
     if (accepted)
         m_pinThrottle.succeeded(host);
     else
-        diag::err(QStringLiteral("web remote: wrong PIN from %1").arg(addressText(peer)));
+        diag::err(lcWeb(), QStringLiteral("web remote: wrong PIN from %1").arg(addressText(peer)));
     if (!socket || socket->state() != QAbstractSocket::ConnectedState)
         co_return;
     if (!accepted) {
@@ -615,7 +616,8 @@ void WebRemoteServer::broadcast(const QByteArray &message)
     const QList<QWebSocket *> sockets = m_sockets;
     for (QWebSocket *socket : sockets) {
         if (socket->bytesToWrite() > kMaxSocketBacklog) {
-            diag::err(QStringLiteral("web remote: %1 closed: it does not take its messages")
+            diag::err(lcWeb(),
+                      QStringLiteral("web remote: %1 closed: it does not take its messages")
                           .arg(addressText(socket->peerAddress())));
             m_sockets.removeOne(socket);
             socket->abort();

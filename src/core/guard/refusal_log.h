@@ -8,6 +8,7 @@
 // Shared by the servers that face the network.
 
 #include <QList>
+#include <QLoggingCategory>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -18,8 +19,9 @@ class RefusalLog : public QObject
 {
     Q_OBJECT
 public:
-    // prefix: who says it ("control").
-    explicit RefusalLog(QString prefix, QObject *parent = nullptr);
+    // prefix: who says it ("control"); its lines go through that face's
+    // logging category.
+    RefusalLog(QString prefix, const QLoggingCategory &category, QObject *parent = nullptr);
 
     // kind: the refusal as counted ("connections refused (already 16
     // clients)"); line: what to say when it is the first.
@@ -29,6 +31,7 @@ private:
     void report();
 
     QString m_prefix;
+    const QLoggingCategory &m_category;
     QTimer m_timer;
     QList<std::pair<QString, int>> m_counts; // in the order first seen
 };

@@ -1,7 +1,7 @@
 // What the web remote reads itself: route and scene bodies, the PIN body, socket
 // messages and the session cookie. Any bytes give a value or an error.
 
-#include "control/web_messages.h"
+#include "web/web_messages.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "control/web_state.h"
+#include "web/web_state.h"
 
 #include "catalog/stored_catalog.h"
 #include "monitor/snmp_model.h"

@@ -1,6 +1,6 @@
 // The throttle of tries at a secret, on a clock the test turns by hand.
 
-#include "control/attempt_throttle.h"
+#include "guard/attempt_throttle.h"
 
 #include <QTest>
 

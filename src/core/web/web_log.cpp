@@ -1,0 +1,3 @@
+#include "web/web_log.h"
+
+Q_LOGGING_CATEGORY(lcWeb, "lumeno.web", QtWarningMsg)

@@ -89,7 +89,6 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "scene-bench: cannot write the temporary settings\n");
         return 1;
     }
-    const StoredCatalog catalog = StoredCatalog::read(profile.store);
 
     SwitchingModel switching(&profile.store);
     DisplayInfoModel displayModel(&profile.store);
@@ -109,10 +108,19 @@ int main(int argc, char **argv)
         for (int rx = 1; rx <= kDisplays; ++rx)
             scene.routes.append({rx, (rx + round) % kTransmitters + 1});
 
+        // Recalled as stored, as every face recalls it.
+        nlohmann::ordered_json stored = nlohmann::ordered_json::array({scene.toJson()});
+        if (!profile.writeText(QStringLiteral("sceneInfo"), QString::fromStdString(stored.dump()))) {
+            std::fprintf(stderr, "scene-bench: cannot write the scene\n");
+            return 1;
+        }
         QElapsedTimer clock;
         clock.start();
-        const auto recall = routes.orderScene(scene, catalog, QStringLiteral("bench"));
-        const QList<int> one{recall.number.value_or(0)};
+        Order recallOrder;
+        recallOrder.target = Order::Target::Scene;
+        recallOrder.what = OrderRef::of(1);
+        recallOrder.origin = QStringLiteral("bench");
+        const QList<int> one{routes.place(recallOrder).number.value_or(0)};
         const double sceneGap = bench::largestGap([&] { return finished(*routes.tracker(), one); }, 60000);
         const double sceneTime = double(clock.elapsed());
         const bool sceneOk = confirmed(*routes.tracker(), one);
@@ -120,14 +128,13 @@ int main(int argc, char **argv)
         // The same displays again, one route each, to the next sources.
         clock.restart();
         QList<int> numbers;
-        QString why;
         for (int rx = 1; rx <= kDisplays; ++rx) {
-            RouteRequests::Order order;
-            order.kind = RouteRequests::Order::Kind::Display;
-            order.rxID = rx;
-            order.vlan = site::vlanOfSource((rx + round + 1) % kTransmitters + 1);
+            Order order;
+            order.target = Order::Target::Display;
+            order.what = OrderRef::of(rx);
+            order.source = OrderRef::of((rx + round + 1) % kTransmitters + 1);
             order.origin = QStringLiteral("bench");
-            numbers.append(routes.order(order, &why).value_or(0));
+            numbers.append(routes.place(order).number.value_or(0));
         }
         const double separateGap = bench::largestGap([&] { return finished(*routes.tracker(), numbers); }, 120000);
         const double separateTime = double(clock.elapsed());

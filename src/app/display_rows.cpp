@@ -20,8 +20,7 @@ DisplayRowsModel::DisplayRowsModel(QAbstractItemModel *displays, SiteRules *rule
     // The proxy passes the rows' own changes on; these are what the rows
     // show besides.
     connect(m_rules, &SiteRules::changed, this, &DisplayRowsModel::announce);
-    connect(m_snmp, &SnmpModel::changed, this, &DisplayRowsModel::announce);
-    connect(m_routes, &RouteRequests::routeMarksChanged, this, &DisplayRowsModel::announce);
+    connect(m_snmp->siteState(), &SiteState::changed, this, &DisplayRowsModel::announce);
     connect(m_sources, &QAbstractItemModel::dataChanged, this, &DisplayRowsModel::announce);
     connect(m_sources, &QAbstractItemModel::rowsInserted, this, &DisplayRowsModel::announce);
     connect(m_sources, &QAbstractItemModel::rowsRemoved, this, &DisplayRowsModel::announce);
@@ -52,12 +51,11 @@ DisplayRowsModel::Shown DisplayRowsModel::shownAt(int row) const
     const int rxID = QIdentityProxyModel::data(index(row, 0), m_rxIDRole).toInt();
     Shown shown;
     shown.port = m_rules->portLabel(rxID);
-    // Only a name the port's VLAN really stands for: while the VLAN entry is
-    // missing, not a plain number, or outside the source list, none.
-    const QStringList &vlans = m_snmp->portVlans();
-    if (shown.port >= 1 && shown.port <= vlans.size())
-        shown.sourceName = m_sources->sourceNameForVlan(vlans.at(shown.port - 1));
-    shown.routeMark = int(m_routes->routeMarkOf(rxID));
+    // What every face shows: the source the port's VLAN stands for, none
+    // while it is unread or names no stored source, and the route mark.
+    const SiteState::Shows shows = m_snmp->siteState()->display(rxID);
+    shown.sourceName = shows.sourceName;
+    shown.routeMark = int(shows.mark);
     return shown;
 }
 

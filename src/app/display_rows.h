@@ -19,11 +19,11 @@ class SourceNamesModel;
 // displayName, rxID) and four more:
 //   port        the receiver's switch port as the stored counts give it
 //   portLabel   "P" and the port, as the display button shows it
-//   sourceName  the source whose VLAN the last poll read on that port, ""
-//               while the VLAN names none
+//   sourceName  the source whose VLAN the port was last read in (the site
+//               state's display()), "" while it names none
 //   routeMark   the display's RouteRequests.RouteMark
 // A row announces a change of these (dataChanged with the roles that
-// changed) when a poll ends, the counts or the sources change, or a route
+// changed) when the site state changes, the counts or the sources change, or a route
 // mark moves; rows that still show the same are left alone.
 class DisplayRowsModel : public QIdentityProxyModel
 {

@@ -18,11 +18,12 @@ QString SceneCapture::addScene(const QString &sceneName, int zoneID)
 {
     if (!m_rules->canAddScene(m_scenes->count()))
         return QStringLiteral("Max Number of Scenes is %1").arg(site::maxScenes);
-    const auto &poll = m_snmp->lastCompletePoll();
-    if (!poll)
+    const SiteState *site = m_snmp->siteState();
+    if (!site->answering().has_value())
         return QStringLiteral("The switch has not been read yet: wait for its ports to show, then add the scene.");
-    const QList<SceneRoute> routes = scenes::captureRouting(m_displays->displays(), m_sources->sources(),
-                                                            m_rules->counts(), poll->vlans, poll->present, zoneID);
+    // What the displays show, as every face shows it.
+    const QList<SceneRoute> routes = scenes::captureRouting(m_displays->displays(), zoneID,
+                                                            [site](int rxID) { return site->display(rxID).sourceID; });
     if (routes.isEmpty()) {
         return zoneID == 0 ? QStringLiteral("No display shows a known video source yet.")
                            : QStringLiteral("No display of this zone shows a known video source yet.");

@@ -8,7 +8,6 @@
 
 #include <QMetaProperty>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QSortFilterProxyModel>
 
 #include <algorithm>
@@ -360,20 +359,6 @@ void SourceNamesModel::appendSource(const QString &sourceName)
     const auto after = std::find_if(m_sources.cbegin(), m_sources.cend(),
                                     [sourceID](const SourceInfo &s) { return s.sourceID > sourceID; });
     insertRecord(m_sources, after - m_sources.cbegin(), SourceInfo{sourceID, sourceName});
-}
-
-QString SourceNamesModel::sourceNameForVlan(const QString &vlanText) const
-{
-    static const QRegularExpression decimal(QStringLiteral("^[0-9]+$"));
-    if (!decimal.match(vlanText).hasMatch())
-        return {};
-    bool ok = false;
-    const int vlan = vlanText.toInt(&ok, 10);
-    if (!ok)
-        return {};
-    const auto it = std::find_if(m_sources.cbegin(), m_sources.cend(),
-                                 [vlan](const SourceInfo &s) { return s.sourceID + 1 == vlan; });
-    return it == m_sources.cend() ? QString() : it->sourceName;
 }
 
 QCoro::Task<> SourceNamesModel::loadSourceInfo()

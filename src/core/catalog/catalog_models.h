@@ -44,7 +44,7 @@ class CatalogListModel : public QAbstractListModel
     Q_PROPERTY(int count READ count NOTIFY countChanged)
     // Goes up at every change of the rows (adds, renames, deletes, loads).
     // A binding that looks a record up through an operation
-    // (sourceNameForVlan, zoneName) reads it so that it follows the list.
+    // (zoneName) reads it so that it follows the list.
     Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
     Q_PROPERTY(bool readable READ isReadable NOTIFY readableChanged)
     // Empty while readable, else the sentence the editors show.
@@ -190,7 +190,6 @@ public:
     Q_INVOKABLE void appendSource(const QString &sourceName);
     // The name of the source routed as VLAN vlanText (sourceID + 1) when the
     // text is a plain decimal number and such a source exists, else "".
-    Q_INVOKABLE QString sourceNameForVlan(const QString &vlanText) const;
 
     Q_INVOKABLE void getSourceInfo() { loadSourceInfo(); }
     QCoro::Task<> loadSourceInfo();

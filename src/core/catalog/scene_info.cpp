@@ -6,22 +6,6 @@
 
 namespace {
 
-// The source a port's VLAN text stands for: a plain decimal VLAN of a
-// source of the list, as the display buttons read it.
-const SourceInfo *sourceOfVlanText(const QList<SourceInfo> &sources, const QString &vlanText)
-{
-    if (vlanText.isEmpty() || vlanText.size() > 9)
-        return nullptr;
-    for (const QChar c : vlanText) {
-        if (c < QChar(u'0') || c > QChar(u'9'))
-            return nullptr;
-    }
-    const int sourceID = site::sourceOfVlan(vlanText.toInt());
-    const auto it = std::find_if(sources.cbegin(), sources.cend(),
-                                 [sourceID](const SourceInfo &s) { return s.sourceID == sourceID; });
-    return it == sources.cend() ? nullptr : &*it;
-}
-
 bool hasDisplay(const QList<DisplayInfo> &displays, int rxID)
 {
     return std::any_of(displays.cbegin(), displays.cend(), [rxID](const DisplayInfo &d) { return d.rxID == rxID; });
@@ -42,20 +26,16 @@ bool isMissing(const SceneRoute &route, const QList<DisplayInfo> *displays, cons
 
 namespace scenes {
 
-QList<SceneRoute> captureRouting(const QList<DisplayInfo> &displays, const QList<SourceInfo> &sources,
-                                 const site::StoredCounts &counts, const QStringList &vlans, const QList<bool> &present,
-                                 int zoneID)
+QList<SceneRoute> captureRouting(const QList<DisplayInfo> &displays, int zoneID,
+                                 const std::function<int(int rxID)> &shownSource)
 {
     QList<SceneRoute> routes;
     QSet<int> taken;
     for (const DisplayInfo &display : displays) {
         if ((zoneID != 0 && display.zoneID != zoneID) || taken.contains(display.rxID))
             continue;
-        const auto port = site::displayPort(counts, display.rxID);
-        if (!port || *port > vlans.size() || (!present.isEmpty() && !present.value(*port - 1, false)))
-            continue;
-        if (const SourceInfo *source = sourceOfVlanText(sources, vlans.at(*port - 1))) {
-            routes.append(SceneRoute{display.rxID, source->sourceID});
+        if (const int sourceID = shownSource(display.rxID); sourceID > 0) {
+            routes.append(SceneRoute{display.rxID, sourceID});
             taken.insert(display.rxID);
         }
     }

@@ -13,6 +13,7 @@
 #include <QMetaType>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include <nlohmann/json.hpp>
 
@@ -54,15 +55,11 @@ public:
 
 namespace scenes {
 
-// The routing of every display (zoneID 0) or of one zone's displays as a
-// complete poll read it: each display whose port the counts give, present,
-// in the VLAN of a source of the list, with that source, in catalog order.
-// Displays with no known source are left out. present: per port, empty
-// when every port is present.
-QList<SceneRoute> captureRouting(const QList<DisplayInfo> &displays, const QList<SourceInfo> &sources,
-                                 const site::StoredCounts &counts, const QStringList &vlans, const QList<bool> &present,
-                                 int zoneID);
-
+// The routing of every display (zoneID 0) or of one zone's displays, in
+// catalog order: each display with the source shownSource(rxID) says it
+// shows; displays it gives 0 for (no known source) are left out.
+QList<SceneRoute> captureRouting(const QList<DisplayInfo> &displays, int zoneID,
+                                 const std::function<int(int rxID)> &shownSource);
 // Removes the entries whose display (displays given) or source (sources
 // given) is not in the list; the number of entries removed.
 int dropMissing(QList<SceneInfo> &scenes, const QList<DisplayInfo> *displays, const QList<SourceInfo> *sources);

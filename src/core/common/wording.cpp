@@ -23,4 +23,18 @@ QString andList(const QList<int> &numbers)
     return andList(texts);
 }
 
+QString quoted(const QString &name)
+{
+    QString text;
+    text.reserve(name.size() + 2);
+    text.append(u'"');
+    for (const QChar c : name) {
+        if (c == u'"' || c == u'\\')
+            text.append(u'\\');
+        text.append(c.unicode() < 0x20 || c.unicode() == 0x7f ? QChar(u' ') : c);
+    }
+    text.append(u'"');
+    return text;
+}
+
 } // namespace wording

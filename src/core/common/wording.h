@@ -14,5 +14,8 @@ QString count(qint64 n, const QString &singular, const QString &plural);
 // "5", "5 and 6", "5, 6 and 7"; "" for none.
 QString andList(const QStringList &items);
 QString andList(const QList<int> &numbers);
+// A name in double quotes, a quote or backslash in it escaped with a
+// backslash and control characters as spaces: "Bar \"North\"".
+QString quoted(const QString &name);
 
 } // namespace wording

@@ -1,5 +1,7 @@
 #include "control/control_protocol.h"
 
+#include "common/wording.h"
+
 #include <QStringDecoder>
 
 namespace control {
@@ -264,16 +266,7 @@ Parsed parse(QByteArrayView line)
 
 QString quoted(const QString &name)
 {
-    QString text;
-    text.reserve(name.size() + 2);
-    text.append(u'"');
-    for (const QChar c : name) {
-        if (c == u'"' || c == u'\\')
-            text.append(u'\\');
-        text.append(c.unicode() < 0x20 || c.unicode() == 0x7f ? u' ' : c);
-    }
-    text.append(u'"');
-    return text;
+    return wording::quoted(name);
 }
 
 } // namespace control

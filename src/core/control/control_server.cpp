@@ -116,10 +116,8 @@ ControlServer::ControlServer(SettingsStore *store, Installation *installation, S
     });
     if (routes)
         connect(routes->tracker(), &RouteTracker::routeChanged, this, &ControlServer::onRouteChanged);
-    if (snmp) {
-        connect(snmp, &SnmpModel::pollFinished, this, &ControlServer::onPollFinished);
-        connect(snmp, &SnmpModel::portsRead, this, &ControlServer::showPorts);
-    }
+    if (snmp)
+        connect(snmp->siteState(), &SiteState::changed, this, &ControlServer::showSite);
 }
 
 ControlServer::~ControlServer()
@@ -491,24 +489,14 @@ QList<QByteArray> ControlServer::reply(const Client &client, const control::Comm
         return lines;
     }
     case Verb::RecallScene:
-        if (const auto error = unreadable({scenes, displays, sources}))
-            return {*error};
-        return recallReply(client, command, catalog);
+        return recallReply(client, command);
     case Verb::Status:
         if (const auto error = unreadable({displays, sources}))
             return {*error};
         return statusReply();
     case Verb::RouteDisplay:
-        if (const auto error = unreadable({displays, sources}))
-            return {*error};
-        return routeReply(client, command);
     case Verb::RouteZone:
-        if (const auto error = unreadable({zones, displays, sources}))
-            return {*error};
-        return routeReply(client, command);
     case Verb::RouteAll:
-        if (const auto error = unreadable({sources}))
-            return {*error};
         return routeReply(client, command);
     case Verb::Auth:
     case Verb::Quit:
@@ -517,116 +505,70 @@ QList<QByteArray> ControlServer::reply(const Client &client, const control::Comm
     return {};
 }
 
+QList<QByteArray> ControlServer::refusal(const OrderOutcome &outcome)
+{
+    QString why = outcome.why;
+    if (!outcome.skipped.isEmpty())
+        why += QStringLiteral(" (skipped %1)").arg(numberList(outcome.skipped));
+    return {line(QStringLiteral("ERR ") + why)};
+}
+
 QList<QByteArray> ControlServer::routeReply(const Client &client, const control::Command &command)
 {
     using Verb = control::Command::Verb;
-    const StoredCatalog catalog = StoredCatalog::read(*m_store);
-    const auto refuse = [](const QString &why) { return QList<QByteArray>{line(QStringLiteral("ERR ") + why)}; };
-    const auto describe = [](const control::Reference &ref) {
-        return ref.number ? QString::number(*ref.number) : control::quoted(ref.name);
-    };
     if (!m_routes)
-        return refuse(QStringLiteral("routing is not available"));
-
-    bool ambiguous = false;
-    const SourceInfo *source = command.source.number ? catalog.source(*command.source.number)
-                                                     : catalog.source(command.source.name, &ambiguous);
-    if (!source) {
-        return refuse(
-            ambiguous
-                ? QStringLiteral("more than one source is named %1: give its number").arg(describe(command.source))
-                : QStringLiteral("no source %1").arg(describe(command.source)));
-    }
-
-    RouteRequests::Order order;
-    order.vlan = site::vlanOfSource(source->sourceID);
+        return {line(QStringLiteral("ERR routing is not available"))};
+    const auto ref = [](const control::Reference &r) { return OrderRef{r.number, r.name}; };
+    Order order;
     order.origin = client.address;
-    if (command.verb == Verb::RouteDisplay) {
-        const DisplayInfo *display = command.target.number ? catalog.display(*command.target.number)
-                                                           : catalog.display(command.target.name, &ambiguous);
-        if (!display) {
-            return refuse(
-                ambiguous
-                    ? QStringLiteral("more than one display is named %1: give its number").arg(describe(command.target))
-                    : QStringLiteral("no display %1").arg(describe(command.target)));
-        }
-        order.kind = RouteRequests::Order::Kind::Display;
-        order.rxID = display->rxID;
-    } else if (command.verb == Verb::RouteZone) {
-        const ZoneInfo *zone = command.target.number ? catalog.zone(*command.target.number)
-                                                     : catalog.zone(command.target.name, &ambiguous);
-        if (!zone) {
-            return refuse(
-                ambiguous
-                    ? QStringLiteral("more than one zone is named %1: give its number").arg(describe(command.target))
-                    : QStringLiteral("no zone %1").arg(describe(command.target)));
-        }
-        order.kind = RouteRequests::Order::Kind::Zone;
-        order.zoneID = zone->zoneID;
-        order.zoneRxIDs = catalog::zoneRxIDs(catalog.displays, zone->zoneID);
-    } else {
-        order.kind = RouteRequests::Order::Kind::AllDisplays;
-    }
-
-    if (m_routes->pendingCount() >= m_maxQueuedRoutes)
-        return refuse(QStringLiteral("route not sent: %1 routes are waiting for the switch; try again when they "
-                                     "are done")
-                          .arg(m_routes->pendingCount()));
-    QString why;
-    const std::optional<int> number = m_routes->order(order, &why);
-    if (!number)
-        return refuse(QStringLiteral("route not sent: ") + why);
-    return {line(QStringLiteral("OK ROUTE %1").arg(*number))};
+    order.source = ref(command.source);
+    order.what = ref(command.target);
+    order.target = command.verb == Verb::RouteDisplay ? Order::Target::Display
+        : command.verb == Verb::RouteZone             ? Order::Target::Zone
+                                                      : Order::Target::AllDisplays;
+    const OrderOutcome outcome = m_routes->place(order);
+    if (!outcome.queued())
+        return refusal(outcome);
+    return {line(QStringLiteral("OK ROUTE %1").arg(*outcome.number))};
 }
 
-QList<QByteArray> ControlServer::recallReply(const Client &client, const control::Command &command,
-                                             const StoredCatalog &catalog)
+QList<QByteArray> ControlServer::recallReply(const Client &client, const control::Command &command)
 {
-    const auto refuse = [](const QString &why) { return QList<QByteArray>{line(QStringLiteral("ERR ") + why)}; };
     if (!m_routes)
-        return refuse(QStringLiteral("routing is not available"));
-    const control::Reference &ref = command.target;
-    const QString described = ref.number ? QString::number(*ref.number) : control::quoted(ref.name);
-    bool ambiguous = false;
-    const SceneInfo *scene = ref.number ? catalog.scene(*ref.number) : catalog.scene(ref.name, &ambiguous);
-    if (!scene) {
-        return refuse(ambiguous ? QStringLiteral("more than one scene is named %1: give its number").arg(described)
-                                : QStringLiteral("no scene %1").arg(described));
-    }
-    if (m_routes->pendingCount() >= m_maxQueuedRoutes)
-        return refuse(QStringLiteral("route not sent: %1 routes are waiting for the switch; try again when they "
-                                     "are done")
-                          .arg(m_routes->pendingCount()));
-    const RouteRequests::SceneRecall recall = m_routes->orderScene(*scene, catalog, client.address);
-    if (!recall.number) {
-        const QString skipped
-            = recall.skipped.isEmpty() ? QString() : QStringLiteral(" (skipped %1)").arg(numberList(recall.skipped));
-        return refuse(QStringLiteral("route not sent: %1%2").arg(recall.why, skipped));
-    }
-    if (recall.skipped.isEmpty())
-        return {line(QStringLiteral("OK ROUTE %1").arg(*recall.number))};
-    return {line(QStringLiteral("OK ROUTE %1 SKIPPED %2").arg(*recall.number).arg(numberList(recall.skipped)))};
+        return {line(QStringLiteral("ERR routing is not available"))};
+    Order order;
+    order.target = Order::Target::Scene;
+    order.what = OrderRef{command.target.number, command.target.name};
+    order.origin = client.address;
+    const OrderOutcome outcome = m_routes->place(order);
+    if (!outcome.queued())
+        return refusal(outcome);
+    if (outcome.skipped.isEmpty())
+        return {line(QStringLiteral("OK ROUTE %1").arg(*outcome.number))};
+    return {line(QStringLiteral("OK ROUTE %1 SKIPPED %2").arg(*outcome.number).arg(numberList(outcome.skipped)))};
 }
 
-QString ControlServer::displayState(int rxID, const StoredCatalog &catalog, const site::StoredCounts &counts) const
+QString ControlServer::displayState(int rxID) const
 {
-    const auto port = site::displayPort(counts, rxID);
     QString source = QStringLiteral("UNKNOWN");
     QString link = QStringLiteral("UNKNOWN");
-    if (port && m_poll && *port >= 1 && *port <= m_poll->vlans.size()) {
-        const int index = *port - 1;
-        if (!m_poll->present.value(index, true)) {
-            source = QStringLiteral("NONE");
-            link = QStringLiteral("ABSENT");
-        } else {
-            link = m_poll->links.value(index) == 1 ? QStringLiteral("UP") : QStringLiteral("DOWN");
-            // The display buttons' rule: a plain decimal VLAN of a source.
-            const QString vlanText = m_poll->vlans.at(index);
-            bool digits = !vlanText.isEmpty() && vlanText.size() <= 9;
-            for (const QChar c : vlanText)
-                digits = digits && c >= u'0' && c <= u'9';
-            const int sourceID = digits ? site::sourceOfVlan(vlanText.toInt()) : 0;
-            source = sourceID > 0 && catalog.source(sourceID) ? QString::number(sourceID) : QStringLiteral("NONE");
+    if (m_snmp) {
+        const SiteState::Shows shows = m_snmp->siteState()->display(rxID);
+        if (shows.read) {
+            source = shows.sourceID > 0 ? QString::number(shows.sourceID) : QStringLiteral("NONE");
+            switch (shows.link) {
+            case SiteState::Link::Up:
+                link = QStringLiteral("UP");
+                break;
+            case SiteState::Link::Down:
+                link = QStringLiteral("DOWN");
+                break;
+            case SiteState::Link::Absent:
+                link = QStringLiteral("ABSENT");
+                break;
+            case SiteState::Link::Unknown:
+                break;
+            }
         }
     }
     return QStringLiteral("SOURCE %1 LINK %2").arg(source, link);
@@ -635,7 +577,6 @@ QString ControlServer::displayState(int rxID, const StoredCatalog &catalog, cons
 QList<QByteArray> ControlServer::statusReply() const
 {
     const StoredCatalog catalog = StoredCatalog::read(*m_store);
-    const site::StoredCounts counts = site::StoredCounts::read(*m_store);
     QList<QByteArray> lines;
     for (const DisplayInfo &display : catalog.displays) {
         QString route = QStringLiteral("ROUTE NONE");
@@ -644,13 +585,12 @@ QList<QByteArray> ControlServer::statusReply() const
                 latest && (latest->isPending() || latest->hasFailed()))
                 route = QStringLiteral("ROUTE %1 %2").arg(latest->number).arg(stateWord(latest->state));
         }
-        lines.append(line(QStringLiteral("DISPLAY %1 %2 %3")
-                              .arg(display.rxID)
-                              .arg(displayState(display.rxID, catalog, counts), route)));
+        lines.append(line(QStringLiteral("DISPLAY %1 %2 %3").arg(display.rxID).arg(displayState(display.rxID), route)));
     }
-    const QString answering = !m_switchAnswering ? QStringLiteral("UNKNOWN")
-        : *m_switchAnswering                     ? QStringLiteral("ANSWERING")
-                                                 : QStringLiteral("NOT ANSWERING");
+    const std::optional<bool> answers = m_snmp ? m_snmp->siteState()->answering() : std::nullopt;
+    const QString answering = !answers ? QStringLiteral("UNKNOWN")
+        : *answers                     ? QStringLiteral("ANSWERING")
+                                       : QStringLiteral("NOT ANSWERING");
     lines.append(line(QStringLiteral("SWITCH ") + answering));
     lines.append(line(QStringLiteral("OK STATUS %1").arg(catalog.displays.size())));
     return lines;
@@ -787,26 +727,26 @@ void ControlServer::onRouteChanged(const RouteInfo &route)
     broadcast(line(text));
 }
 
-void ControlServer::onPollFinished(bool complete, const QStringList &vlans, const QList<int> &links,
-                                   const QList<bool> &present)
+void ControlServer::showSite()
 {
-    if (m_switchAnswering != complete) {
-        m_switchAnswering = complete;
+    const SiteState *site = m_snmp ? m_snmp->siteState() : nullptr;
+    if (!site)
+        return;
+    if (const std::optional<bool> answering = site->answering(); answering && m_switchAnswering != answering) {
+        m_switchAnswering = answering;
         broadcast(
-            line(complete ? QStringLiteral("EVENT SWITCH ANSWERING") : QStringLiteral("EVENT SWITCH NOT ANSWERING")));
+            line(*answering ? QStringLiteral("EVENT SWITCH ANSWERING") : QStringLiteral("EVENT SWITCH NOT ANSWERING")));
     }
-    if (complete)
-        showPorts(vlans, links, present);
-}
-
-void ControlServer::showPorts(const QStringList &vlans, const QList<int> &links, const QList<bool> &present)
-{
-    m_poll = Poll{vlans, links, present};
-    const StoredCatalog catalog = StoredCatalog::read(*m_store);
-    const site::StoredCounts counts = site::StoredCounts::read(*m_store);
-    for (const DisplayInfo &display : catalog.displays) {
-        const QString state = displayState(display.rxID, catalog, counts);
-        if (m_shownDisplayState.value(display.rxID) == state)
+    for (const DisplayInfo &display : site->catalog().displays) {
+        const QString state = displayState(display.rxID);
+        const auto shown = m_shownDisplayState.constFind(display.rxID);
+        // Before anything was read a display is only "unknown": nothing to tell.
+        if (shown == m_shownDisplayState.cend() ? state == QStringLiteral("SOURCE UNKNOWN LINK UNKNOWN")
+                                                : *shown == state)
+            continue;
+        // What a route under way changes is told after its CONFIRMED (or
+        // FAILED): its ports may be read one by one before it is judged.
+        if (site->mark(display.rxID) == SiteState::Mark::Routing)
             continue;
         m_shownDisplayState.insert(display.rxID, state);
         broadcast(line(QStringLiteral("EVENT DISPLAY %1 %2").arg(display.rxID).arg(state)));

@@ -16,6 +16,7 @@
 #include "control/control_log.h"
 #include "guard/attempt_throttle.h"
 #include "guard/refusal_log.h"
+#include "switch/order.h"
 
 #include <QHash>
 #include <QHostAddress>
@@ -73,10 +74,6 @@ public:
     static constexpr AttemptThrottle::Limits kAuthLimits{5, std::chrono::minutes(1)};
     // A try refused by the throttle is answered this much later.
     static constexpr int kDefaultRefusedAuthPauseMs = 1000;
-    // ROUTE lines are refused while this many requests wait or run: each
-    // session takes a second, and a flood would hold the panel's presses
-    // back for as long. The panel itself is never refused.
-    static constexpr int kDefaultMaxQueuedRoutes = 64;
     // TCP keep-alive on every client: a control processor that loses power
     // or its cable leaves no FIN behind, and without probes its slot would
     // be taken for good. A live client may stay silent as long as it likes;
@@ -111,7 +108,6 @@ public:
 
     // Tests: a smaller bound on a client's unsent output, on the queue.
     void setMaxPendingOutputForTesting(qint64 bytes) { m_maxPendingOutput = bytes; }
-    void setMaxQueuedRoutesForTesting(int routes) { m_maxQueuedRoutes = routes; }
     // Tests: faster keep-alive probes, for clients accepted from now on.
     void setKeepAliveForTesting(KeepAlive keepAlive) { m_keepAlive = keepAlive; }
     // Tests: shorter times (the deadline counts for clients accepted from now on).
@@ -135,7 +131,7 @@ private:
     bool makeRoom(const Client &newcomer);
     QList<QByteArray> reply(const Client &client, const control::Command &command);
     QList<QByteArray> routeReply(const Client &client, const control::Command &command);
-    QList<QByteArray> recallReply(const Client &client, const control::Command &command, const StoredCatalog &catalog);
+    QList<QByteArray> recallReply(const Client &client, const control::Command &command);
     QList<QByteArray> statusReply() const;
 
     void send(Client &client, const QList<QByteArray> &lines);
@@ -148,12 +144,13 @@ private:
     void reap();
 
     void onRouteChanged(const RouteInfo &route);
-    void onPollFinished(bool complete, const QStringList &vlans, const QList<int> &links, const QList<bool> &present);
-    // The ports as a complete poll or a read-back left them: tells the
-    // clients of every display whose source or link changed.
-    void showPorts(const QStringList &vlans, const QList<int> &links, const QList<bool> &present);
-    // "SOURCE … LINK …" of a display after the last complete poll.
-    QString displayState(int rxID, const StoredCatalog &catalog, const site::StoredCounts &counts) const;
+    // The site state changed: tells the clients whether the switch answers
+    // now, then every display whose source or link changed.
+    void showSite();
+    // "SOURCE … LINK …" of a display, as the site state has it.
+    QString displayState(int rxID) const;
+    // A refused order as the reply says it.
+    static QList<QByteArray> refusal(const OrderOutcome &outcome);
 
     SettingsStore *m_store;
     Installation *m_installation;
@@ -163,7 +160,6 @@ private:
     bool m_trusted = false; // no token: every client counts as authenticated
     qint64 m_maxPendingOutput = kDefaultMaxPendingOutput;
     int m_outputStallMs = kDefaultOutputStallMs;
-    int m_maxQueuedRoutes = kDefaultMaxQueuedRoutes;
     int m_authDeadlineMs = kDefaultAuthDeadlineMs;
     int m_evictableAfterMs = kDefaultEvictableAfterMs;
     int m_refusedAuthPauseMs = kDefaultRefusedAuthPauseMs;
@@ -182,14 +178,6 @@ private:
     int m_handling = 0;
     QList<QByteArray> m_deferredEvents;
 
-    // The last complete poll, for STATUS and the display events.
-    struct Poll
-    {
-        QStringList vlans;
-        QList<int> links;
-        QList<bool> present;
-    };
-    std::optional<Poll> m_poll;
-    std::optional<bool> m_switchAnswering;
+    std::optional<bool> m_switchAnswering; // as last announced
     QHash<int, QString> m_shownDisplayState; // rxID -> "SOURCE … LINK …" last announced
 };

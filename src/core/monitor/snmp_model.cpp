@@ -64,6 +64,7 @@ SnmpModel::SnmpModel(SettingsStore *store, Installation *installation, QObject *
     , m_store(store)
     , m_installation(installation)
     , m_lane(std::make_shared<RequestLane>())
+    , m_site(std::make_unique<SiteState>(store))
 { }
 
 // Read-backs waiting for their turn end at once; a request out ends on its own.
@@ -220,7 +221,9 @@ void SnmpModel::onTick()
 void SnmpModel::pollFailed(const QString &why)
 {
     m_switchModel = failureText;
+    m_listsComplete = false;
     settle(Status::NoSwitch, why);
+    m_site->pollFailed();
     emit changed();
     emit pollFinished(false, {}, {}, {});
 }
@@ -372,7 +375,9 @@ QCoro::Task<> SnmpModel::pollVlanMembership()
         co_return;
     }
     rememberVlanObject(gave);
+    m_listsComplete = true;
     recount();
+    m_site->pollCompleted(m_portVlans, m_portLinkStates, m_portPresent);
     const Status outcome = outcomeForModel(m_switchModel);
     settle(outcome,
            outcome == Status::NoSwitch ? QStringLiteral("The last synchronisation found no supported switch")

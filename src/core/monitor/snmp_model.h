@@ -14,6 +14,7 @@
 #include "monitor/batched_get.h"
 #include "monitor/switch_objects.h"
 #include "site/site_rules.h"
+#include "state/site_state.h"
 
 #include <chrono>
 #include <memory>
@@ -136,6 +137,10 @@ public:
     // a site (site::countsProblem). Yields "" once both are stored, else one
     // sentence saying why nothing or not everything was stored.
     QCoro::Task<QString> saveTxRxCount();
+    // What every face shows: the readings of complete polls and read-backs,
+    // whether the switch answers. A failed poll changes no reading there.
+    SiteState *siteState() const { return m_site.get(); }
+
     // The last poll that read every port, kept when later polls fail.
     const std::optional<site::PollResult> &lastCompletePoll() const { return m_lastCompletePoll; }
 
@@ -167,10 +172,6 @@ Q_SIGNALS:
     // lists (entry port - 1 for switch port `port`), a failed one with none.
     void pollFinished(bool complete, const QStringList &vlans, const QList<int> &linkStates,
                       const QList<bool> &present);
-    // A read-back changed the per-port lists of the last complete poll;
-    // the lists as they are now. Emitted from the event loop, after whoever
-    // awaited the read-back has had its answer.
-    void portsRead(const QStringList &vlans, const QList<int> &linkStates, const QList<bool> &present);
 
 private:
     // The address form's rule (site::parseSwitchAddress).
@@ -233,6 +234,10 @@ private:
     Status m_outcome = Status::Idle;
     QString m_errorString;
     bool m_polling = false;
+    // The lists hold a complete poll's answers (a failed poll leaves them
+    // empty or partial, for the synchronisation screen only).
+    bool m_listsComplete = false;
+    std::unique_ptr<SiteState> m_site;
     int m_readBacksRunning = 0;
     // The last poll that read every port, as the count check needs it.
     std::optional<site::PollResult> m_lastCompletePoll;

@@ -111,15 +111,12 @@ QCoro::Task<SnmpModel::PortReading> SnmpModel::readPorts(QList<int> ports)
             m_portPresent[port - 1] = read.at(i).linkState != switch_objects::kNotPresent;
         }
     }
-    // Counts only from lists that a complete poll filled.
-    const bool whole = m_lastCompletePoll && m_portVlans.size() == m_portPresent.size();
-    if (whole)
+    // Counts only from lists that a complete poll filled, never from the
+    // empty or partial ones a failed poll left.
+    if (m_listsComplete && m_portVlans.size() == m_portPresent.size())
         recount();
+    m_site->portsRead(ports, reading.vlans, reading.linkStates, reading.present);
     emit changed();
-    if (whole) {
-        QMetaObject::invokeMethod(
-            this, [this] { emit portsRead(m_portVlans, m_portLinkStates, m_portPresent); }, Qt::QueuedConnection);
-    }
     co_return reading;
 }
 

@@ -197,181 +197,166 @@ int RouteRequests::pendingCount() const
     return int(m_queue->jobs.size());
 }
 
-void RouteRequests::routeSource(int sourceID)
+namespace {
+
+OrderOutcome refused(OrderOutcome::Refusal refusal, const QString &why, QList<int> skipped = {})
 {
-    routeRequest(site::vlanOfSource(sourceID));
+    OrderOutcome outcome;
+    outcome.refusal = refusal;
+    outcome.why = why;
+    outcome.skipped = std::move(skipped);
+    return outcome;
 }
 
-QCoro::Task<> RouteRequests::routeRequest(int vlan)
+// "no display 3", or "more than one display is named "Bar": give its number".
+OrderOutcome notFound(const QString &what, const OrderRef &ref, bool ambiguous)
 {
-    // The press takes its place in the queue before anything is awaited.
-    const std::shared_ptr<Queue> queue = m_queue;
-    const auto job = std::make_shared<RouteJob>();
-    job->tracker = m_tracker.get();
-    job->number = m_tracker->open(QStringLiteral("panel"), vlan);
-    queue->jobs.push_back(job);
-    const auto finish = [queue, job] {
-        job->ready = true;
-        pump(queue);
-    };
-    const auto refuse = [job, finish](const QString &why, const Targets &targets = {}) {
-        if (job->tracker) {
-            job->tracker->setTargets(job->number, targets.rxIDs, targets.ports, targets.portOfDisplay);
-            job->tracker->fail(job->number, QStringLiteral("not sent: %1").arg(why));
-        }
-        finish();
-    };
-
-    const QPointer<SwitchingModel> switching = m_switching;
-    const QPointer<DisplayInfoModel> displays = m_displays;
-    const QPointer<Installation> installation = m_installation;
-    const QPointer<SettingsStore> store = m_store;
-
-    switching->selectInput(vlan);
-    const QString host = co_await switching->getIPAddressMDFSwitch();
-    if (!switching || !displays || !installation || !store) {
-        refuse(QStringLiteral("the program is ending")); // shut down while the address was being read
-        co_return;
-    }
-    const site::StoredCounts counts = site::StoredCounts::read(*store);
-
-    Targets targets;
-    const int zone = switching->selectedZone();
-    if (zone != 0) {
-        diag::out(QByteArrayLiteral("switch all in ZONE\n"));
-        const QList<int> rxIDs = catalog::zoneRxIDs(displays->displays(), zone);
-        // A list that cannot be read is not a zone without displays.
-        const QString why = !displays->isReadable() ? displaysUnreadable()
-            : !site::displayPort(counts, 1)         ? noTxForZone()
-                                                    : QString();
-        if (!why.isEmpty()) {
-            diag::err(lcSwitch(), QStringLiteral("route to zone %1 not sent: %2").arg(zone).arg(why));
-            refuse(why, Targets{rxIDs, {}, {}});
-            co_return;
-        }
-        job->rxIDs = rxIDs;
-        job->txCount = int(*counts.txCount);
-        targets = zoneTargets(job->rxIDs, job->txCount);
-    } else {
-        diag::out(QByteArrayLiteral("switch normal\n"));
-        std::optional<QString> port;
-        QString why;
-        switch (switching->selection()) {
-        case SwitchingModel::Selection::Display:
-            if (const auto number = site::displayPort(counts, switching->selectedRxID())) {
-                port = QString::number(*number);
-                targets.add(switching->selectedRxID(), *number);
-            } else {
-                why = noTxForDisplay();
-                targets.rxIDs = {switching->selectedRxID()};
-            }
-            break;
-        case SwitchingModel::Selection::AllDisplays:
-            port = site::allDisplaysRange(counts);
-            if (port)
-                targets = portTextTargets(*port, counts);
-            else
-                why = noRange();
-            break;
-        case SwitchingModel::Selection::Port:
-            if (!switching->selectedPort().isEmpty()) {
-                port = switching->selectedPort();
-                targets = portTextTargets(*port, counts);
-            } else {
-                why = QStringLiteral("no display is selected");
-            }
-            break;
-        }
-        if (!port) {
-            diag::err(lcSwitch(), QStringLiteral("route not sent: %1").arg(why));
-            refuse(why, targets);
-            co_return;
-        }
-        PortRequest request;
-        request.interfaceType = port->contains(u'-') ? QStringLiteral("interface range") : QStringLiteral("interface");
-        request.gi = *port;
-        request.vlan = switching->selectedVlan();
-        job->port = std::move(request);
-    }
-    job->vlan = vlan;
-    const auto address = site::parseSwitchAddress(host);
-    if (!address) {
-        const QString why = noAddress(host);
-        diag::err(lcSwitch(), QStringLiteral("route not sent: %1").arg(why));
-        refuse(why, targets);
-        co_return;
-    }
-    job->cisco = std::make_unique<CiscoSmbSwitch>(*address, installation->telnetPort(), installation->switchUser(),
-                                                  installation->switchPassword());
-    if (job->tracker)
-        job->tracker->setTargets(job->number, targets.rxIDs, targets.ports, targets.portOfDisplay);
-    finish();
+    return refused(OrderOutcome::Refusal::NotFound,
+                   ambiguous
+                       ? QStringLiteral("more than one %1 is named %2: give its number").arg(what, ref.described())
+                       : QStringLiteral("no %1 %2").arg(what, ref.described()));
 }
 
-std::optional<int> RouteRequests::order(const Order &order, QString *why)
+OrderOutcome notRoutable(const QString &why, QList<int> skipped = {})
 {
+    return refused(OrderOutcome::Refusal::NotRoutable, QStringLiteral("route not sent: ") + why, std::move(skipped));
+}
+
+template<typename Record>
+const Record *lookUp(const OrderRef &ref, bool *ambiguous, const Record *(StoredCatalog::*byNumber)(int) const,
+                     const Record *(StoredCatalog::*byName)(const QString &, bool *) const,
+                     const StoredCatalog &catalog)
+{
+    *ambiguous = false;
+    return ref.number ? (catalog.*byNumber)(*ref.number) : (catalog.*byName)(ref.name, ambiguous);
+}
+
+} // namespace
+
+OrderOutcome RouteRequests::place(const Order &order)
+{
+    using Target = Order::Target;
+    const StoredCatalog catalog = StoredCatalog::read(*m_store);
     const site::StoredCounts counts = site::StoredCounts::read(*m_store);
-    const auto job = std::make_shared<RouteJob>();
-    Targets targets;
-    switch (order.kind) {
-    case Order::Kind::Display: {
-        const auto port = site::displayPort(counts, order.rxID);
-        if (!port) {
-            *why = noTxForDisplay();
-            return std::nullopt;
-        }
-        job->port = PortRequest{QStringLiteral("interface"), QString::number(*port)};
-        targets.add(order.rxID, *port);
+    const QString zones = QStringLiteral("zoneInfo");
+    const QString displays = QStringLiteral("displayInfo");
+    const QString sources = QStringLiteral("sourceInfo");
+    const QString scenes = QStringLiteral("sceneInfo");
+
+    // A list that cannot be read is never taken as an empty one.
+    QString unreadable;
+    switch (order.target) {
+    case Target::Display:
+        unreadable = catalog.unreadableOf({displays, sources});
+        break;
+    case Target::Zone:
+        unreadable = catalog.unreadableOf({zones, displays, sources});
+        break;
+    case Target::AllDisplays:
+    case Target::Ports:
+        unreadable = catalog.unreadableOf({sources});
+        break;
+    case Target::Scene:
+        unreadable = catalog.unreadableOf({scenes, displays, sources});
         break;
     }
-    case Order::Kind::AllDisplays: {
+    if (!unreadable.isEmpty())
+        return refused(OrderOutcome::Refusal::Unreadable, QStringLiteral("%1 cannot be read").arg(unreadable));
+
+    if (order.target == Target::Scene)
+        return placeScene(order, catalog, counts);
+
+    bool ambiguous = false;
+    const SourceInfo *source
+        = lookUp(order.source, &ambiguous, &StoredCatalog::source, &StoredCatalog::source, catalog);
+    if (!source)
+        return notFound(QStringLiteral("source"), order.source, ambiguous);
+
+    const auto job = std::make_shared<RouteJob>();
+    Targets targets;
+    switch (order.target) {
+    case Target::Display: {
+        const DisplayInfo *display
+            = lookUp(order.what, &ambiguous, &StoredCatalog::display, &StoredCatalog::display, catalog);
+        if (!display)
+            return notFound(QStringLiteral("display"), order.what, ambiguous);
+        const auto port = site::displayPort(counts, display->rxID);
+        if (!port)
+            return notRoutable(noTxForDisplay());
+        job->port = PortRequest{QStringLiteral("interface"), QString::number(*port)};
+        targets.add(display->rxID, *port);
+        break;
+    }
+    case Target::Zone: {
+        const ZoneInfo *zone = lookUp(order.what, &ambiguous, &StoredCatalog::zone, &StoredCatalog::zone, catalog);
+        if (!zone)
+            return notFound(QStringLiteral("zone"), order.what, ambiguous);
+        if (!site::displayPort(counts, 1))
+            return notRoutable(noTxForZone());
+        job->rxIDs = catalog::zoneRxIDs(catalog.displays, zone->zoneID);
+        job->txCount = int(*counts.txCount);
+        targets = zoneTargets(job->rxIDs, job->txCount);
+        break;
+    }
+    case Target::AllDisplays: {
         const auto range = site::allDisplaysRange(counts);
-        if (!range) {
-            *why = noRange();
-            return std::nullopt;
-        }
+        if (!range)
+            return notRoutable(noRange());
         job->port = PortRequest{QStringLiteral("interface range"), *range};
         targets = portTextTargets(*range, counts);
         break;
     }
-    case Order::Kind::Zone:
-        if (!site::displayPort(counts, 1)) {
-            *why = noTxForZone();
-            return std::nullopt;
-        }
-        job->rxIDs = order.zoneRxIDs;
-        job->txCount = int(*counts.txCount);
-        targets = zoneTargets(job->rxIDs, job->txCount);
+    case Target::Ports:
+        if (order.ports.isEmpty())
+            return notRoutable(QStringLiteral("no display is selected"));
+        job->port = PortRequest{
+            order.ports.contains(u'-') ? QStringLiteral("interface range") : QStringLiteral("interface"), order.ports};
+        targets = portTextTargets(order.ports, counts);
+        break;
+    case Target::Scene:
         break;
     }
-    diag::out(order.kind == Order::Kind::Zone ? QByteArrayLiteral("switch all in ZONE\n")
-                                              : QByteArrayLiteral("switch normal\n"));
+    if (order.capped && pendingCount() >= m_maxQueued) {
+        return refused(OrderOutcome::Refusal::Busy,
+                       QStringLiteral("route not sent: %1 routes are waiting for the switch; try again when they "
+                                      "are done")
+                           .arg(pendingCount()));
+    }
+    diag::out(order.target == Target::Zone ? QByteArrayLiteral("switch all in ZONE\n")
+                                           : QByteArrayLiteral("switch normal\n"));
+    const int vlan = site::vlanOfSource(source->sourceID);
     if (job->port)
-        job->port->vlan = order.vlan;
-    job->vlan = order.vlan;
-    const QString host = m_store->readText(QStringLiteral("ip_mdf")).value_or(QString());
-    job->tracker = m_tracker.get();
-    job->number = m_tracker->open(order.origin, order.vlan);
+        job->port->vlan = vlan;
+    job->vlan = vlan;
+    OrderOutcome outcome;
+    outcome.number = openRoute(job, order, vlan);
     m_tracker->setTargets(job->number, targets.rxIDs, targets.ports, targets.portOfDisplay);
-    queueJob(job, m_queue, host, *m_installation);
-    return job->number;
+    queueJob(job, m_queue, m_store->readText(QStringLiteral("ip_mdf")).value_or(QString()), *m_installation);
+    return outcome;
 }
 
-RouteRequests::SceneRecall RouteRequests::orderScene(const SceneInfo &scene, const StoredCatalog &catalog,
-                                                     const QString &origin)
+OrderOutcome RouteRequests::placeScene(const Order &order, const StoredCatalog &catalog,
+                                       const site::StoredCounts &counts)
 {
-    SceneRecall recall;
-    const site::StoredCounts counts = site::StoredCounts::read(*m_store);
-    const scenes::RecallPlan plan = scenes::planRecall(scene, catalog.displays, catalog.sources, counts);
-    recall.skipped = plan.skipped;
+    bool ambiguous = false;
+    const SceneInfo *scene = lookUp(order.what, &ambiguous, &StoredCatalog::scene, &StoredCatalog::scene, catalog);
+    if (!scene)
+        return notFound(QStringLiteral("scene"), order.what, ambiguous);
+    const scenes::RecallPlan plan = scenes::planRecall(*scene, catalog.displays, catalog.sources, counts);
     if (plan.targets.isEmpty()) {
-        recall.why = scene.routes.isEmpty() ? QStringLiteral("the scene holds no display")
-            : !site::displayPort(counts, 1) ? noTxForZone()
-                                            : QStringLiteral("none of its displays is still in the catalog with its "
-                                                             "source");
-        return recall;
+        return notRoutable(scene->routes.isEmpty()             ? QStringLiteral("the scene holds no display")
+                               : !site::displayPort(counts, 1) ? noTxForZone()
+                                                               : QStringLiteral("none of its displays is still in "
+                                                                                "the catalog with its source"),
+                           plan.skipped);
     }
-
+    if (order.capped && pendingCount() >= m_maxQueued) {
+        return refused(OrderOutcome::Refusal::Busy,
+                       QStringLiteral("route not sent: %1 routes are waiting for the switch; try again when they "
+                                      "are done")
+                           .arg(pendingCount()),
+                       plan.skipped);
+    }
     const auto job = std::make_shared<RouteJob>();
     Targets targets;
     QList<PortVlan> ports;
@@ -382,32 +367,83 @@ RouteRequests::SceneRecall RouteRequests::orderScene(const SceneInfo &scene, con
         portVlans.append(target.vlan);
     }
     job->scene = ports;
-    const QString host = m_store->readText(QStringLiteral("ip_mdf")).value_or(QString());
     job->tracker = m_tracker.get();
-    job->number = m_tracker->openScene(origin, scene.sceneID, scene.sceneName);
+    job->number = m_tracker->openScene(order.origin, scene->sceneID, scene->sceneName);
     m_tracker->setTargets(job->number, targets.rxIDs, targets.ports, targets.portOfDisplay, portVlans);
-    queueJob(job, m_queue, host, *m_installation);
-    recall.number = job->number;
-    return recall;
+    queueJob(job, m_queue, m_store->readText(QStringLiteral("ip_mdf")).value_or(QString()), *m_installation);
+    OrderOutcome outcome;
+    outcome.number = job->number;
+    outcome.skipped = plan.skipped;
+    return outcome;
+}
+
+int RouteRequests::openRoute(const std::shared_ptr<RouteJob> &job, const Order &order, int vlan)
+{
+    job->tracker = m_tracker.get();
+    job->number = m_tracker->open(order.origin, vlan);
+    return job->number;
+}
+
+QString RouteRequests::routeSource(int sourceID)
+{
+    Order order;
+    order.origin = QStringLiteral("panel");
+    order.capped = false;
+    order.source = OrderRef::of(sourceID);
+    m_switching->selectInput(site::vlanOfSource(sourceID));
+    if (const int zone = m_switching->selectedZone(); zone != 0) {
+        order.target = Order::Target::Zone;
+        order.what = OrderRef::of(zone);
+    } else {
+        switch (m_switching->selection()) {
+        case SwitchingModel::Selection::Display:
+            order.target = Order::Target::Display;
+            order.what = OrderRef::of(m_switching->selectedRxID());
+            break;
+        case SwitchingModel::Selection::AllDisplays:
+            order.target = Order::Target::AllDisplays;
+            break;
+        case SwitchingModel::Selection::Port:
+            order.target = Order::Target::Ports;
+            order.ports = m_switching->selectedPort();
+            break;
+        }
+    }
+    const OrderOutcome outcome = place(order);
+    if (outcome.queued())
+        return {};
+    // The operator's own refusals go to the log too; a network client's are
+    // answered to it alone, so that a flood cannot fill the log.
+    diag::err(lcSwitch(), QStringLiteral("panel: %1").arg(outcome.why));
+    return QStringLiteral("Nothing was sent: %1.").arg(outcome.why);
+}
+
+QCoro::Task<> RouteRequests::routeRequest(int vlan)
+{
+    const QPointer<RouteRequests> self(this);
+    if (!m_store->isReady())
+        co_await m_store->obtain();
+    if (self)
+        route(vlan);
 }
 
 QString RouteRequests::recallScene(int sceneID)
 {
-    const StoredCatalog catalog = StoredCatalog::read(*m_store);
-    const QString unreadable = catalog.unreadableOf(
-        {QStringLiteral("sceneInfo"), QStringLiteral("displayInfo"), QStringLiteral("sourceInfo")});
-    if (!unreadable.isEmpty())
-        return QStringLiteral("Nothing was sent: %1 cannot be read.").arg(unreadable);
-    const SceneInfo *scene = catalog.scene(sceneID);
-    if (!scene)
-        return QStringLiteral("Nothing was sent: the scene is not saved yet.");
-    const SceneRecall recall = orderScene(*scene, catalog, QStringLiteral("panel"));
-    if (!recall.number)
-        return QStringLiteral("Nothing was sent: %1.").arg(recall.why);
-    if (recall.skipped.isEmpty())
+    Order order;
+    order.target = Order::Target::Scene;
+    order.what = OrderRef::of(sceneID);
+    order.origin = QStringLiteral("panel");
+    order.capped = false;
+    const OrderOutcome outcome = place(order);
+    if (!outcome.queued()) {
+        diag::err(lcSwitch(), QStringLiteral("panel: %1").arg(outcome.why));
+        return QStringLiteral("Nothing was sent: %1.").arg(outcome.why);
+    }
+    if (outcome.skipped.isEmpty())
         return {};
+    const StoredCatalog catalog = StoredCatalog::read(*m_store);
     QStringList names;
-    for (int rxID : recall.skipped) {
+    for (int rxID : outcome.skipped) {
         const DisplayInfo *display = catalog.display(rxID);
         names.append(display ? QStringLiteral("\"%1\"").arg(display->displayName)
                              : QStringLiteral("display %1").arg(rxID));
@@ -417,14 +453,9 @@ QString RouteRequests::recallScene(int sceneID)
 
 RouteRequests::RouteMark RouteRequests::routeMarkOf(int rxID) const
 {
-    const auto route = m_tracker->latestRouteTo(rxID);
-    if (!route)
-        return RouteMark::None;
-    if (route->isPending())
-        return RouteMark::Routing;
-    if (route->hasFailed())
-        return RouteMark::Failed;
-    return RouteMark::None;
+    static_assert(int(RouteMark::Routing) == int(SiteState::Mark::Routing)
+                  && int(RouteMark::Failed) == int(SiteState::Mark::Failed));
+    return RouteMark(int(m_tracker->marks().value(rxID, SiteState::Mark::None)));
 }
 
 QString RouteRequests::routeMarkText(RouteMark mark)

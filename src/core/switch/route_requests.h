@@ -4,6 +4,8 @@
 // client's ROUTE becomes one session (switch_session.h), queued in press
 // order; each gets a number and a state (route_tracker.h).
 
+#include "site/site_rules.h"
+#include "switch/order.h"
 #include "switch/switch_session.h"
 
 #include <QCoro/QCoroTask>
@@ -22,6 +24,7 @@ class Installation;
 class RouteTracker;
 struct SceneInfo;
 struct StoredCatalog;
+struct RouteJob;
 
 // The presses on video input buttons and the control clients' ROUTE
 // commands. Each becomes one session on its own connection; the sessions run
@@ -36,45 +39,29 @@ public:
                   Installation *installation, QObject *parent = nullptr);
     ~RouteRequests() override;
 
-    // Routes the source to what was selected before the picker opened.
-    Q_INVOKABLE void routeSource(int sourceID);
-    Q_INVOKABLE void route(int vlan) { routeRequest(vlan); }
-    // Completes once the request has joined the queue (not when its session
-    // ends). Queued sessions run on if this object goes first.
+    // Every face's one way to the switch. Refuses the order (outcome.why,
+    // in the words every face uses) or gives it its number and its place in
+    // the queue at once, right behind every earlier order: the stored
+    // catalog names its displays and source, the stored counts their ports.
+    // Nothing is awaited; the store must be loaded.
+    OrderOutcome place(const Order &order);
+
+    // The panel's video input button: routes the source to what was selected
+    // before the picker opened. "" once queued, else why not, for an alert
+    // ("Nothing was sent: " and the refusal every face gives).
+    Q_INVOKABLE QString routeSource(int sourceID);
+    Q_INVOKABLE void route(int vlan) { routeSource(site::sourceOfVlan(vlan)); }
+    // The same once the store is loaded; completes when the route has joined
+    // the queue (or was refused), not when its session ends.
     QCoro::Task<> routeRequest(int vlan);
-
-    // A route ordered by a control client: made from the stored switch
-    // address and counts at once, so it joins the queue right behind every
-    // earlier request. The route's number, or nothing (and *why) when the
-    // stored counts give no ports for it, which sends nothing.
-    struct Order
-    {
-        enum class Kind { Display, Zone, AllDisplays };
-        Kind kind = Kind::Display;
-        int rxID = 0; // Display
-        int zoneID = 0; // Zone
-        QList<int> zoneRxIDs; // Zone: its displays, in catalog order
-        int vlan = 0;
-        QString origin; // who asked, for the route log
-    };
-    std::optional<int> order(const Order &order, QString *why);
-
-    // A scene recall: one route, one session that sets each display of the
-    // scene to its source. Displays the stored catalog no longer holds (or
-    // whose source it no longer holds) and displays the stored counts give
-    // no port for are skipped; a scene with none left is refused (*why) and
-    // takes no number.
-    struct SceneRecall
-    {
-        std::optional<int> number;
-        QList<int> skipped; // rxIDs, in scene order
-        QString why; // when refused
-    };
-    SceneRecall orderScene(const SceneInfo &scene, const StoredCatalog &catalog, const QString &origin);
     // The panel's scene button: recalls the stored scene sceneID. Empty when
     // every display of it is routed; else the sentence the panel shows (what
     // was skipped, or why nothing was sent).
     Q_INVOKABLE QString recallScene(int sceneID);
+
+    // At most this many routes wait for the switch; more are refused (Busy).
+    static constexpr int kDefaultMaxQueued = 64;
+    void setMaxQueuedForTesting(int routes) { m_maxQueued = routes; }
 
     // Requests whose sessions have not ended yet, the running one included.
     int pendingCount() const;
@@ -107,4 +94,9 @@ private:
     Installation *m_installation;
     std::unique_ptr<RouteTracker> m_tracker;
     std::shared_ptr<Queue> m_queue;
+    int m_maxQueued = kDefaultMaxQueued;
+
+    OrderOutcome placeScene(const Order &order, const StoredCatalog &catalog, const site::StoredCounts &counts);
+    // Numbers the job, opens its route and queues it.
+    int openRoute(const std::shared_ptr<RouteJob> &job, const Order &order, int vlan);
 };

@@ -137,7 +137,23 @@ void RouteTracker::watchPolls(SnmpModel *snmp)
                 [this](bool complete, const QStringList &vlans, const QList<int> &, const QList<bool> &present) {
                     onPollFinished(complete, vlans, present);
                 });
+        // The marks the faces show are the site state's.
+        SiteState *site = snmp->siteState();
+        connect(this, &RouteTracker::displayRoutesChanged, site, [this, site] { site->setMarks(marks()); });
+        site->setMarks(marks());
     }
+}
+
+QHash<int, SiteState::Mark> RouteTracker::marks() const
+{
+    QHash<int, SiteState::Mark> marks;
+    for (auto it = m_latestByDisplay.cbegin(); it != m_latestByDisplay.cend(); ++it) {
+        if (it->isPending())
+            marks.insert(it.key(), SiteState::Mark::Routing);
+        else if (it->hasFailed())
+            marks.insert(it.key(), SiteState::Mark::Failed);
+    }
+    return marks;
 }
 
 void RouteTracker::setLog(std::unique_ptr<RouteLog> log)

@@ -23,6 +23,7 @@
 // count as a miss: it may have read the ports before the switch changed them.
 // A failed poll counts as a miss. Each outcome is logged (route_log.h).
 
+#include "state/site_state.h"
 #include "switch/route_log.h"
 
 #include <QDateTime>
@@ -129,6 +130,9 @@ public:
     };
     std::optional<DisplayRoute> latestRouteTo(int rxID) const;
     const QHash<int, DisplayRoute> &displayRoutes() const { return m_latestByDisplay; }
+    // Each display's mark, by rxID: Routing while its latest route is under
+    // way, Failed while it failed and was not shown since; none otherwise.
+    QHash<int, SiteState::Mark> marks() const;
 
 Q_SIGNALS:
     // Every change of a route's state, the route as it is now.

@@ -451,52 +451,23 @@ void WebRemoteServer::route(const QHttpServerRequest &request, QHttpServerRespon
     const web::RouteAsk &ask = *read.value;
     if (!m_routes)
         return refuse(responder, Status::ServiceUnavailable, QStringLiteral("routing is not available"));
-    const StoredCatalog catalog = StoredCatalog::read(*m_store);
-    // A list that cannot be read is never taken as an empty one.
-    if (const QString what = catalog.unreadableOf(
-            {QStringLiteral("zoneInfo"), QStringLiteral("displayInfo"), QStringLiteral("sourceInfo")});
-        !what.isEmpty())
-        return refuse(responder, Status::ServiceUnavailable, QStringLiteral("%1 cannot be read").arg(what));
-    const SourceInfo *source = catalog.source(ask.source);
-    if (!source)
-        return refuse(responder, Status::NotFound, QStringLiteral("no source %1").arg(ask.source));
-
-    RouteRequests::Order order;
-    order.vlan = site::vlanOfSource(source->sourceID);
+    Order order;
     order.origin = QStringLiteral("web ") + addressText(request.remoteAddress());
+    order.source = OrderRef::of(ask.source);
     switch (ask.target) {
-    case web::RouteAsk::Target::Display: {
-        const DisplayInfo *display = catalog.display(ask.number);
-        if (!display)
-            return refuse(responder, Status::NotFound, QStringLiteral("no display %1").arg(ask.number));
-        order.kind = RouteRequests::Order::Kind::Display;
-        order.rxID = display->rxID;
+    case web::RouteAsk::Target::Display:
+        order.target = Order::Target::Display;
+        order.what = OrderRef::of(ask.number);
         break;
-    }
-    case web::RouteAsk::Target::Zone: {
-        const ZoneInfo *zone = catalog.zone(ask.number);
-        if (!zone)
-            return refuse(responder, Status::NotFound, QStringLiteral("no zone %1").arg(ask.number));
-        order.kind = RouteRequests::Order::Kind::Zone;
-        order.zoneID = zone->zoneID;
-        order.zoneRxIDs = catalog::zoneRxIDs(catalog.displays, zone->zoneID);
+    case web::RouteAsk::Target::Zone:
+        order.target = Order::Target::Zone;
+        order.what = OrderRef::of(ask.number);
         break;
-    }
     case web::RouteAsk::Target::AllDisplays:
-        order.kind = RouteRequests::Order::Kind::AllDisplays;
+        order.target = Order::Target::AllDisplays;
         break;
     }
-    if (m_routes->pendingCount() >= kMaxQueuedRoutes) {
-        return refuse(responder, Status::ServiceUnavailable,
-                      QStringLiteral("route not sent: %1 routes are waiting for the switch; try again when they "
-                                     "are done")
-                          .arg(m_routes->pendingCount()));
-    }
-    QString why;
-    const std::optional<int> number = m_routes->order(order, &why);
-    if (!number)
-        return refuse(responder, Status::Conflict, QStringLiteral("route not sent: ") + why);
-    reply(responder, Status::Ok, json(Json{{"route", *number}}));
+    answerOrder(responder, m_routes->place(order));
 }
 
 void WebRemoteServer::recallScene(const QHttpServerRequest &request, QHttpServerResponder &responder)
@@ -506,29 +477,38 @@ void WebRemoteServer::recallScene(const QHttpServerRequest &request, QHttpServer
         return refuse(responder, Status::BadRequest, read.error);
     if (!m_routes)
         return refuse(responder, Status::ServiceUnavailable, QStringLiteral("routing is not available"));
-    const StoredCatalog catalog = StoredCatalog::read(*m_store);
-    if (const QString what = catalog.unreadableOf(
-            {QStringLiteral("sceneInfo"), QStringLiteral("displayInfo"), QStringLiteral("sourceInfo")});
-        !what.isEmpty())
-        return refuse(responder, Status::ServiceUnavailable, QStringLiteral("%1 cannot be read").arg(what));
-    const SceneInfo *scene = catalog.scene(*read.value);
-    if (!scene)
-        return refuse(responder, Status::NotFound, QStringLiteral("no scene %1").arg(*read.value));
-    if (m_routes->pendingCount() >= kMaxQueuedRoutes) {
-        return refuse(responder, Status::ServiceUnavailable,
-                      QStringLiteral("route not sent: %1 routes are waiting for the switch; try again when they "
-                                     "are done")
-                          .arg(m_routes->pendingCount()));
+    Order order;
+    order.target = Order::Target::Scene;
+    order.what = OrderRef::of(*read.value);
+    order.origin = QStringLiteral("web ") + addressText(request.remoteAddress());
+    answerOrder(responder, m_routes->place(order), true);
+}
+
+void WebRemoteServer::answerOrder(QHttpServerResponder &responder, const OrderOutcome &outcome, bool scene)
+{
+    Json body = Json::object();
+    if (outcome.queued())
+        body["route"] = *outcome.number;
+    else
+        body["error"] = outcome.why.toStdString();
+    if (scene)
+        body["skipped"] = Json(std::vector<int>(outcome.skipped.cbegin(), outcome.skipped.cend()));
+    Status status = Status::Ok;
+    switch (outcome.refusal) {
+    case OrderOutcome::Refusal::None:
+        break;
+    case OrderOutcome::Refusal::NotFound:
+        status = Status::NotFound;
+        break;
+    case OrderOutcome::Refusal::Unreadable:
+    case OrderOutcome::Refusal::Busy:
+        status = Status::ServiceUnavailable;
+        break;
+    case OrderOutcome::Refusal::NotRoutable:
+        status = Status::Conflict;
+        break;
     }
-    const RouteRequests::SceneRecall recall
-        = m_routes->orderScene(*scene, catalog, QStringLiteral("web ") + addressText(request.remoteAddress()));
-    Json skipped = Json(std::vector<int>(recall.skipped.cbegin(), recall.skipped.cend()));
-    if (!recall.number) {
-        return reply(responder, Status::Conflict,
-                     json(Json{{"error", (QStringLiteral("route not sent: ") + recall.why).toStdString()},
-                               {"skipped", std::move(skipped)}}));
-    }
-    reply(responder, Status::Ok, json(Json{{"route", *recall.number}, {"skipped", std::move(skipped)}}));
+    reply(responder, status, json(body));
 }
 
 void WebRemoteServer::logout(QHttpServerResponder &responder, const QByteArray &key)

@@ -17,6 +17,7 @@
 
 #include "guard/attempt_throttle.h"
 #include "guard/refusal_log.h"
+#include "switch/order.h"
 #include "web/web_log.h"
 #include "web/web_sessions.h"
 
@@ -49,8 +50,6 @@ class WebRemoteServer : public QObject
 public:
     static constexpr int kMaxSockets = 64;
     static constexpr AttemptThrottle::Limits kPinLimits{5, std::chrono::minutes(1)};
-    // Routes are refused while this many wait or run, as for control clients.
-    static constexpr int kMaxQueuedRoutes = 64;
     // A page that does not take its messages is closed past this much.
     static constexpr qint64 kMaxSocketBacklog = 1024 * 1024;
 
@@ -86,6 +85,8 @@ private:
                         QPointer<QTcpSocket> socket);
     void route(const QHttpServerRequest &request, QHttpServerResponder &responder);
     void recallScene(const QHttpServerRequest &request, QHttpServerResponder &responder);
+    // The route's number, or the refusal in the words every face uses.
+    static void answerOrder(QHttpServerResponder &responder, const OrderOutcome &outcome, bool scene = false);
     void logout(QHttpServerResponder &responder, const QByteArray &key);
 
     void acceptSockets();

@@ -3,6 +3,7 @@
 #include "catalog/stored_catalog.h"
 #include "monitor/snmp_model.h"
 #include "site/site_rules.h"
+#include "state/site_state.h"
 #include "store/settings_store.h"
 #include "switch/route_requests.h"
 #include "switch/route_tracker.h"
@@ -14,18 +15,6 @@ using Json = nlohmann::ordered_json;
 std::string dump(const Json &json)
 {
     return json.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
-// The display buttons' rule: a plain decimal VLAN of a listed source.
-const SourceInfo *sourceOfVlanText(const StoredCatalog &catalog, const QString &vlanText)
-{
-    if (vlanText.isEmpty() || vlanText.size() > 9)
-        return nullptr;
-    for (const QChar c : vlanText) {
-        if (c < u'0' || c > u'9')
-            return nullptr;
-    }
-    return catalog.source(site::sourceOfVlan(vlanText.toInt()));
 }
 
 } // namespace
@@ -43,12 +32,8 @@ WebState::WebState(SettingsStore *store, SnmpModel *snmp, RouteRequests *routes,
     // A Save of the settings (a scene added, a display renamed) reaches the
     // pages at once, not with the next poll.
     connect(store, &SettingsStore::valuesChanged, this, &WebState::refresh);
-    if (snmp) {
-        connect(snmp, &SnmpModel::pollFinished, this,
-                [this](bool complete, const QStringList &, const QList<int> &, const QList<bool> &) {
-                    onPollFinished(complete);
-                });
-    }
+    if (snmp)
+        connect(snmp->siteState(), &SiteState::changed, this, &WebState::onSiteChanged);
 }
 
 QByteArray WebState::hello()
@@ -60,7 +45,7 @@ QByteArray WebState::hello()
     json["type"] = "hello";
     json["site"] = site(catalog);
     json["switch"] = switchState().toStdString();
-    json["displays"] = displays(catalog, site::StoredCounts::read(*m_store));
+    json["displays"] = displays(catalog);
     return QByteArray::fromStdString(dump(json));
 }
 
@@ -95,35 +80,45 @@ Json WebState::site(const StoredCatalog &catalog) const
     return json;
 }
 
-Json WebState::displays(const StoredCatalog &catalog, const site::StoredCounts &counts) const
+Json WebState::displays(const StoredCatalog &catalog) const
 {
-    const QStringList vlans = m_snmp ? m_snmp->portVlans() : QStringList();
-    const QList<int> links = m_snmp ? m_snmp->portLinkStates() : QList<int>();
-    const QList<bool> present = m_snmp ? m_snmp->portPresent() : QList<bool>();
+    const SiteState *state = m_snmp ? m_snmp->siteState() : nullptr;
     Json list = Json::array();
     for (const DisplayInfo &display : catalog.displays) {
+        SiteState::Shows shows;
+        if (state)
+            shows = state->display(display.rxID);
         Json json = Json::object();
         json["id"] = display.rxID;
-        const auto port = site::displayPort(counts, display.rxID);
-        const bool polled = port && *port >= 1 && *port <= vlans.size();
-        const SourceInfo *source = polled ? sourceOfVlanText(catalog, vlans.at(*port - 1)) : nullptr;
-        json["source"] = source ? Json(source->sourceID) : Json(nullptr);
-        json["sourceName"] = source ? source->sourceName.toStdString() : std::string();
-        std::string link = "unknown";
-        if (polled && !present.value(*port - 1, true))
+        json["source"] = shows.sourceID > 0 ? Json(shows.sourceID) : Json(nullptr);
+        json["sourceName"] = shows.sourceName.toStdString();
+        const char *link = "unknown";
+        switch (shows.link) {
+        case SiteState::Link::Up:
+            link = "up";
+            break;
+        case SiteState::Link::Down:
+            link = "down";
+            break;
+        case SiteState::Link::Absent:
             link = "absent";
-        else if (polled && *port <= links.size())
-            link = links.at(*port - 1) == 1 ? "up" : "down";
+            break;
+        case SiteState::Link::Unknown:
+            break;
+        }
         json["link"] = link;
-        const auto mark = m_routes ? m_routes->routeMarkOf(display.rxID) : RouteRequests::RouteMark::None;
-        json["mark"] = mark == RouteRequests::RouteMark::Routing ? "routing"
-            : mark == RouteRequests::RouteMark::Failed           ? "failed"
-                                                                 : "none";
+        json["fresh"] = shows.fresh;
+        json["mark"] = shows.mark == SiteState::Mark::Routing ? "routing"
+            : shows.mark == SiteState::Mark::Failed           ? "failed"
+                                                              : "none";
         // The line the display's button shows under its name.
-        QString shows = RouteRequests::routeMarkText(mark);
-        if (shows.isEmpty())
-            shows = source ? source->sourceName : polled ? QStringLiteral("No source") : QStringLiteral("Unknown");
-        json["shows"] = shows.toStdString();
+        QString text = RouteRequests::routeMarkText(RouteRequests::RouteMark(int(shows.mark)));
+        if (text.isEmpty()) {
+            text = !shows.sourceName.isEmpty() ? shows.sourceName
+                : shows.read                   ? QStringLiteral("No source")
+                                               : QStringLiteral("Unknown");
+        }
+        json["shows"] = text.toStdString();
         list.push_back(std::move(json));
     }
     return list;
@@ -131,9 +126,10 @@ Json WebState::displays(const StoredCatalog &catalog, const site::StoredCounts &
 
 QString WebState::switchState() const
 {
-    return !m_answering ? QStringLiteral("unknown")
-        : *m_answering  ? QStringLiteral("answering")
-                        : QStringLiteral("not answering");
+    const std::optional<bool> answering = m_snmp ? m_snmp->siteState()->answering() : std::nullopt;
+    return !answering ? QStringLiteral("unknown")
+        : *answering  ? QStringLiteral("answering")
+                      : QStringLiteral("not answering");
 }
 
 void WebState::refresh()
@@ -146,7 +142,7 @@ void WebState::refresh()
         if (!first)
             send(Json{{"type", "site"}, {"site", site}});
     }
-    for (Json &display : displays(catalog, site::StoredCounts::read(*m_store))) {
+    for (Json &display : displays(catalog)) {
         const int rxID = display["id"].get<int>();
         std::string text = dump(display);
         const auto it = m_shownDisplays.find(rxID);
@@ -183,11 +179,11 @@ void WebState::onRouteChanged(const RouteInfo &route)
     send(json);
 }
 
-void WebState::onPollFinished(bool complete)
+void WebState::onSiteChanged()
 {
-    if (m_answering != complete) {
-        m_answering = complete;
-        send(Json{{"type", "switch"}, {"switch", switchState().toStdString()}});
+    if (const QString now = switchState(); now != m_shownSwitch) {
+        m_shownSwitch = now;
+        send(Json{{"type", "switch"}, {"switch", now.toStdString()}});
     }
     refresh();
 }

@@ -24,9 +24,6 @@ class SettingsStore;
 class SnmpModel;
 struct RouteInfo;
 struct StoredCatalog;
-namespace site {
-struct StoredCounts;
-}
 
 class WebState : public QObject
 {
@@ -46,18 +43,18 @@ private:
 
     // The catalog and counts are read once per change and handed down.
     Json site(const StoredCatalog &catalog) const;
-    Json displays(const StoredCatalog &catalog, const site::StoredCounts &counts) const;
+    Json displays(const StoredCatalog &catalog) const;
     QString switchState() const;
     // Sends the displays whose state changed, and the site when it did.
     void refresh();
     void onRouteChanged(const RouteInfo &route);
-    void onPollFinished(bool complete);
+    void onSiteChanged();
     void send(const Json &json);
 
     SettingsStore *m_store;
     QPointer<SnmpModel> m_snmp;
     QPointer<RouteRequests> m_routes;
-    std::optional<bool> m_answering;
+    QString m_shownSwitch = QStringLiteral("unknown");
     std::string m_shownSite;
     QHash<int, std::string> m_shownDisplays; // rxID -> its state as last sent
 };

@@ -626,51 +626,6 @@ private Q_SLOTS:
         QCOMPARE(spy.count(), 1);
     }
 
-    void sourceNameForVlan_data()
-    {
-        QTest::addColumn<QString>("vlanText");
-        QTest::addColumn<QString>("name");
-        // Sources 1 A and 3 C: VLANs 2 and 4.
-        QTest::newRow("source 1") << "2"
-                                  << "A";
-        QTest::newRow("source 3") << "4"
-                                  << "C";
-        QTest::newRow("freed number") << "3"
-                                      << "";
-        QTest::newRow("network VLAN") << "1"
-                                      << "";
-        QTest::newRow("zero") << "0"
-                              << "";
-        QTest::newRow("beyond the list") << "5"
-                                         << "";
-        QTest::newRow("leading zero") << "04"
-                                      << "C";
-        QTest::newRow("empty") << ""
-                               << "";
-        QTest::newRow("exception text") << "noSuchInstance"
-                                        << "";
-        QTest::newRow("sign") << "+4"
-                              << "";
-        QTest::newRow("blank") << " 4"
-                               << "";
-        QTest::newRow("fraction") << "4.0"
-                                  << "";
-        QTest::newRow("beyond int") << "4294967300"
-                                    << "";
-    }
-
-    void sourceNameForVlan()
-    {
-        QFETCH(QString, vlanText);
-        QFETCH(QString, name);
-        TempProfile profile;
-        Catalog c(profile.settingsFile());
-        for (const char *n : {"A", "B", "C"})
-            c.sources.appendSource(QString::fromLatin1(n));
-        c.sources.deleteSource(2);
-        QCOMPARE(c.sources.sourceNameForVlan(vlanText), name);
-    }
-
     void editAddressesZonesByPositionAndSourcesByNumber()
     {
         TempProfile profile;

@@ -116,36 +116,15 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(array.dump()), text);
     }
 
-    void capture_data()
-    {
-        QTest::addColumn<std::optional<qint64>>("tx");
-        QTest::addColumn<QStringList>("vlans"); // ports 1-8
-        QTest::addColumn<QList<bool>>("present");
-        QTest::addColumn<int>("zoneID");
-        QTest::addColumn<Routes>("routes");
-
-        const QStringList mixed{u"2"_s, u"3"_s, u"4"_s, u"1"_s, u"2"_s, u"4"_s, u"3"_s, u"2"_s};
-        QTest::newRow("every display") << std::optional<qint64>(4) << mixed << QList<bool>{} << 0
-                                       << Routes{{1, 1}, {2, 3}, {3, 2}, {4, 1}};
-        QTest::newRow("one zone") << std::optional<qint64>(4) << mixed << QList<bool>{} << 2 << Routes{{3, 2}, {4, 1}};
-        // VLAN 1 (no source), VLAN 9 (a source the list lacks), a text, an
-        // absent port: no known source, so left out.
-        QTest::newRow("unknown sources left out")
-            << std::optional<qint64>(4) << QStringList{u"2"_s, u"3"_s, u"4"_s, u"1"_s, u"1"_s, u"9"_s, u"x3"_s, u"2"_s}
-            << QList<bool>{true, true, true, true, true, true, true, false} << 0 << Routes{};
-        QTest::newRow("poll shorter than the ports")
-            << std::optional<qint64>(4) << mixed.mid(0, 5) << QList<bool>{} << 0 << Routes{{1, 1}};
-        QTest::newRow("no transmitter count") << std::optional<qint64>() << mixed << QList<bool>{} << 0 << Routes{};
-    }
-
+    // Every display (zone 0) or one zone's, in catalog order; displays
+    // showing no known source are left out.
     void capture()
     {
-        QFETCH(std::optional<qint64>, tx);
-        QFETCH(QStringList, vlans);
-        QFETCH(QList<bool>, present);
-        QFETCH(int, zoneID);
-        QFETCH(Routes, routes);
-        QCOMPARE(scenes::captureRouting(fourDisplays(), threeSources(), counts(tx), vlans, present, zoneID), routes);
+        // Display 2 shows nothing known; the others their rxID's source.
+        const auto shown = [](int rxID) { return rxID == 2 ? 0 : rxID % 3 + 1; };
+        QCOMPARE(scenes::captureRouting(fourDisplays(), 0, shown), (Routes{{1, 2}, {3, 1}, {4, 2}}));
+        QCOMPARE(scenes::captureRouting(fourDisplays(), 2, shown), (Routes{{3, 1}, {4, 2}}));
+        QCOMPARE(scenes::captureRouting(fourDisplays(), 9, shown), Routes{});
     }
 
     void recallPlan_data()

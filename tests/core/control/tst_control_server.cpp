@@ -388,7 +388,7 @@ private Q_SLOTS:
     {
         ControlSite site(kSim);
         QVERIFY2(site.start(), qPrintable(site.problem));
-        site.app->controlServer()->setMaxQueuedRoutesForTesting(3);
+        site.app->routeRequests()->setMaxQueuedForTesting(3);
         ControlClient client;
         QVERIFY(client.connectTo(site.controlPort()));
         StdioCapture out(1);

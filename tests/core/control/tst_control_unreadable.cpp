@@ -126,8 +126,8 @@ private Q_SLOTS:
         err.finish();
     }
 
-    // The same list read by the panel: the zone route is refused, as failed
-    // and not sent, and marks none of its displays confirmed.
+    // The same list read by the panel: the zone route is refused with the
+    // same words, takes no number and sends nothing.
     void panelZoneRouteWithUnreadableDisplaysSendsNothing()
     {
         StdioCapture out(1);
@@ -137,12 +137,9 @@ private Q_SLOTS:
         QVERIFY(runTask(controller.displays->loadDisplayInfo()));
         QVERIFY(!controller.displays->isReadable());
         controller.switching->selectZone(1);
-        QVERIFY(runTask(controller.routes->routeRequest(3)));
-        const auto route = controller.routes->tracker()->route(1);
-        QVERIFY(route);
-        QCOMPARE(route->state, RouteState::Failed);
-        QCOMPARE(route->reason, u"not sent: the stored display list cannot be read"_s);
-        QTRY_COMPARE(controller.routes->pendingCount(), 0);
+        QCOMPARE(controller.routes->routeSource(2), u"Nothing was sent: the stored display list cannot be read."_s);
+        QCOMPARE(controller.routes->tracker()->route(1), std::nullopt);
+        QCOMPARE(controller.routes->pendingCount(), 0);
         QCOMPARE(controller.recorder.connections().size(), 0);
         out.finish();
         QVERIFY(err.finish().contains("the stored display list cannot be read"));

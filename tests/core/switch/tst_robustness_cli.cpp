@@ -33,6 +33,7 @@ struct Site : RouteSite
     // A press on a source button after a display (zone 0) or a zone was chosen.
     bool route(int zone)
     {
+        storeCatalog();
         if (zone == 0)
             switching.selectDisplay(1);
         else

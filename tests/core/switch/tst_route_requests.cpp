@@ -70,12 +70,12 @@ private Q_SLOTS:
         QTest::addColumn<QList<QByteArray>>("requestLines");
         QTest::addColumn<QByteArray>("printed");
 
-        // Stored counts: 8 transmitters, 8 receivers. The display with rxID 3
-        // is on port 11; source 2 is VLAN 3.
+        // Stored counts: 8 transmitters, 8 receivers. The display with rxID 4
+        // is on port 12; source 2 is VLAN 3.
         QTest::newRow("one display")
-            << u"display 3"_s << 3
-            << QList<QByteArray>{"{interfaceType: interface, gi: 11, switchportType: switchport access, vlan: 3}\r",
-                                 "interface gi11 \r", "switchport access vlan3 \r"}
+            << u"display 4"_s << 3
+            << QList<QByteArray>{"{interfaceType: interface, gi: 12, switchportType: switchport access, vlan: 3}\r",
+                                 "interface gi12 \r", "switchport access vlan3 \r"}
             << QByteArray("switch normal\n");
         QTest::newRow("all displays") << u"all"_s << 2
                                       << QList<QByteArray>{"{interfaceType: interface range, gi: 9-16, switchportType: "
@@ -123,21 +123,21 @@ private Q_SLOTS:
     }
 
     // Without stored counts that give the ports, nothing goes to the switch
-    // (a transmitter's own port must never be moved) and standard error says
-    // why; the queue goes on.
+    // (a transmitter's own port must never be moved): the press is refused,
+    // takes no number, and standard error and the panel's alert say why;
+    // the queue goes on.
     void requestsWithoutUsableCountsSendNothing_data()
     {
         QTest::addColumn<QString>("selection");
         QTest::addColumn<int>("txCount"); // below 0: absent
         QTest::addColumn<int>("rxCount");
-        QTest::addColumn<QByteArray>("printed");
 
-        QTest::newRow("display, no txCount") << u"display 3"_s << -1 << 8 << QByteArray("switch normal\n");
-        QTest::newRow("zone, no txCount") << u"zone 2"_s << -1 << 8 << QByteArray("switch all in ZONE\n");
-        QTest::newRow("all, no counts") << u"all"_s << -1 << -1 << QByteArray("switch normal\n");
-        QTest::newRow("all, no rxCount") << u"all"_s << 8 << -1 << QByteArray("switch normal\n");
-        QTest::newRow("all, rxCount 0") << u"all"_s << 4 << 0 << QByteArray("switch normal\n");
-        QTest::newRow("nothing selected") << u"port"_s << 8 << 8 << QByteArray("switch normal\n");
+        QTest::newRow("display, no txCount") << u"display 4"_s << -1 << 8;
+        QTest::newRow("zone, no txCount") << u"zone 2"_s << -1 << 8;
+        QTest::newRow("all, no counts") << u"all"_s << -1 << -1;
+        QTest::newRow("all, no rxCount") << u"all"_s << 8 << -1;
+        QTest::newRow("all, rxCount 0") << u"all"_s << 4 << 0;
+        QTest::newRow("nothing selected") << u"port"_s << 8 << 8;
     }
 
     void requestsWithoutUsableCountsSendNothing()
@@ -145,7 +145,6 @@ private Q_SLOTS:
         QFETCH(QString, selection);
         QFETCH(int, txCount);
         QFETCH(int, rxCount);
-        QFETCH(QByteArray, printed);
 
         TcpRecorder recorder;
         Site site(recorder.port());
@@ -156,19 +155,15 @@ private Q_SLOTS:
 
         StdioCapture out(1);
         StdioCapture err(2);
-        QVERIFY(runTask(routes.routeRequest(3)));
+        const QString alert = routes.routeSource(2);
         QCOMPARE(routes.pendingCount(), 0);
         QCOMPARE(CiscoSmbSwitch::liveCount(), 0);
         const QByteArray errors = err.finish();
-        QCOMPARE(out.finish(), printed);
+        QCOMPARE(out.finish(), QByteArray());
         QCOMPARE(errors.count('\n'), 1);
-        QVERIFY2(errors.contains("not sent"), errors.constData());
-        // The route failed at once, and a display it was for says so.
-        const RouteInfo refused = *routes.tracker()->route(1);
-        QCOMPARE(refused.state, RouteState::Failed);
-        QVERIFY2(refused.reason.startsWith(u"not sent: "_s), qPrintable(refused.reason));
-        if (selection.startsWith(u"display"_s))
-            QCOMPARE(routes.routeMarkOf(3), RouteRequests::RouteMark::Failed);
+        QVERIFY2(errors.contains("route not sent: "), errors.constData());
+        QVERIFY2(alert.startsWith(u"Nothing was sent: route not sent: "_s), qPrintable(alert));
+        QVERIFY(!routes.tracker()->route(1));
 
         // A later request with the counts stored goes through.
         QVERIFY(site.storeCounts(8, 8));

@@ -70,6 +70,9 @@ Button {
     onClicked: {
         highlight = !highlight
         lastFlip = flipBack.createObject(button, { interval: highlightDuration }) as Timer
-        RouteRequests.routeSource(sourceID)
+        // A refused route sends nothing: the operator is told why.
+        const problem = RouteRequests.routeSource(sourceID)
+        if (problem !== "")
+            Navigation.showAlert(problem)
     }
 }

@@ -1,0 +1,8 @@
+#include "switch/order.h"
+
+#include "common/wording.h"
+
+QString OrderRef::described() const
+{
+    return number ? QString::number(*number) : wording::quoted(name);
+}

@@ -2,7 +2,8 @@
 # make run   starts the controller on the built-in simulated switch.
 # make package  builds the Debian package (build/lumeno-avmesh_<version>_<arch>.deb).
 # make lint  checks the format, that the core's areas depend on each other one way only,
-#            and runs clang-tidy and clazy (scripts/static-checks) at zero warnings.
+#            runs eslint over the web remote's page, and clang-tidy and clazy
+#            (scripts/static-checks) at zero warnings.
 # make format  reformats every C++ file with clang-format.
 BUILD      ?= build
 TEST_BUILD ?= build-test
@@ -27,9 +28,12 @@ test: deps
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(TEST_JOBS)
 
+# NODE_PATH: Debian's eslint finds its modules there also under a Node.js
+# that is not Debian's own; its unix format needs no further module.
 lint: deps
 	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 	python3 scripts/check-areas
+	NODE_PATH=/usr/share/nodejs:/usr/lib/nodejs eslint -f unix src/core/web/page/*.js
 	scripts/static-checks $(TEST_BUILD)
 
 format:

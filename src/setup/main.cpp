@@ -12,6 +12,8 @@
 #include "switch/route_log.h"
 #include "switch_check.h"
 
+#include <QCommandLineOption>
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -163,64 +165,75 @@ struct Parsed
     QString error;
 };
 
+// A number of milliseconds from 1 to max given to an option, or nothing.
+std::optional<int> milliseconds(const QString &text, int max)
+{
+    bool ok = false;
+    const int ms = text.toInt(&ok);
+    return ok && ms >= 1 && ms <= max ? std::optional(ms) : std::nullopt;
+}
+
 Parsed parseArguments(const QStringList &args)
 {
     Parsed p;
-    QStringList words;
-    bool optionsEnded = false;
-    for (qsizetype i = 1; i < args.size(); ++i) {
-        const QString &a = args[i];
-        if (optionsEnded || !a.startsWith(u'-') || a == u"-"_s) {
-            words << a;
-        } else if (a == u"--"_s) {
-            optionsEnded = true;
-        } else if (a == u"-h"_s || a == u"--help"_s) {
-            p.help = true;
-        } else if (a == u"-v"_s || a == u"--version"_s) {
-            p.version = true;
-        } else if (a == u"--file"_s) {
-            if (i + 1 >= args.size()) {
-                p.error = QStringLiteral("--file needs a path");
-                return p;
-            }
-            p.filePath = args[++i];
-            if (p.filePath.isEmpty()) {
-                p.error = QStringLiteral("--file needs a path");
-                return p;
-            }
-        } else if (a == u"--json"_s) {
-            p.json = true;
-        } else if (a == u"--timeout-ms"_s) {
-            bool ok = false;
-            const int ms = i + 1 < args.size() ? args[i + 1].toInt(&ok) : 0;
-            if (!ok || ms < 1 || ms > 60000) {
-                p.error = QStringLiteral("--timeout-ms needs a number of milliseconds from 1 to 60000");
-                return p;
-            }
-            p.timeoutMs = ms;
-            ++i;
-        } else if (a == u"--deadline-ms"_s) {
-            // Not in --help: the tests shorten the check's whole time with it
-            // (the program's is 30 s, README).
-            bool ok = false;
-            const int ms = i + 1 < args.size() ? args[i + 1].toInt(&ok) : 0;
-            if (!ok || ms < 1 || ms > 3600000) {
-                p.error = QStringLiteral("--deadline-ms needs a number of milliseconds from 1 to 3600000");
-                return p;
-            }
-            p.deadlineMs = ms;
-            ++i;
-        } else if (a.startsWith(u"--file="_s)) {
-            p.filePath = a.mid(7);
-            if (p.filePath.isEmpty()) {
-                p.error = QStringLiteral("--file needs a path");
-                return p;
-            }
-        } else {
-            p.error = QStringLiteral("unknown option \"%1\"").arg(a);
+    QCommandLineParser parser;
+    // The help is usage(), which lists the commands; Qt's would not.
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")}, QString());
+    const QCommandLineOption file(QStringLiteral("file"), QString(), QStringLiteral("PATH"));
+    const QCommandLineOption json(QStringLiteral("json"), QString());
+    const QCommandLineOption timeout(QStringLiteral("timeout-ms"), QString(), QStringLiteral("N"));
+    // Not in --help: the tests shorten the check's whole time with it (the
+    // program's is 30 s, README).
+    const QCommandLineOption deadline(QStringLiteral("deadline-ms"), QString(), QStringLiteral("N"));
+    parser.addOptions({help, version, file, json, timeout, deadline});
+
+    const bool parsed = parser.parse(args);
+    p.help = parser.isSet(help);
+    p.version = parser.isSet(version);
+    const QString timeoutNeeds = QStringLiteral("--timeout-ms needs a number of milliseconds from 1 to 60000");
+    const QString deadlineNeeds = QStringLiteral("--deadline-ms needs a number of milliseconds from 1 to 3600000");
+    const QString fileNeeds = QStringLiteral("--file needs a path");
+    if (!parsed) {
+        // In the tool's own words, as before Qt parsed them: an option that
+        // ends the line without its value, else the first unknown option.
+        const QString last = args.size() > 1 ? args.last() : QString();
+        if (last == u"--file"_s)
+            p.error = fileNeeds;
+        else if (last == u"--timeout-ms"_s)
+            p.error = timeoutNeeds;
+        else if (last == u"--deadline-ms"_s)
+            p.error = deadlineNeeds;
+        else if (const QStringList unknown = parser.unknownOptionNames(); !unknown.isEmpty())
+            p.error = QStringLiteral("unknown option \"%1%2\"")
+                          .arg(unknown.first().size() == 1 ? u"-"_s : u"--"_s, unknown.first());
+        else
+            p.error = parser.errorText();
+        return p;
+    }
+    if (parser.isSet(file)) {
+        p.filePath = parser.value(file);
+        if (p.filePath.isEmpty()) {
+            p.error = fileNeeds;
             return p;
         }
     }
+    p.json = parser.isSet(json);
+    if (parser.isSet(timeout)) {
+        p.timeoutMs = milliseconds(parser.value(timeout), 60000);
+        if (!p.timeoutMs) {
+            p.error = timeoutNeeds;
+            return p;
+        }
+    }
+    if (parser.isSet(deadline)) {
+        p.deadlineMs = milliseconds(parser.value(deadline), 3600000);
+        if (!p.deadlineMs) {
+            p.error = deadlineNeeds;
+            return p;
+        }
+    }
+    QStringList words = parser.positionalArguments();
     if (p.help || p.version)
         return p;
 

@@ -63,6 +63,30 @@ public:
     bool refused = false;
 };
 
+// Sent with every answer. The page is its own files only: scripts and styles
+// from this server (none inline), its socket to this same host ('self' covers
+// ws: and wss: there), and no other site may frame it. X-Frame-Options is
+// for browsers older than frame-ancestors.
+struct Header
+{
+    const char *name;
+    const char *value;
+};
+constexpr Header kGuardHeaders[] = {
+    {"Content-Security-Policy", "default-src 'self'; base-uri 'none'; form-action 'self'; frame-ancestors 'none'"},
+    {"X-Content-Type-Options", "nosniff"},
+    {"X-Frame-Options", "DENY"},
+};
+
+// Every answer leaves through here, with the guard headers; the 413 written
+// before a request reaches the HTTP server adds the same list.
+void send(QHttpServerResponse &response, QHttpServerResponder &responder)
+{
+    for (const Header &header : kGuardHeaders)
+        response.addHeader(header.name, header.value);
+    response.write(std::move(responder));
+}
+
 QByteArray json(const Json &value)
 {
     return QByteArray::fromStdString(value.dump(-1, ' ', false, Json::error_handler_t::replace));
@@ -75,7 +99,7 @@ void reply(QHttpServerResponder &responder, Status status, const QByteArray &bod
     response.addHeader(QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store"));
     for (const auto &[name, value] : headers)
         response.addHeader(name, value);
-    response.write(std::move(responder));
+    send(response, responder);
 }
 
 void refuse(QHttpServerResponder &responder, Status status, const QString &why)
@@ -221,8 +245,11 @@ private:
         socket->readAll();
         const QByteArray body
             = web::errorJson(QStringLiteral("the request is larger than %1 bytes").arg(web::kMaxRequestBytes));
-        socket->write("HTTP/1.1 413 Request Entity Too Large\r\nContent-Type: application/json\r\nContent-Length: "
-                      + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        QByteArray head = "HTTP/1.1 413 Request Entity Too Large\r\nContent-Type: application/json\r\nContent-Length: "
+            + QByteArray::number(body.size()) + "\r\nConnection: close\r\n";
+        for (const Header &header : kGuardHeaders)
+            head += QByteArray(header.name) + ": " + header.value + "\r\n";
+        socket->write(head + "\r\n" + body);
         socket->disconnectFromHost();
     }
 
@@ -375,7 +402,7 @@ void WebRemoteServer::serveAsset(const QString &path, QHttpServerResponder &resp
     QHttpServerResponse response(mimeTypeOf(file.fileName()), file.readAll(), Status::Ok);
     // A new controller version brings new files: always ask again.
     response.addHeader(QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-cache"));
-    response.write(std::move(responder));
+    send(response, responder);
 }
 
 void WebRemoteServer::answerSession(QHttpServerResponder &responder, const QByteArray &key, bool fromThisMachine)

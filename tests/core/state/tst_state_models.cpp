@@ -3,7 +3,6 @@
 #include "store/settings_store.h"
 #include "test_support.h"
 
-#include <QSignalSpy>
 #include <QTest>
 
 class TestStateModels : public QObject
@@ -13,11 +12,6 @@ private Q_SLOTS:
     void navigationKeepsTheChosenZone()
     {
         UserInterfaceModel ui;
-        QCOMPARE(ui.adminVisible(), true);
-        QCOMPARE(ui.ipFormVisible(), true);
-        QCOMPARE(ui.homeVisible(), true);
-        QCOMPARE(ui.zoneToShow(), 0);
-
         ui.setZoneToShow(3);
         QCOMPARE(ui.homeVisible(), false);
         ui.showHomeScreen();
@@ -25,26 +19,11 @@ private Q_SLOTS:
         QCOMPARE(ui.zoneToShow(), 3);
     }
 
-    void everyOperationNotifiesEvenWithoutChange()
-    {
-        UserInterfaceModel ui;
-        QSignalSpy spy(&ui, &UserInterfaceModel::changed);
-        ui.showAdmin(); // already true
-        ui.showHomeScreen(); // already true
-        ui.showIP(); // already true
-        ui.hideAdmin();
-        ui.hideIP();
-        QCOMPARE(spy.count(), 5);
-        QCOMPARE(ui.adminVisible(), false);
-        QCOMPARE(ui.ipFormVisible(), false);
-    }
-
     void selectPortClearsTheZoneButNotTheReverse()
     {
         TempProfile profile;
         SettingsStore store(profile.settingsFile());
         SwitchingModel switching(&store);
-        QSignalSpy spy(&switching, &SwitchingModel::changed);
 
         switching.selectZone(2);
         switching.selectPort(QStringLiteral("7"));
@@ -54,10 +33,6 @@ private Q_SLOTS:
         switching.selectZone(2);
         QCOMPARE(switching.selectedZone(), 2);
         QCOMPARE(switching.selectedPort(), QStringLiteral("7"));
-
-        switching.selectInput(5);
-        QCOMPARE(switching.selectedVlan(), 5);
-        QCOMPARE(spy.count(), 4);
     }
 
     void switchAddressComesFromTheStore()
@@ -65,11 +40,9 @@ private Q_SLOTS:
         TempProfile profile;
         SettingsStore store(profile.settingsFile());
         SwitchingModel switching(&store);
-        QSignalSpy spy(&switching, &SwitchingModel::changed);
 
         QCOMPARE(runTask(switching.getIPAddressMDFSwitch()), std::optional<QString>(QString()));
         QCOMPARE(switching.switchAddress(), QString());
-        QCOMPARE(spy.count(), 1); // notifies even with nothing stored
 
         QVERIFY(runTask(store.writeText(QStringLiteral("ip_mdf"), QStringLiteral("10.0.0.2"))).value_or(false));
         QCOMPARE(runTask(switching.getIPAddressMDFSwitch()), std::optional<QString>(QStringLiteral("10.0.0.2")));

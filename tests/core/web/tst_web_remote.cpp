@@ -181,6 +181,49 @@ private Q_SLOTS:
         QCOMPARE(site.sim.changeLines(), QStringList());
     }
 
+    // Whatever the server answers, it forbids other sites to frame it and
+    // browsers to guess a type, and the page may load only its own files.
+    void everyAnswerCarriesTheGuardHeaders_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::newRow("page") << false << QByteArray("GET") << QByteArray("/") << QByteArray() << 200;
+        QTest::newRow("asset") << false << QByteArray("GET") << QByteArray("/app.js") << QByteArray() << 200;
+        QTest::newRow("asset by POST") << false << QByteArray("POST") << QByteArray("/style.css") << QByteArray()
+                                       << 405;
+        QTest::newRow("API") << true << QByteArray("GET") << QByteArray("/api/state") << QByteArray() << 200;
+        QTest::newRow("route") << true << QByteArray("POST") << QByteArray("/api/route")
+                               << QByteArray(R"({"source":1,"display":1})") << 200;
+        QTest::newRow("404") << true << QByteArray("GET") << QByteArray("/api/nothing") << QByteArray() << 404;
+        QTest::newRow("no session") << false << QByteArray("GET") << QByteArray("/api/state") << QByteArray() << 401;
+        QTest::newRow("too large") << true << QByteArray("POST") << QByteArray("/api/route")
+                                   << "{\"x\":\"" + QByteArray(17000, 'a') + "\"}" << 413;
+    }
+    void everyAnswerCarriesTheGuardHeaders()
+    {
+        QFETCH(bool, signedIn);
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, path);
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        WebSite site;
+        QVERIFY2(site.startWeb(), qPrintable(site.problem));
+        WebClient phone(site.webPort());
+        if (signedIn)
+            QCOMPARE(phone.login(kPin).status, 200);
+        const WebReply reply = method == "GET" ? phone.get(path) : phone.post(path, body);
+        QCOMPARE(reply.status, status);
+        const QByteArray policy = reply.header("Content-Security-Policy");
+        QVERIFY2(policy.contains("default-src 'self'") && policy.contains("frame-ancestors 'none'"),
+                 policy.constData());
+        QVERIFY2(!policy.contains("unsafe-"), policy.constData());
+        QCOMPARE(reply.header("X-Content-Type-Options"), QByteArray("nosniff"));
+        QCOMPARE(reply.header("X-Frame-Options"), QByteArray("DENY"));
+    }
+
     void badRequestsSayWhyAndRouteNothing_data()
     {
         QTest::addColumn<QByteArray>("body");

@@ -289,6 +289,8 @@ QCoro::Task<> SnmpModel::pollVlanMembership()
         m_memory = SwitchMemory();
         m_memory.switchKey = key;
     }
+    if (std::exchange(m_memory.climbDue, false))
+        m_memory.batching->climb();
     const VlanRules rules{m_memory.object.value_or(VlanObject::Lldp), m_memory.absentPorts};
 
     QList<std::optional<VlanObject>> gave;
@@ -304,7 +306,7 @@ QCoro::Task<> SnmpModel::pollVlanMembership()
     // The VLANs a GET at a time, each GET's exceptions asked of the other
     // object before the next: a poll that fails keeps the VLANs read whole.
     for (int from = 0; from < count;) {
-        const int size = qMin(batchingFor(key).limit(), count - from);
+        const int size = qMin(batchingFor(key)->limit(), count - from);
         QList<int> ports;
         for (int port = from + 1; port <= from + size; ++port)
             ports.append(port);
@@ -314,7 +316,7 @@ QCoro::Task<> SnmpModel::pollVlanMembership()
         if (!self)
             co_return;
         requests += first.requests;
-        learn(key, first.batching);
+        learn(key);
         if (!first.ok) {
             noteVlanObject();
             publish();
@@ -326,7 +328,7 @@ QCoro::Task<> SnmpModel::pollVlanMembership()
         if (!self)
             co_return;
         requests += vlans.requests;
-        learn(key, vlans.batching);
+        learn(key);
         if (!vlans.ok) {
             noteVlanObject();
             publish();
@@ -348,7 +350,7 @@ QCoro::Task<> SnmpModel::pollVlanMembership()
     if (!self)
         co_return;
     requests += links.requests;
-    learn(key, links.batching);
+    learn(key);
     for (qsizetype i = 0; i < links.values.size(); ++i) {
         const std::optional<int> state = linkState(links.values.at(i));
         if (!state) {
@@ -372,6 +374,7 @@ QCoro::Task<> SnmpModel::pollVlanMembership()
         co_return;
     }
     rememberVlanObject(gave);
+    m_memory.climbDue = true;
     recount();
     const Status outcome = outcomeForModel(m_switchModel);
     settle(outcome,

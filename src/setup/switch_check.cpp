@@ -196,6 +196,15 @@ void reportPollTime(const SnmpModel &poll, qint64 ms, Report &report)
               .arg(QString::number(ms),
                    wording::count(poll.lastPollRequests(), QStringLiteral("GET"), QStringLiteral("GETs")),
                    wording::count(poll.objectsPerGet(), QStringLiteral("object"), QStringLiteral("objects")));
+    if (const int unanswered = poll.objectsAnswered().unanswered; unanswered > 0) {
+        // Its time is mostly the wait for that answer: more objects per GET
+        // would be no help.
+        report.add(QStringLiteral("poll"), Verdict::Warn,
+                   text
+                       + QStringLiteral(", after waiting in vain for an answer to a GET of %1")
+                             .arg(wording::count(unanswered, QStringLiteral("object"), QStringLiteral("objects"))));
+        return;
+    }
     if (ms <= period) {
         report.add(QStringLiteral("poll"), Verdict::Ok,
                    text + QStringLiteral(", within the %1 s period").arg(period / 1000));
@@ -210,6 +219,25 @@ void reportPollTime(const SnmpModel &poll, qint64 ms, Report &report)
                                   ? QStringLiteral(" (more objects per GET may help: lumeno-avmesh-setup set "
                                                    "snmp-objects-per-get)")
                                   : QString()));
+}
+
+// A switch that gives no answer at all to a GET of too many objects: the
+// poll found how many it answers, and the setting spares the program the
+// wait for that finding at every start.
+void reportObjectsAnswered(const SnmpModel &poll, Report &report)
+{
+    const SnmpModel::ObjectsAnswered limit = poll.objectsAnswered();
+    if (limit.unanswered == 0) {
+        report.facts["objectsAnswered"] = nullptr;
+        return;
+    }
+    report.facts["objectsAnswered"] = {{"unanswered", limit.unanswered}, {"answered", limit.answered}};
+    report.add(QStringLiteral("objects per GET"), Verdict::Warn,
+               QStringLiteral("the switch gives no answer at all to a GET of %1 but answers GETs of %2: set "
+                              "snmp-objects-per-get %2 (lumeno-avmesh-setup set snmp-objects-per-get %2), or the "
+                              "program waits in vain for that answer each time it starts")
+                   .arg(wording::count(limit.unanswered, QStringLiteral("object"), QStringLiteral("objects")))
+                   .arg(limit.answered));
 }
 
 // Runs one poll, as the program's poller would, on a settings store of its
@@ -235,8 +263,10 @@ QCoro::Task<> checkPoll(const Installation &installation, const QString &address
     pollTime.start();
     co_await poll.pollVlanMembership();
     const qint64 pollMs = pollTime.elapsed();
-    if (pollCutShort(poll, model, deadlines, report))
+    if (pollCutShort(poll, model, deadlines, report)) {
+        reportObjectsAnswered(poll, report);
         co_return;
+    }
 
     const bool complete = poll.status() != SnmpModel::Status::NoSwitch;
     const int count = SnmpModel::portCountForModel(model);
@@ -262,6 +292,7 @@ QCoro::Task<> checkPoll(const Installation &installation, const QString &address
                        .arg(poll.portVlans().size() + present.size())
                        .arg(2 * count)
                        .arg(stage, poll.errorString()));
+        reportObjectsAnswered(poll, report);
         report.add(QStringLiteral("save"), Verdict::Skip, QStringLiteral("no complete poll"));
         co_return;
     }
@@ -289,6 +320,7 @@ QCoro::Task<> checkPoll(const Installation &installation, const QString &address
     report.add(QStringLiteral("ports"), Verdict::Ok,
                QStringLiteral("%1 present, absent: %2").arg(presentPorts.size()).arg(portText(absentPorts)));
     reportPollTime(poll, pollMs, report);
+    reportObjectsAnswered(poll, report);
     const int down = int(presentPorts.size()) - up;
     report.facts["linksUp"] = up;
     report.facts["linksDown"] = down;

@@ -139,8 +139,14 @@ ParsedOptions parseSimOptions(const QStringList &arguments)
         QStringLiteral("single-object-gets"),
         QStringLiteral("Answer every GET of several objects with genErr on the whole request, as some "
                        "agents do; a GET of one object is answered as usual."));
+    const QCommandLineOption dropGetsOver(
+        QStringLiteral("drop-gets-over"),
+        QStringLiteral("Give no answer at all (no tooBig, nothing) to a GET of more than N objects, as some "
+                       "agents do (1..1000; default: answer every GET)."),
+        QStringLiteral("N"));
     parser.addOptions({model, tx, rx, listen, cliPort, snmpPort, user, password, community, delay, loss, vlanObject,
-                       existingPorts, uplinksAt49, entityName, noIfMib, maxMessageSize, singleObjectGets});
+                       existingPorts, uplinksAt49, entityName, noIfMib, maxMessageSize, singleObjectGets,
+                       dropGetsOver});
 
     auto fail = [&](const QString &message) {
         result.outcome = ParsedOptions::Outcome::Error;
@@ -191,6 +197,13 @@ ParsedOptions parseSimOptions(const QStringList &arguments)
         return fail(QStringLiteral("--max-message-size \"%1\": expected a whole number from 484 to 65507")
                         .arg(parser.value(maxMessageSize)));
     o.variant.maxMessageSize = int(*messageSize);
+    if (parser.isSet(dropGetsOver)) {
+        const auto v = parseInteger(parser.value(dropGetsOver), 1, 1000);
+        if (!v)
+            return fail(QStringLiteral("--drop-gets-over \"%1\": expected a whole number from 1 to 1000")
+                            .arg(parser.value(dropGetsOver)));
+        o.variant.dropGetsOver = int(*v);
+    }
     if (o.variant.uplinksAt49 && o.portCount != 28)
         return fail(QStringLiteral("--uplinks-at-49 needs a 24-port model"));
     using Vlan = SnmpVariant::VlanObjects;

@@ -25,6 +25,9 @@ struct SnmpVariant
     // An agent that mishandles GETs of several objects: it answers each of
     // them with genErr on the whole request, and one object as it should.
     bool singleObjectGets = false;
+    // An agent that silently drops a GET of more objects than this (no
+    // tooBig, no answer at all); 0 for none.
+    int dropGetsOver = 0;
 };
 
 struct SimOptions

@@ -74,6 +74,8 @@ std::optional<QByteArray> SnmpAgent::answer(const QByteArray &datagram) const
         return std::nullopt; // never answer an answer
     }
 
+    if (m_variant.dropGetsOver > 0 && response.bindings.size() > m_variant.dropGetsOver)
+        return std::nullopt;
     if (m_variant.singleObjectGets && response.bindings.size() > 1) {
         response.errorStatus = kErrGenErr;
         return snmp::encodeMessage(response);

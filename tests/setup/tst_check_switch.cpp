@@ -162,6 +162,28 @@ private Q_SLOTS:
         QCOMPARE(sim.stop(), 0);
     }
 
+    // A switch that gives no answer at all to a GET of more than 6 objects:
+    // the poll waits the program's 5 s and its resend for the GET of 13,
+    // then finds that 6 are answered, completes, and the check names the
+    // setting that spares that wait.
+    void switchThatDropsLargeGetsNamesTheSetting()
+    {
+        SimProcess sim(QStringLiteral(LUMENO_SWITCH_SIM));
+        QVERIFY2(sim.start({QStringLiteral("--drop-gets-over"), QStringLiteral("6")}), qPrintable(sim.stderrText()));
+        Site site;
+        QVERIFY(site.install(sim, QStringLiteral("public"), SimProcess::password(), QStringLiteral("127.0.0.1")));
+        const Run r = site.check({});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        QVERIFY2(r.out.contains(QStringLiteral("ok   ports: 28 present, absent: none")), qPrintable(r.out));
+        QVERIFY2(r.out.contains(QStringLiteral("GETs of up to 6 objects, after waiting in vain for an answer to a "
+                                               "GET of 13 objects")),
+                 qPrintable(r.out));
+        QVERIFY2(r.out.contains(QStringLiteral("warn objects per GET: the switch gives no answer at all to a GET of "
+                                               "13 objects but answers GETs of 6: set snmp-objects-per-get 6")),
+                 qPrintable(r.out));
+        QCOMPARE(sim.stop(), 0);
+    }
+
     void failuresNameTheirCause_data()
     {
         QTest::addColumn<QStringList>("simArgs");

@@ -537,6 +537,7 @@ void TestSwitchSim::optionErrors_data()
     QTest::newRow("negative delay") << QStringList{u"--delay-ms"_s, u"-5"_s} << u"--delay-ms"_s;
     QTest::newRow("answer smaller than every agent takes")
         << QStringList{u"--max-message-size"_s, u"483"_s} << u"--max-message-size"_s;
+    QTest::newRow("drop every GET") << QStringList{u"--drop-gets-over"_s, u"0"_s} << u"--drop-gets-over"_s;
     QTest::newRow("unknown VLAN object") << QStringList{u"--vlan-object"_s, u"gvrp"_s} << u"--vlan-object"_s;
     QTest::newRow("unknown entity name") << QStringList{u"--entity-name"_s, u"none"_s} << u"--entity-name"_s;
     QTest::newRow("more ports than the model") << QStringList{u"--existing-ports"_s, u"29"_s} << u"--existing-ports"_s;

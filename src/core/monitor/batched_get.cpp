@@ -4,9 +4,10 @@ namespace batched_get {
 
 namespace {
 
-// One GET in its turn on the lane.
+// One GET in its turn on the lane; what it taught goes into `batching`.
 QCoro::Task<snmp::GetManyResult> exchange(snmp::Session *session, const std::shared_ptr<RequestLane> &lane,
-                                          QList<snmp::Oid> oids, quint64 *turnNumber, int *requests)
+                                          QList<snmp::Oid> oids, quint64 *turnNumber, int *requests,
+                                          const std::shared_ptr<Batching> &batching)
 {
     RequestLane::Turn turn = co_await lane->take();
     if (!turn) {
@@ -16,21 +17,26 @@ QCoro::Task<snmp::GetManyResult> exchange(snmp::Session *session, const std::sha
     }
     *turnNumber = turn.number();
     ++*requests;
-    co_return co_await session->getMany(std::move(oids));
+    const int size = int(oids.size());
+    snmp::GetManyResult answer = co_await session->getMany(std::move(oids));
+    if (answer.answered) {
+        batching->silent = false;
+        batching->largestAnswered = std::max(batching->largestAnswered, size);
+    }
+    co_return answer;
 }
 
 } // namespace
 
 QCoro::Task<Reading> read(snmp::Session *session, std::shared_ptr<RequestLane> lane, QList<snmp::Oid> oids,
-                          Batching batching)
+                          std::shared_ptr<Batching> batching)
 {
     Reading reading;
     reading.values.reserve(oids.size());
     reading.turns.reserve(oids.size());
-    const auto fail = [&reading, &batching](const snmp::GetManyResult &answer) {
+    const auto fail = [&reading](const snmp::GetManyResult &answer) {
         reading.error = answer.error;
         reading.answered = answer.answered;
-        reading.batching = batching;
         return std::move(reading);
     };
     const auto take = [&reading](const snmp::GetManyResult &answer, quint64 turn) {
@@ -39,40 +45,66 @@ QCoro::Task<Reading> read(snmp::Session *session, std::shared_ptr<RequestLane> l
             reading.turns.append(turn);
         }
     };
+    // The first object of a GET that failed, alone: answered, it was the
+    // number of objects the switch did not take.
+    const auto alone = [&](qsizetype next, quint64 *turn) {
+        return exchange(session, lane, oids.mid(next, 1), turn, &reading.requests, batching);
+    };
 
     qsizetype next = 0;
     while (next < oids.size()) {
-        const qsizetype size = qMin(qsizetype(batching.limit()), oids.size() - next);
+        const qsizetype size = qMin(qsizetype(batching->limit()), oids.size() - next);
         quint64 turn = 0;
         const snmp::GetManyResult answer
-            = co_await exchange(session, lane, oids.mid(next, size), &turn, &reading.requests);
+            = co_await exchange(session, lane, oids.mid(next, size), &turn, &reading.requests, batching);
         if (answer.ok) {
             take(answer, turn);
             next += size;
             continue;
         }
-        if (size > 1 && answer.tooBig()) {
-            batching.perGet = int(size / 2);
-            continue;
+        if (answer.tooBig()) {
+            if (size > 1) {
+                batching->tooBigCap = int(size / 2);
+                continue;
+            }
+            // Too big for one object: the halving was no cure, so it is not
+            // kept for later readings.
+            batching->tooBigCap = kMaxObjectsPerGet;
+            co_return fail(answer);
         }
         if (size > 1 && answer.answered) {
             // Refused as a whole: is it the several objects it refuses, or
             // the objects themselves? The first one alone tells.
             quint64 singleTurn = 0;
-            const snmp::GetManyResult single
-                = co_await exchange(session, lane, oids.mid(next, 1), &singleTurn, &reading.requests);
+            const snmp::GetManyResult single = co_await alone(next, &singleTurn);
             if (!single.ok)
                 co_return fail(single);
-            batching.oneAtATime = true;
-            batching.refusal = answer.error;
+            batching->oneAtATime = true;
+            batching->refusal = answer.error;
             take(single, singleTurn);
             next += 1;
             continue;
         }
+        if (size > 1 && !answer.answered && size > batching->largestAnswered) {
+            // No answer to more objects than it ever answered: too many for
+            // it, or no switch at all? The first one alone tells.
+            quint64 singleTurn = 0;
+            const snmp::GetManyResult single = co_await alone(next, &singleTurn);
+            if (!single.answered)
+                batching->silent = true;
+            if (!single.ok)
+                co_return fail(single);
+            batching->unanswered = int(size);
+            batching->silenceCap = std::max(1, int(size / 2));
+            take(single, singleTurn);
+            next += 1;
+            continue;
+        }
+        if (size == 1 && !answer.answered)
+            batching->silent = true;
         co_return fail(answer);
     }
     reading.ok = true;
-    reading.batching = batching;
     co_return reading;
 }
 

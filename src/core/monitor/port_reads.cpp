@@ -65,10 +65,9 @@ std::optional<int> linkState(const snmp::ObjectValue &value)
 
 QCoro::Task<Vlans> settleVlans(snmp::Session *session, std::shared_ptr<RequestLane> lane, QList<int> ports,
                                QList<int> indexes, VlanRules rules, batched_get::Reading first,
-                               batched_get::Batching batching)
+                               std::shared_ptr<batched_get::Batching> batching)
 {
     Vlans vlans;
-    vlans.batching = batching;
     QList<qsizetype> retry;
     for (qsizetype i = 0; i < ports.size(); ++i) {
         const snmp::ObjectValue &value = first.values.at(i);
@@ -84,8 +83,7 @@ QCoro::Task<Vlans> settleVlans(snmp::Session *session, std::shared_ptr<RequestLa
         for (qsizetype i : retry)
             retryIndexes.append(indexes.at(i));
         const batched_get::Reading second
-            = co_await batched_get::read(session, std::move(lane), vlanOids(other, retryIndexes), batching);
-        vlans.batching = second.batching;
+            = co_await batched_get::read(session, std::move(lane), vlanOids(other, retryIndexes), std::move(batching));
         vlans.requests = second.requests;
         if (!second.ok) {
             vlans.error = second.error;

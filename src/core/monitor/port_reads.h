@@ -59,7 +59,6 @@ struct Vlans
     QList<std::optional<VlanObject>> gave; // which object gave each, none for an exception
     QList<quint64> turns;
     int requests = 0; // GETs sent for the other object
-    batched_get::Batching batching;
 };
 
 // The VLANs of `ports` (at `indexes`) from their first object's answers:
@@ -67,6 +66,6 @@ struct Vlans
 // other object. Touches nothing but its arguments.
 QCoro::Task<Vlans> settleVlans(snmp::Session *session, std::shared_ptr<RequestLane> lane, QList<int> ports,
                                QList<int> indexes, VlanRules rules, batched_get::Reading first,
-                               batched_get::Batching batching);
+                               std::shared_ptr<batched_get::Batching> batching);
 
 } // namespace port_reads

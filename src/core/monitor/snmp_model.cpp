@@ -292,6 +292,8 @@ QCoro::Task<> SnmpModel::pollVlanMembership()
         m_memory = SwitchMemory();
         m_memory.switchKey = key;
     }
+    if (std::exchange(m_memory.climbDue, false))
+        m_memory.batching->climb();
     const VlanRules rules{m_memory.object.value_or(VlanObject::Lldp), m_memory.absentPorts};
 
     QList<std::optional<VlanObject>> gave;
@@ -307,7 +309,7 @@ QCoro::Task<> SnmpModel::pollVlanMembership()
     // The VLANs a GET at a time, each GET's exceptions asked of the other
     // object before the next: a poll that fails keeps the VLANs read whole.
     for (int from = 0; from < count;) {
-        const int size = qMin(batchingFor(key).limit(), count - from);
+        const int size = qMin(batchingFor(key)->limit(), count - from);
         QList<int> ports;
         for (int port = from + 1; port <= from + size; ++port)
             ports.append(port);
@@ -317,7 +319,7 @@ QCoro::Task<> SnmpModel::pollVlanMembership()
         if (!self)
             co_return;
         requests += first.requests;
-        learn(key, first.batching);
+        learn(key);
         if (!first.ok) {
             noteVlanObject();
             publish();
@@ -329,7 +331,7 @@ QCoro::Task<> SnmpModel::pollVlanMembership()
         if (!self)
             co_return;
         requests += vlans.requests;
-        learn(key, vlans.batching);
+        learn(key);
         if (!vlans.ok) {
             noteVlanObject();
             publish();
@@ -351,7 +353,7 @@ QCoro::Task<> SnmpModel::pollVlanMembership()
     if (!self)
         co_return;
     requests += links.requests;
-    learn(key, links.batching);
+    learn(key);
     for (qsizetype i = 0; i < links.values.size(); ++i) {
         const std::optional<int> state = linkState(links.values.at(i));
         if (!state) {
@@ -376,6 +378,7 @@ QCoro::Task<> SnmpModel::pollVlanMembership()
     }
     rememberVlanObject(gave);
     m_listsComplete = true;
+    m_memory.climbDue = true;
     recount();
     m_site->pollCompleted(m_portVlans, m_portLinkStates, m_portPresent);
     const Status outcome = outcomeForModel(m_switchModel);

@@ -109,7 +109,16 @@ public:
     // objects a GET to its switch carries now (the installation's setting,
     // less where the switch's answers asked for less).
     int lastPollRequests() const { return m_lastPollRequests; }
-    int objectsPerGet() const { return batchingFor(m_memory.switchKey).limit(); }
+    int objectsPerGet() const { return batchingFor(m_memory.switchKey)->limit(); }
+    // A switch that gives no answer at all to a GET of too many objects:
+    // the size it left unanswered and the size it was then asked and
+    // answered, kept for the run. Both 0 until that happens.
+    struct ObjectsAnswered
+    {
+        int unanswered = 0;
+        int answered = 0;
+    };
+    ObjectsAnswered objectsAnswered() const;
 
     // The VLAN and link state of some switch ports, read now (a route's
     // read-back): as few GETs as the switch takes, each in its turn behind
@@ -194,13 +203,20 @@ private:
         QString switchKey;
         std::optional<switch_objects::VlanObject> object;
         QList<int> absentPorts;
-        int objectsCap = batched_get::kMaxObjectsPerGet; // lowered by tooBig
-        bool oneAtATime = false;
+        // Shared with the readings under way, which update it.
+        std::shared_ptr<batched_get::Batching> batching = std::make_shared<batched_get::Batching>();
+        // The number of objects per GET said on standard error.
+        int silenceCapSaid = batched_get::kMaxObjectsPerGet;
+        bool oneAtATimeSaid = false;
+        // The last poll was complete: the next climbs back after tooBig.
+        bool climbDue = false;
     };
     QString switchKey(const QString &address, const QString &model) const;
-    batched_get::Batching batchingFor(const QString &key) const;
-    // Keeps what a reading taught of the switch `key`.
-    void learn(const QString &key, const batched_get::Batching &batching);
+    // The batching of the switch `key` (a fresh one for a switch the poll
+    // does not know), with the installation's setting.
+    std::shared_ptr<batched_get::Batching> batchingFor(const QString &key) const;
+    // Says once what a reading taught of the switch `key`.
+    void learn(const QString &key);
     void rememberVlanObject(const QList<std::optional<switch_objects::VlanObject>> &gave);
     // A port as a read-back read it, newer than the lists of a poll that read
     // the port in an earlier turn.

@@ -63,7 +63,7 @@ QCoro::Task<SnmpModel::PortReading> SnmpModel::readPorts(QList<int> ports)
         session.get(), lane, vlanOids(rules.first, indexes) + linkOids(indexes), batchingFor(key));
     if (!self)
         co_return reading;
-    learn(key, both.batching);
+    learn(key);
     if (!both.ok) {
         reading.error = failedRequest(address, both.answered, both.error);
         co_return reading;
@@ -75,7 +75,7 @@ QCoro::Task<SnmpModel::PortReading> SnmpModel::readPorts(QList<int> ports)
     const Vlans vlans = co_await settleVlans(session.get(), lane, ports, indexes, rules, first, batchingFor(key));
     if (!self)
         co_return reading;
-    learn(key, vlans.batching);
+    learn(key);
     if (!vlans.ok) {
         reading.error = failedRequest(address, vlans.answered, vlans.error);
         co_return reading;
@@ -125,28 +125,42 @@ QString SnmpModel::switchKey(const QString &address, const QString &model) const
     return QStringLiteral("%1:%2 %3").arg(address).arg(m_installation->snmpPort()).arg(model);
 }
 
-batched_get::Batching SnmpModel::batchingFor(const QString &key) const
+std::shared_ptr<batched_get::Batching> SnmpModel::batchingFor(const QString &key) const
 {
-    batched_get::Batching batching;
-    batching.perGet = m_installation->snmpObjectsPerGet();
-    if (m_memory.switchKey == key) {
-        batching.perGet = qMin(batching.perGet, m_memory.objectsCap);
-        batching.oneAtATime = m_memory.oneAtATime;
-    }
+    std::shared_ptr<batched_get::Batching> batching
+        = m_memory.switchKey == key ? m_memory.batching : std::make_shared<batched_get::Batching>();
+    batching->perGet = m_installation->snmpObjectsPerGet();
     return batching;
 }
 
-void SnmpModel::learn(const QString &key, const batched_get::Batching &batching)
+SnmpModel::ObjectsAnswered SnmpModel::objectsAnswered() const
+{
+    const batched_get::Batching &batching = *m_memory.batching;
+    if (batching.unanswered == 0)
+        return {};
+    return {batching.unanswered, batching.silenceCap};
+}
+
+void SnmpModel::learn(const QString &key)
 {
     if (m_memory.switchKey != key)
         return;
-    if (batching.perGet < m_memory.objectsCap)
-        m_memory.objectsCap = qMax(1, batching.perGet);
-    if (batching.oneAtATime && !m_memory.oneAtATime) {
-        m_memory.oneAtATime = true;
+    const batched_get::Batching &batching = *m_memory.batching;
+    const QString address = key.section(u' ', 0, 0);
+    if (batching.oneAtATime && !m_memory.oneAtATimeSaid) {
+        m_memory.oneAtATimeSaid = true;
         diag::err(lcMonitor(),
                   QStringLiteral("snmp: the switch at %1 refuses a GET of several objects (%2) but answers one "
                                  "alone: it is asked one object per GET from now on")
-                      .arg(key.section(u' ', 0, 0), batching.refusal));
+                      .arg(address, batching.refusal));
+    }
+    if (batching.silenceCap < m_memory.silenceCapSaid) {
+        m_memory.silenceCapSaid = batching.silenceCap;
+        diag::err(lcMonitor(),
+                  QStringLiteral("snmp: the switch at %1 gives no answer to a GET of %2 objects but answers GETs of "
+                                 "%3: it is asked at most %3 per GET from now on (set snmp-objects-per-get %3)")
+                      .arg(address)
+                      .arg(batching.unanswered)
+                      .arg(batching.silenceCap));
     }
 }

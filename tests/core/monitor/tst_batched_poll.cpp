@@ -53,7 +53,8 @@ class TestBatchedPoll : public QObject
     Q_OBJECT
 private Q_SLOTS:
     // 32 objects make an answer of about 800 bytes: tooBig. The poll asks
-    // the same objects again, 16 at a time, and so does every later poll.
+    // the same objects again, 16 at a time; the next poll, complete polls
+    // climbing back to the setting, tries 32 again and halves again.
     void tooBigHalvesTheObjectsPerGet()
     {
         const QString model = QStringLiteral("CBS350-48P-4G");
@@ -74,7 +75,7 @@ private Q_SLOTS:
 
         relay.requests.clear();
         QVERIFY(rig.poll());
-        QCOMPARE(sizes(relay), (QList<qsizetype>{16, 16, 16, 4, 16, 16, 16, 4}));
+        QCOMPARE(sizes(relay), (QList<qsizetype>{32, 16, 16, 16, 4, 16, 16, 16, 4}));
         QCOMPARE(rig.model.portVlans(), baseLayout(52, 4, 16));
     }
 

@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
 """The real window as a screen reader sees it, over AT-SPI.
 
-Starts, all of its own: Xvfb, a D-Bus session bus, the AT-SPI bus
-(at-spi-bus-launcher), the simulated switch and the real lumeno-avmesh on
-xcb with its accessibility bridge on and a temporary profile holding the
-demo site. Then, as a screen reader does, it finds the program among the
-accessible applications by its process id, walks its tree and looks for the
-window's title, the header's logo, the zone buttons and the scene buttons
-of the home screen, and the settings and home buttons by their accessible
-names. Every process it starts is ended again, on failure too.
+Starts, all of its own: Xvfb, a D-Bus session bus (which starts the AT-SPI
+bus, at-spi-bus-launcher, when first asked for it), the simulated switch and
+the real lumeno-avmesh on xcb with its accessibility bridge on and a
+temporary profile holding the demo site. Once the window is on the display,
+it finds the program among the accessible applications by its process id,
+as a screen reader does, walks its tree and looks for the window's title,
+the header's logo, the zone buttons and the scene buttons of the home
+screen, and the settings and home buttons by their accessible names. Every
+process it starts is ended again, on failure too.
 
 Exit code 77 (skipped) only when Xvfb, dbus-daemon, the AT-SPI bus launcher
 or pyatspi is missing. LUMENO_ATSPI_SCREENSHOT=FILE saves the screen there
@@ -29,7 +30,8 @@ import time
 SKIP = 77
 # Bounds of every wait; each wait ends as soon as its condition holds.
 START_TIMEOUT = 90
-TREE_TIMEOUT = 60
+# From the window on the screen to its objects over AT-SPI.
+TREE_TIMEOUT = 30
 STOP_TIMEOUT = 30
 # Bounds of the walk, against a tree that never ends.
 MAX_DEPTH = 64
@@ -210,12 +212,12 @@ class Session:
                 os.close(writer)
             os.close(reader)
 
-    def start_buses(self, launcher):
+    def start_buses(self):
         reader, writer = os.pipe()
         try:
             # Its own process group, which the AT-SPI bus and registry it
             # activates join, so that all of them can be ended together.
-            bus = self.processes.start(
+            self.processes.start(
                 "the session bus",
                 ["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--print-address={writer}",
                  f"--address=unix:dir={self.env['XDG_RUNTIME_DIR']}"],
@@ -227,11 +229,8 @@ class Session:
             if writer is not None:
                 os.close(writer)
             os.close(reader)
-        # The AT-SPI bus, started now rather than on the first request, so that
-        # both the controller and this script find it on the session bus.
-        self.processes.start("the AT-SPI bus", [launcher, "--launch-immediately"], env=self.env,
-                             process_group=bus.pid, stdout=subprocess.DEVNULL, stderr=self.log)
-
+        # The first request for the AT-SPI bus has the session bus start it
+        # (at-spi-bus-launcher), in the bus's process group.
         def a11y_bus_address():
             found = subprocess.run(
                 ["dbus-send", "--session", "--print-reply=literal", "--reply-timeout=2000", "--dest=org.a11y.Bus",
@@ -281,6 +280,12 @@ class Session:
         env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         self.app = self.processes.start("lumeno-avmesh", [self.args.app], env=env, stdout=self.log,
                                         stderr=self.log)
+
+    def window_shown(self):
+        """Whether the window is mapped on the display (xdotool finds it by its title)."""
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{WINDOW_TITLE}$"],
+                               env=self.env, capture_output=True, timeout=10)
+        return found.returncode == 0 and found.stdout.strip() != b""
 
     def output(self):
         self.log.flush()
@@ -345,7 +350,8 @@ def main():
 
     launcher = next((place for place in BUS_LAUNCHER_PLACES if os.access(place, os.X_OK)), None)
     needs = {"Xvfb": shutil.which("Xvfb"), "dbus-daemon": shutil.which("dbus-daemon"),
-             "dbus-send": shutil.which("dbus-send"), "at-spi-bus-launcher": launcher}
+             "dbus-send": shutil.which("dbus-send"), "xdotool": shutil.which("xdotool"),
+             "at-spi-bus-launcher": launcher}
     if not all(needs.values()):
         missing = [name for name, place in needs.items() if not place]
         print(f"SKIP: {', '.join(missing)} not installed (scripts/install-deps installs them)")
@@ -363,7 +369,7 @@ def main():
         session = Session(args, folder, processes)
         try:
             session.start_display()
-            session.start_buses(launcher)
+            session.start_buses()
             # pyatspi reaches the AT-SPI bus through the session bus and the
             # display it finds in the environment when it is first loaded.
             os.environ.update({name: session.env[name] for name in
@@ -377,16 +383,16 @@ def main():
             session.start_switch()
             session.start_controller()
 
-            state = {"seen": "nothing yet"}
-
-            def tree():
+            def running():
                 if session.app.poll() is not None:
                     raise Failure(f"lumeno-avmesh ended with {session.app.returncode}")
-                return read_tree(pyatspi, session.app.pid, state)
+                return True
 
+            wait_until(lambda: running() and session.window_shown(), START_TIMEOUT, "the window on the display")
+            state = {"seen": "nothing yet"}
             try:
-                application, found = wait_until(tree, TREE_TIMEOUT + START_TIMEOUT,
-                                                "the window's accessible objects")
+                application, found = wait_until(lambda: running() and read_tree(pyatspi, session.app.pid, state),
+                                                TREE_TIMEOUT, "the window's accessible objects")
             except Failure as failure:
                 raise Failure(f"{failure}; last seen: {state['seen']}") from None
 

@@ -172,6 +172,11 @@ def end_group(name, pgid):
     return []
 
 
+# Variables that would lead the program or pyatspi to the desktop's own buses.
+FOREIGN_VARIABLES = ("WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "QT_QPA_PLATFORM",
+                     "QT_ACCESSIBILITY", "NO_AT_BRIDGE")
+
+
 class Session:
     """Xvfb, the session bus, the AT-SPI bus, the simulated switch and the controller."""
 
@@ -180,8 +185,7 @@ class Session:
         self.folder = folder
         self.processes = processes
         self.env = dict(os.environ)
-        for name in ("WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "QT_QPA_PLATFORM",
-                     "QT_ACCESSIBILITY", "NO_AT_BRIDGE"):
+        for name in FOREIGN_VARIABLES:
             self.env.pop(name, None)
         self.env["XDG_CONFIG_HOME"] = os.path.join(folder, "config")
         self.env["XDG_DATA_HOME"] = os.path.join(folder, "data")
@@ -372,6 +376,8 @@ def main():
             session.start_buses()
             # pyatspi reaches the AT-SPI bus through the session bus and the
             # display it finds in the environment when it is first loaded.
+            for name in FOREIGN_VARIABLES:
+                os.environ.pop(name, None)
             os.environ.update({name: session.env[name] for name in
                                ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR")})
             try:

@@ -11,8 +11,8 @@ the header's logo, the zone buttons and the scene buttons of the home
 screen, and the settings and home buttons by their accessible names. Every
 process it starts is ended again, on failure too.
 
-Exit code 77 (skipped) only when Xvfb, dbus-daemon, the AT-SPI bus launcher
-or pyatspi is missing. LUMENO_ATSPI_SCREENSHOT=FILE saves the screen there
+Exit code 77 (skipped) only when Xvfb, xdotool, dbus-daemon, dbus-send, the
+AT-SPI bus launcher or pyatspi is missing. LUMENO_ATSPI_SCREENSHOT=FILE saves the screen there
 once the tree has been read.
 """
 
@@ -233,6 +233,7 @@ class Session:
             if writer is not None:
                 os.close(writer)
             os.close(reader)
+
         # The first request for the AT-SPI bus has the session bus start it
         # (at-spi-bus-launcher), in the bus's process group.
         def a11y_bus_address():

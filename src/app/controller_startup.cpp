@@ -9,7 +9,6 @@
 #include "store/settings_store.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -107,7 +106,11 @@ QString helpText()
 
 std::optional<int> answerWithoutWindow(int argc, char *argv[])
 {
-    QCoreApplication core(argc, argv);
+    // Read from argv itself: no application object may exist yet (see main()).
+    QStringList arguments;
+    arguments.reserve(argc);
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
     QCommandLineParser parser;
     // One dash and a word is one option (Qt's -platform, -reverse), never a
     // bundle of letters that could spell -v or -h.
@@ -115,7 +118,7 @@ std::optional<int> answerWithoutWindow(int argc, char *argv[])
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")}, QString());
     parser.addOptions({help, version});
-    parser.parse(QCoreApplication::arguments()); // Qt's own options are unknown here, and fine
+    parser.parse(arguments); // Qt's own options are unknown here, and fine
     if (parser.isSet(version)) {
         std::printf("lumeno-avmesh %s\n", LUMENO_VERSION);
         return 0;

@@ -33,6 +33,7 @@ struct Controller
 // --version or --help on the command line: prints the answer and returns the
 // exit code, without a window. Nothing otherwise: every other argument is
 // left to QGuiApplication (-platform and Qt's other options) as before.
+// Reads argv only; call it before any application object exists.
 std::optional<int> answerWithoutWindow(int argc, char *argv[]);
 
 // The text of --help (also the source of the manual page).

@@ -13,6 +13,10 @@ int main(int argc, char *argv[])
 {
     // --version and --help are answered before the window system is touched,
     // so they work without a display (help2man at build time, a shell over ssh).
+    // They are read from argv with no application object at all: a throwaway
+    // QCoreApplication made and destroyed before the QGuiApplication leaves
+    // the window with no accessible objects over AT-SPI (a screen reader sees
+    // nothing), so the program only ever makes this one.
     if (const std::optional<int> answered = answerWithoutWindow(argc, argv))
         return *answered;
 

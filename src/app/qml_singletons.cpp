@@ -87,6 +87,11 @@ SceneNamesModel *SceneNamesModelSingleton::create(QQmlEngine *, QJSEngine *)
     return QmlSingletons::handOut(QmlSingletons::current().app()->sceneNamesModel());
 }
 
+StoredScenesModel *StoredScenesModelSingleton::create(QQmlEngine *, QJSEngine *)
+{
+    return QmlSingletons::handOut(QmlSingletons::current().app()->storedScenesModel());
+}
+
 SwitchingModel *SwitchingModelSingleton::create(QQmlEngine *, QJSEngine *)
 {
     return QmlSingletons::handOut(QmlSingletons::current().app()->switchingModel());

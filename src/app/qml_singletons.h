@@ -159,6 +159,16 @@ public:
     static SceneNamesModel *create(QQmlEngine *, QJSEngine *);
 };
 
+struct StoredScenesModelSingleton
+{
+    Q_GADGET
+    QML_FOREIGN(StoredScenesModel)
+    QML_NAMED_ELEMENT(StoredScenesModel)
+    QML_SINGLETON
+public:
+    static StoredScenesModel *create(QQmlEngine *, QJSEngine *);
+};
+
 struct SwitchingModelSingleton
 {
     Q_GADGET

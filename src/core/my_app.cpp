@@ -24,6 +24,7 @@ MyApp::MyApp(const QString &settingsFile, const QString &installationFile, QObje
     , m_displays(std::make_unique<DisplayInfoModel>(m_store.get()))
     , m_sources(std::make_unique<SourceNamesModel>(m_store.get()))
     , m_scenes(std::make_unique<SceneNamesModel>(m_store.get(), m_displays.get(), m_sources.get()))
+    , m_storedScenes(std::make_unique<StoredScenesModel>(m_store.get()))
     , m_switching(std::make_unique<SwitchingModel>(m_store.get()))
     , m_routes(
           std::make_unique<RouteRequests>(m_store.get(), m_switching.get(), m_displays.get(), m_installation.get()))

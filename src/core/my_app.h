@@ -15,6 +15,7 @@ class ZoneNamesModel;
 class DisplayInfoModel;
 class SourceNamesModel;
 class SceneNamesModel;
+class StoredScenesModel;
 class SwitchingModel;
 class RouteRequests;
 class SiteRules;
@@ -39,6 +40,7 @@ public:
     DisplayInfoModel *displayInfoModel() const { return m_displays.get(); }
     SourceNamesModel *sourceNamesModel() const { return m_sources.get(); }
     SceneNamesModel *sceneNamesModel() const { return m_scenes.get(); }
+    StoredScenesModel *storedScenesModel() const { return m_storedScenes.get(); }
     SwitchingModel *switchingModel() const { return m_switching.get(); }
     RouteRequests *routeRequests() const { return m_routes.get(); }
     SiteRules *siteRules() const { return m_siteRules.get(); }
@@ -66,6 +68,7 @@ private:
     std::unique_ptr<DisplayInfoModel> m_displays;
     std::unique_ptr<SourceNamesModel> m_sources;
     std::unique_ptr<SceneNamesModel> m_scenes;
+    std::unique_ptr<StoredScenesModel> m_storedScenes;
     std::unique_ptr<SwitchingModel> m_switching;
     std::unique_ptr<RouteRequests> m_routes;
     std::unique_ptr<SiteRules> m_siteRules;

@@ -9,6 +9,8 @@
 #include "snmp_agents.h"
 #include "store/installation.h"
 #include "store/settings_store.h"
+#include "switch/route_requests.h"
+#include "switch/route_tracker.h"
 #include "tcp_recorder.h"
 
 #include <QDir>
@@ -17,6 +19,7 @@
 #include <QObject>
 #include <QStringList>
 #include <QVariantList>
+#include <QVariantMap>
 #include <QtQml/qqml.h>
 
 #include <memory>
@@ -81,6 +84,22 @@ public:
                 texts << QString::fromLatin1(connection.bytes());
         }
         return texts;
+    }
+
+    // The latest route to display rxID as the route requests opened it:
+    // {number, origin, sceneID, sceneName} (sceneID 0 for a plain route);
+    // empty when none was.
+    Q_INVOKABLE QVariantMap latestRouteTo(int rxID) const
+    {
+        const RouteTracker *tracker = m_app->routeRequests()->tracker();
+        const auto latest = tracker->latestRouteTo(rxID);
+        const auto route = latest ? tracker->route(latest->number) : std::nullopt;
+        if (!route)
+            return {};
+        return {{QStringLiteral("number"), route->number},
+                {QStringLiteral("origin"), route->origin},
+                {QStringLiteral("sceneID"), route->sceneID},
+                {QStringLiteral("sceneName"), route->sceneName}};
     }
 
     // Starts Net-SNMP snmpd on 127.0.0.1 as the switch: port n (from 1) is

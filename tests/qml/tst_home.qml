@@ -150,7 +150,7 @@ TestCase {
             { sceneID: 2, sceneName: "Ghost", routes: [{ rxID: 9, sourceID: 1 }] }]))
         TestProfile.startTelnetRecorder()
         page = overview()
-        tryCompare(SceneNamesModel, "count", 2)
+        tryCompare(StoredScenesModel, "count", 2)
         verify(Find.first(page, i => i.objectName === "sceneRow").visible)
         mouseClick(Find.button(page, "Match"))
         tryVerify(() => TestProfile.telnetReceived().length === 1

@@ -3,6 +3,7 @@ import QtTest
 import LumenoAvmesh
 import Lumeno.Testing
 import "setup_helpers.js" as Find
+import "finders.js" as Items
 
 // The scene editor on the real models, opened in its sheet as the settings
 // menu opens it, with snmpd as the switch for the routing a scene takes.
@@ -24,6 +25,11 @@ TestCase {
         { zoneID: 1, rxID: 2, zoneName: "Lobby", displayName: "Desk" },
         { zoneID: 2, rxID: 3, zoneName: "Bar", displayName: "Big" },
         { zoneID: 2, rxID: 4, zoneName: "Bar", displayName: "Small" }]
+
+    Component {
+        id: overviewComponent
+        Home {}
+    }
 
     function initTestCase() {
         Navigation.root = testCase
@@ -99,6 +105,12 @@ TestCase {
     }
     function save() {
         mouseClick(Find.byName(editor, "saveButton"))
+    }
+    // The zone overview's scene buttons, as laid out.
+    function sceneButtons(overview) {
+        const row = Find.byName(overview, "sceneRow")
+        verify(waitForItemPolished(row))
+        return Items.all(row, i => i instanceof SceneButton)
     }
     function routeRows() {
         const list = Find.byName(editor, "routeList")
@@ -207,5 +219,57 @@ TestCase {
         compare(JSON.parse(storedText("sceneInfo")), [
             { sceneID: 1, sceneName: "A", routes: [{ rxID: 4, sourceID: 2 }] },
             { sceneID: 2, sceneName: "B", routes: [] }])
+    }
+
+    // The overview's scene buttons are the stored scenes: what the editor
+    // holds unsaved shows only there, and a button recalls the stored scene
+    // it names even when an unsaved scene has taken that scene's freed
+    // number. A Save reaches the overview at once.
+    function test_overviewShowsTheStoredScenes() {
+        Settings.writeText("sceneInfo", JSON.stringify([
+            { sceneID: 1, sceneName: "Match day", routes: [{ rxID: 1, sourceID: 1 }, { rxID: 2, sourceID: 2 }] },
+            { sceneID: 2, sceneName: "Closing", routes: [{ rxID: 3, sourceID: 3 }] }]))
+        pollTheSwitch()
+        TestProfile.startTelnetRecorder()
+        ZoneNamesModel.getZoneInfo()
+        const overview = createTemporaryObject(overviewComponent, testCase, { width: 1280, height: 500 })
+        compare(sceneButtons(overview).map(b => b.text), ["Match day", "Closing"])
+
+        const editUnsaved = () => {
+            openEditor()
+            tryCompare(SceneNamesModel, "count", 2)
+            compare(Find.cardNames(shown()), ["Match day", "Closing"])
+            SceneNamesModel.deleteScene(1)
+            SceneNamesModel.editSceneName(2, "Renamed")
+            add("Unsaved")
+            compare(Find.cardTitles(shown()), ["Scene 1", "Scene 2"])
+            compare(Find.cardNames(shown()), ["Unsaved", "Renamed"])
+        }
+        editUnsaved()
+        Navigation.closeAll()
+        tryVerify(() => Navigation.openPopups.length === 0)
+
+        let buttons = sceneButtons(overview)
+        compare(buttons.map(b => b.text), ["Match day", "Closing"])
+        mouseClick(buttons[0])
+        compare(Navigation.openPopups.length, 0, "nothing skipped, nothing refused")
+        let route = TestProfile.latestRouteTo(1)
+        compare([route.origin, route.sceneID, route.sceneName], ["panel", 1, "Match day"])
+        // Match day's displays 1 and 2 (ports 5 and 6) to Cable and Media.
+        tryVerify(() => TestProfile.telnetReceived().length === 1
+                        && TestProfile.telnetReceived()[0].endsWith("config\rinterface gi5\rswitchport access vlan 2\r"
+                                                                     + "interface gi6\rswitchport access vlan 3\r"),
+                  15000)
+
+        // The editor starts again from the stored list; saved, the same
+        // edits are the overview's buttons.
+        editUnsaved()
+        save()
+        tryVerify(() => Navigation.openPopups.length === 0)
+        buttons = sceneButtons(overview)
+        compare(buttons.map(b => b.text), ["Unsaved", "Renamed"])
+        mouseClick(buttons[0])
+        route = TestProfile.latestRouteTo(1)
+        compare([route.sceneID, route.sceneName], [1, "Unsaved"])
     }
 }

@@ -240,6 +240,68 @@ QCoro::Task<bool> SceneNamesModel::storeSceneInfo()
     co_return co_await writeAndAnnounce(m_store, std::move(texts), this);
 }
 
+StoredScenesModel::StoredScenesModel(SettingsStore *store, QObject *parent)
+    : QAbstractListModel(parent)
+    , m_store(store)
+{
+    connect(store, &SettingsStore::valuesChanged, this, &StoredScenesModel::reread);
+    connect(store, &SettingsStore::loadStateChanged, this, &StoredScenesModel::reread);
+    reread();
+}
+
+int StoredScenesModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : count();
+}
+
+QVariant StoredScenesModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const SceneInfo &scene = m_scenes.at(index.row());
+    switch (role) {
+    case SceneIDRole:
+        return scene.sceneID;
+    case Qt::DisplayRole:
+    case SceneNameRole:
+        return scene.sceneName;
+    case RouteCountRole:
+        return scene.routeCount();
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> StoredScenesModel::roleNames() const
+{
+    return {{Qt::DisplayRole, "display"},
+            {SceneIDRole, "sceneID"},
+            {SceneNameRole, "sceneName"},
+            {RouteCountRole, "routeCount"}};
+}
+
+void StoredScenesModel::load()
+{
+    if (!m_store->isReady())
+        m_store->obtain(); // a load announces itself, which rereads
+    reread();
+}
+
+void StoredScenesModel::reread()
+{
+    std::optional<QString> text = m_store->isReady() ? m_store->readText(kSceneKey.toString()) : std::nullopt;
+    if (text == m_text)
+        return;
+    m_text = std::move(text);
+    auto scenes = m_text ? decodeRecordList<SceneInfo>(*m_text) : std::nullopt;
+    const int before = count();
+    beginResetModel();
+    m_scenes = scenes ? std::move(*scenes) : QList<SceneInfo>();
+    endResetModel();
+    if (count() != before)
+        Q_EMIT countChanged();
+}
+
 namespace {
 
 const QList<DisplayInfo> &recordsOf(const DisplayInfoModel *displays)

@@ -17,6 +17,8 @@
 #include <QHash>
 #include <QPointer>
 
+#include <optional>
+
 // What a Save of the display or source list did to the scenes.
 struct CatalogSaveOutcome
 {
@@ -77,6 +79,44 @@ private:
     QPointer<SourceNamesModel> m_sources;
     QList<SceneInfo> m_scenes;
     QHash<int, QAbstractItemModel *> m_routeViews;
+};
+
+// The scenes as stored, for the zone overview's buttons: read from the
+// settings store's memory and read again after every write to it, never
+// from what the editor (SceneNamesModel) holds unsaved. A button's sceneID
+// is therefore always the stored scene it names, the one a recall by that
+// number sets. Roles sceneID, sceneName and routeCount, in stored order; a
+// list that cannot be read shows no scenes (its editor says why).
+class StoredScenesModel : public QAbstractListModel
+{
+    Q_OBJECT
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+public:
+    enum Role { SceneIDRole = Qt::UserRole + 1, SceneNameRole, RouteCountRole };
+
+    explicit StoredScenesModel(SettingsStore *store, QObject *parent = nullptr);
+
+    const QList<SceneInfo> &scenes() const { return m_scenes; }
+    int count() const { return int(m_scenes.size()); }
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // Has the settings file loaded if nothing has yet; from then on the
+    // list follows the store by itself.
+    Q_INVOKABLE void load();
+
+Q_SIGNALS:
+    void countChanged();
+
+private:
+    void reread();
+
+    SettingsStore *m_store;
+    QList<SceneInfo> m_scenes;
+    // The stored text the rows were read from: writes of other keys leave
+    // the rows (and the buttons made from them) alone.
+    std::optional<QString> m_text;
 };
 
 // The display (video source) editor's Save: the list and, when a readable

@@ -9,6 +9,7 @@
 #include "test_support.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -261,6 +262,55 @@ private Q_SLOTS:
         plain.displays.deleteDisplay(2);
         QVERIFY(runTask(storeDisplaysAndScenes(&plain.displays, &plain.scenes)).value_or(CatalogSaveOutcome{}).written);
         QVERIFY(!plain.settings.contains(u"sceneInfo"_s));
+    }
+
+    // The overview's list is the stored one: the editor's unsaved edits do
+    // not reach it, a Save does at once, a write of another key leaves its
+    // rows alone, a store's first load brings them, and a list that cannot
+    // be read shows no scenes.
+    void storedScenesFollowTheStore()
+    {
+        TempProfile profile;
+        Site site(profile.settingsFile());
+        QVERIFY(site.write(u"sceneInfo"_s, fromUtf8(kTwoScenes)));
+        StoredScenesModel stored(&site.settings);
+        const auto rows = [&stored] {
+            QStringList texts;
+            for (int row = 0; row < stored.rowCount(); ++row) {
+                const QModelIndex at = stored.index(row);
+                texts.append(u"%1 %2 %3"_s.arg(at.data(StoredScenesModel::SceneIDRole).toInt())
+                                 .arg(at.data(StoredScenesModel::SceneNameRole).toString())
+                                 .arg(at.data(StoredScenesModel::RouteCountRole).toInt()));
+            }
+            return texts;
+        };
+        QCOMPARE(rows(), (QStringList{u"1 Game night 2"_s, u"4 Lunch 1"_s}));
+
+        QVERIFY(runTask(site.scenes.loadSceneInfo()));
+        site.scenes.deleteScene(1);
+        site.scenes.editSceneName(4, u"Renamed"_s);
+        QCOMPARE(site.scenes.appendScene(u"Unsaved"_s, {{2, 2}}), 1);
+        QCOMPARE(rows(), (QStringList{u"1 Game night 2"_s, u"4 Lunch 1"_s}));
+
+        QSignalSpy resets(&stored, &QAbstractItemModel::modelReset);
+        QVERIFY(site.write(u"ip_mdf"_s, u"127.0.0.1"_s));
+        QCOMPARE(resets.count(), 0);
+
+        QSignalSpy counts(&stored, &StoredScenesModel::countChanged);
+        QVERIFY(runTask(site.scenes.storeSceneInfo()).value_or(false));
+        QCOMPARE(rows(), (QStringList{u"1 Unsaved 1"_s, u"4 Renamed 1"_s}));
+        QCOMPARE(counts.count(), 0);
+
+        // On a store not loaded yet the rows come with its load.
+        SettingsStore fresh(profile.settingsFile());
+        StoredScenesModel later(&fresh);
+        QCOMPARE(later.count(), 0);
+        later.load();
+        QCOMPARE(later.count(), 2);
+
+        QVERIFY(site.write(u"sceneInfo"_s, u"[{"_s));
+        QCOMPARE(stored.count(), 0);
+        QCOMPARE(counts.count(), 1);
     }
 
     // The editor's entries with the names of the catalog lists.

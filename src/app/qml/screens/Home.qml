@@ -4,7 +4,8 @@ import QtQuick.Controls
 import LumenoAvmesh
 
 // The zone overview: one round button per zone, then "ALL" for every display;
-// under them, once scenes are saved, a row of scene buttons.
+// under them, once scenes are saved, a row of scene buttons: the stored
+// scenes, not what the scene editor holds unsaved.
 // A settings file that cannot be used is said here instead of the welcome of
 // a fresh installation, which it would otherwise look like.
 Item {
@@ -17,7 +18,7 @@ Item {
     property bool adminPasswordSet: true
     Component.onCompleted: {
         adminPasswordSet = AdminGate.isPasswordSet()
-        SceneNamesModel.getSceneInfo()
+        StoredScenesModel.load()
     }
 
     // What to do first on a fresh installation, in the order it must be done.
@@ -136,14 +137,14 @@ Item {
             width: Math.min(parent.width - 2 * Theme.spacingWide, buttonsWidth)
             x: (parent.width - width) / 2
             y: zoneRow.y + zoneRow.height
-            visible: SceneNamesModel.count > 0 && home.zoneCount > 0
+            visible: StoredScenesModel.count > 0 && home.zoneCount > 0
             height: visible ? implicitHeight : 0
             padding: 10
             spacing: Theme.spacingLarge
 
             Repeater {
                 id: sceneButtons
-                model: SceneNamesModel
+                model: StoredScenesModel
                 delegate: SceneButton {}
                 onItemAdded: (index, item) => {
                     item.widthChanged.connect(sceneRow.measure)

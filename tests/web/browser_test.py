@@ -336,13 +336,13 @@ def check_one_socket_after_close(page):
     page.js("const s = window.socketWatch.sockets.at(-1);"
             "s.addEventListener('close', () => { for (let i = 0; i < 3; i++) dispatchEvent(new Event('online')); });"
             "s.close();")
-    page.until(lambda: page.js("const w = window.socketWatch; return w.made > arguments[0] && w.live() === 1"
-                               " && w.sockets.at(-1).readyState === WebSocket.OPEN;", made)
+    page.until(lambda: page.js("const w = window.socketWatch;"
+                               "return w.made > arguments[0] && w.sockets.at(-1).readyState === WebSocket.OPEN;", made)
                and not page.visible("offline"), "the page to reconnect after its socket was closed")
-    watch = page.js("const w = window.socketWatch; return {made: w.made, most: w.most};")
-    if watch != {"made": made + 1, "most": 1}:
+    watch = page.js("const w = window.socketWatch; return {made: w.made, most: w.most, live: w.live()};")
+    if watch != {"made": made + 1, "most": 1, "live": 1}:
         fail(f"after its socket closed the page made {watch['made'] - made} sockets, "
-             f"at most {watch['most']} open at once")
+             f"{watch['live']} open now, at most {watch['most']} open at once")
 
 
 def main():

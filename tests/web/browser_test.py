@@ -7,8 +7,9 @@ through Selenium: a phone (360x640) gives the PIN, taps a zone, a display
 and a source, and sees "Routing" and then the source's name once a poll has
 read it; a tablet (1024x768) open beside it sees the change without a
 reload; a scene tapped on the first screen is confirmed and its displays
-show their sources on both; the page reconnects by itself after the
-controller is restarted.
+show their sources on both; the focus stays on its button while another
+display changes; the page reconnects by itself after its socket is closed
+and after the controller is restarted, never with more than one socket open.
 
 Exit code 77 (skipped) only when Chromium, its driver or Selenium is
 missing. LUMENO_WEB_SCREENSHOTS=DIR saves the phone and tablet pages there.
@@ -64,6 +65,28 @@ SETTINGS = {
         separators=(",", ":"),
     ),
 }
+
+
+# Put into a page before its own scripts: counts the WebSockets it makes and
+# the most it ever had connecting or open at once (only a new one can raise
+# that count, so counting at each new one is enough).
+SOCKET_WATCH = """
+(() => {
+  const Native = window.WebSocket;
+  const sockets = [];
+  const watch = { sockets, made: 0, most: 0,
+                  live: () => sockets.filter((s) => s.readyState <= Native.OPEN).length };
+  window.socketWatch = watch;
+  window.WebSocket = class extends Native {
+    constructor(...args) {
+      super(...args);
+      sockets.push(this);
+      watch.made += 1;
+      watch.most = Math.max(watch.most, watch.live());
+    }
+  };
+})();
+"""
 
 
 def fail(message):
@@ -190,6 +213,15 @@ class Page:
         )
         self.width = width
 
+    def until(self, condition, what, timeout=ROUTE_TIMEOUT):
+        """Waits (WebDriverWait) until the condition holds; fails when the time is up."""
+        from selenium.common.exceptions import TimeoutException
+        from selenium.webdriver.support.ui import WebDriverWait
+        try:
+            return WebDriverWait(self.driver, timeout, poll_frequency=0.05).until(lambda _: condition())
+        except TimeoutException:
+            fail(f"{self.name}: timed out waiting for {what}")
+
     def js(self, script, *args):
         return self.driver.execute_script(script, *args)
 
@@ -247,6 +279,72 @@ def check_names(page):
         fail(f"accessible names not starting with the shown name: {wrong}")
 
 
+def check_focus_kept(phone, tablet):
+    """A display's button keeps the focus, as the very same node, while a
+    state message for another display of the zone comes in."""
+    phone.js("location.hash = '#/zone/1';")
+    phone.until(lambda: phone.state_of(1) not in (None, "Unknown") and phone.state_of(3) == "Camera",
+                "the Lobby's displays")
+    focused = phone.js("const b = document.getElementById('display-1'); b.focus();"
+                       "window.focusLeft = false; b.addEventListener('blur', () => { window.focusLeft = true; });"
+                       "window.lounge = document.getElementById('display-3');"
+                       "return document.activeElement;")
+    if focused.get_attribute("id") != "display-1":
+        fail(f"could not focus display 1: {focused.get_attribute('id')}")
+    tablet.js("location.hash = '#/pick/display/3';")
+    tablet.click("Cable TV: show on Lounge")
+    phone.until(lambda: phone.state_of(3) == "Cable TV", "Cable TV on the phone's Lounge")
+    now = phone.js("return document.activeElement;")
+    if now != focused or now.get_attribute("id") != "display-1":
+        fail(f"the focus moved from display 1 to {now.get_attribute('id')!r} while display 3 changed")
+    if phone.js("return window.focusLeft;"):
+        fail("display 1's button lost the focus for a moment while display 3 changed")
+    if not phone.js("return window.lounge === document.getElementById('display-3');"):
+        fail("display 3's button was built again instead of updated")
+
+
+def check_list_keeps_focus(page):
+    """The page's list helper: a focused button that moves in its list keeps
+    the focus; one built again gets it back by its key."""
+    result = page.driver.execute_async_script("""
+        const done = arguments[arguments.length - 1];
+        import("./view.js").then(({ syncButtons, keepingFocus }) => {
+          const list = document.createElement("div");
+          document.body.append(list);
+          const item = (key, detail) => ({ key, name: key, detail, onClick: () => {} });
+          syncButtons(list, [item("a", "1"), item("b", "1"), item("c", "1")]);
+          const b = list.children[1];
+          b.focus();
+          keepingFocus(() => syncButtons(list, [item("c", "1"), item("b", "2"), item("a", "1")]));
+          const moved = { same: document.activeElement === b, order: [...list.children].map((e) => e.dataset.key),
+                          label: b.getAttribute("aria-label") };
+          keepingFocus(() => { list.replaceChildren(); syncButtons(list, [item("a", "1"), item("b", "3")]); });
+          const built = { key: document.activeElement.dataset.key, fresh: document.activeElement !== b };
+          list.remove();
+          done({ moved, built });
+        }, (error) => done({ error: String(error) }));
+    """)
+    expected = {"moved": {"same": True, "order": ["c", "b", "a"], "label": "b: 2"}, "built": {"key": "b", "fresh": True}}
+    if result != expected:
+        fail(f"the list helper lost the focus: {result}")
+
+
+def check_one_socket_after_close(page):
+    """The page's socket is closed under it and the device says it is online
+    again, three times over: one new socket, never two at once."""
+    made = page.js("return window.socketWatch.made;")
+    page.js("const s = window.socketWatch.sockets.at(-1);"
+            "s.addEventListener('close', () => { for (let i = 0; i < 3; i++) dispatchEvent(new Event('online')); });"
+            "s.close();")
+    page.until(lambda: page.js("const w = window.socketWatch;"
+                               "return w.made > arguments[0] && w.sockets.at(-1).readyState === WebSocket.OPEN;", made)
+               and not page.visible("offline"), "the page to reconnect after its socket was closed")
+    watch = page.js("const w = window.socketWatch; return {made: w.made, most: w.most, live: w.live()};")
+    if watch != {"made": made + 1, "most": 1, "live": 1}:
+        fail(f"after its socket closed the page made {watch['made'] - made} sockets, "
+             f"{watch['live']} open now, at most {watch['most']} open at once")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--app", required=True)
@@ -287,6 +385,7 @@ def main():
 
             tablet = Page(webdriver, Service, chromium, driver, "tablet", 1024, 768, True)
             pages.append(tablet)
+            tablet.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": SOCKET_WATCH})
             tablet.driver.get(base + "#/zone/1")
             tablet.give_pin(PIN)
             wait_until(lambda: tablet.state_of(3) not in (None, "Unknown"), ROUTE_TIMEOUT, "the tablet's zone")
@@ -329,6 +428,9 @@ def main():
             if not tablet.js("return window.notReloaded === true;"):
                 fail("the tablet reloaded its page")
 
+            check_focus_kept(phone, tablet)
+            check_list_keeps_focus(phone)
+
             # Sizes, and light or dark as the device says.
             for page, columns in ((phone, (1, 1)), (tablet, (3, 8))):
                 if (shots := os.environ.get("LUMENO_WEB_SCREENSHOTS")):
@@ -346,14 +448,17 @@ def main():
             # The controller restarts: the page says it is offline, then comes
             # back by itself, without the PIN.
             tablet.driver.get(base + "#/zone/1")
-            wait_until(lambda: tablet.state_of(3) == "Camera", ROUTE_TIMEOUT, "the tablet's zone again")
+            wait_until(lambda: tablet.state_of(3) == "Cable TV", ROUTE_TIMEOUT, "the tablet's zone again")
+            check_one_socket_after_close(tablet)
             controller.stop()
             wait_until(lambda: tablet.visible("offline"), ROUTE_TIMEOUT, "the offline notice")
             controller.start()
-            wait_until(lambda: not tablet.visible("offline") and tablet.state_of(3) == "Camera",
+            wait_until(lambda: not tablet.visible("offline") and tablet.state_of(3) == "Cable TV",
                        START_TIMEOUT, "the page to come back")
             if tablet.visible("pin"):
                 fail("the page asked for the PIN again after a restart")
+            if (most := tablet.js("return window.socketWatch.most;")) != 1:
+                fail(f"the page had {most} sockets open at once")
         except SystemExit:
             print(controller.output(), file=sys.stderr)
             raise

@@ -58,42 +58,67 @@ export async function scene(id) {
   });
 }
 
+// The socket's timings: the first retry after a drop, the longest wait
+// between retries, and how often an open socket says it is still there.
+const firstWait = 500;
+const longestWait = 5000;
+const pingEvery = 25000;
+
 // Calls onMessage with each message, onOnline(true/false) as the link comes
-// and goes, onNeedPin when the controller wants the PIN again.
+// and goes, onNeedPin when the controller wants the PIN again. There is one
+// socket at a time: a new one is only tried once the last has closed and no
+// try is already under way; each socket has its one ping timer, cleared when
+// it closes.
 export function connect({ onMessage, onOnline, onNeedPin }) {
-  let socket = null;
-  let wait = 500;
-  let pinger = 0;
+  let socket = null; // the socket, connecting or open; null once it has closed
+  let checking = false; // the session check before a socket is under way
+  let retry = 0; // the one timer of the next try
+  let wait = firstWait;
   let stopped = false;
 
-  const retry = () => {
-    if (stopped) return;
-    setTimeout(open, wait);
-    wait = Math.min(wait * 2, 5000);
-  };
+  const idle = () => !stopped && !checking && !socket;
+
+  function later() {
+    if (!idle() || retry) return;
+    retry = setTimeout(() => {
+      retry = 0;
+      open();
+    }, wait);
+    wait = Math.min(wait * 2, longestWait);
+  }
 
   async function open() {
-    if (stopped) return;
+    if (!idle()) return;
+    clearTimeout(retry);
+    retry = 0;
+    checking = true;
     try {
       // A restarted controller may have a new token for this session.
       await session();
     } catch (error) {
+      checking = false;
+      if (stopped) return;
       if (error instanceof NeedPin) {
-        stopped = true;
+        stop();
         onNeedPin();
         return;
       }
       onOnline(false);
-      retry();
+      later();
       return;
     }
+    checking = false;
+    if (stopped) return;
     const scheme = location.protocol === "https:" ? "wss:" : "ws:";
-    socket = new WebSocket(`${scheme}//${location.host}/api/events`);
-    socket.onopen = () => {
-      wait = 500;
-      pinger = setInterval(() => socket.send(JSON.stringify({ type: "ping" })), 25000);
+    const own = new WebSocket(`${scheme}//${location.host}/api/events`);
+    let pinger = 0;
+    socket = own;
+    own.onopen = () => {
+      wait = firstWait;
+      pinger = setInterval(() => own.send(JSON.stringify({ type: "ping" })), pingEvery);
     };
-    socket.onmessage = (event) => {
+    own.onmessage = (event) => {
+      if (socket !== own) return;
       let message;
       try {
         message = JSON.parse(event.data);
@@ -105,20 +130,35 @@ export function connect({ onMessage, onOnline, onNeedPin }) {
     };
     // Whatever the reason, the next try begins with the session check,
     // which asks for the PIN again when the session has ended.
-    socket.onclose = () => {
+    own.onclose = () => {
       clearInterval(pinger);
+      pinger = 0;
+      if (socket !== own) return;
+      socket = null;
       onOnline(false);
-      retry();
+      later();
     };
   }
 
-  // A phone that wakes up or comes back to the page checks at once.
-  addEventListener("online", () => {
-    if (!stopped && (!socket || socket.readyState === WebSocket.CLOSED)) {
-      wait = 500;
-      open();
-    }
-  });
+  // A phone that wakes up or comes back to the page tries at once, unless
+  // a socket or a try is already under way.
+  function online() {
+    if (!idle()) return;
+    wait = firstWait;
+    open();
+  }
+
+  function stop() {
+    stopped = true;
+    clearTimeout(retry);
+    retry = 0;
+    removeEventListener("online", online);
+    const last = socket;
+    socket = null;
+    last?.close();
+  }
+
+  addEventListener("online", online);
   open();
-  return { stop: () => { stopped = true; socket?.close(); } };
+  return { stop };
 }

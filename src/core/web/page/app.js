@@ -3,7 +3,7 @@
 // shows ("Routing", "Route failed", its source) is the controller's text.
 
 import * as api from "./api.js";
-import { button, show } from "./view.js";
+import { keepingFocus, show, syncButtons } from "./view.js";
 
 const state = {
   site: { zones: [], displays: [], sources: [], scenes: [], unreadable: "" },
@@ -72,48 +72,45 @@ async function recall(scene) {
 function renderScenes() {
   const scenes = state.site.scenes ?? [];
   $("scenes-section").hidden = scenes.length === 0;
-  const list = $("scenes");
-  list.replaceChildren();
-  for (const scene of scenes) {
-    const last = state.sceneRoutes.get(scene.id);
-    const detail = last
-      ? recallTexts[last.state] ?? last.state
-      : scene.displays === 1 ? "1 display" : `${scene.displays} displays`;
-    list.append(
-      button({
+  syncButtons(
+    $("scenes"),
+    scenes.map((scene) => {
+      const last = state.sceneRoutes.get(scene.id);
+      const detail = last
+        ? recallTexts[last.state] ?? last.state
+        : scene.displays === 1 ? "1 display" : `${scene.displays} displays`;
+      return {
+        key: `scene-${scene.id}`,
         name: scene.name,
         detail,
         detailClass: last?.state === "failed" ? "failed" : last && last.state !== "confirmed" ? "routing" : "none",
         id: `scene-${scene.id}`,
         onClick: () => recall(scene),
-      }),
-    );
-  }
+      };
+    }),
+  );
 }
 
 function renderHome() {
   $("title").textContent = "Lumeno AVMESH";
   renderScenes();
-  const list = $("zones");
-  list.replaceChildren();
-  for (const zone of state.site.zones) {
+  const zones = state.site.zones.map((zone) => {
     const count = state.site.displays.filter((d) => d.zone === zone.id).length;
-    list.append(
-      button({
-        name: zone.name,
-        detail: count === 1 ? "1 display" : `${count} displays`,
-        onClick: () => go(`#/zone/${zone.id}`),
-      }),
-    );
-  }
-  list.append(
-    button({
-      name: "All displays",
-      detail: "Every display of the site",
-      label: "All displays, every zone",
-      onClick: () => go("#/pick/all"),
-    }),
-  );
+    return {
+      key: `zone-${zone.id}`,
+      name: zone.name,
+      detail: count === 1 ? "1 display" : `${count} displays`,
+      onClick: () => go(`#/zone/${zone.id}`),
+    };
+  });
+  zones.push({
+    key: "all",
+    name: "All displays",
+    detail: "Every display of the site",
+    label: "All displays, every zone",
+    onClick: () => go("#/pick/all"),
+  });
+  syncButtons($("zones"), zones);
   show("home");
 }
 
@@ -121,23 +118,25 @@ function renderZone(id) {
   const name = zoneName(id);
   if (!name) return go("#/");
   $("title").textContent = name;
-  $("zone-all").replaceChildren(
-    button({ name: `${name}: all displays`, onClick: () => go(`#/pick/zone/${id}`) }),
-  );
-  const list = $("displays");
-  list.replaceChildren();
-  for (const display of state.site.displays.filter((d) => d.zone === id)) {
-    const now = state.displays.get(display.id);
-    list.append(
-      button({
-        name: display.name,
-        detail: now?.shows ?? "Unknown",
-        detailClass: now?.mark ?? "none",
-        id: `display-${display.id}`,
-        onClick: () => go(`#/pick/display/${display.id}`),
+  syncButtons($("zone-all"), [
+    { key: `zone-all-${id}`, name: `${name}: all displays`, onClick: () => go(`#/pick/zone/${id}`) },
+  ]);
+  syncButtons(
+    $("displays"),
+    state.site.displays
+      .filter((d) => d.zone === id)
+      .map((display) => {
+        const now = state.displays.get(display.id);
+        return {
+          key: `display-${display.id}`,
+          name: display.name,
+          detail: now?.shows ?? "Unknown",
+          detailClass: now?.mark ?? "none",
+          id: `display-${display.id}`,
+          onClick: () => go(`#/pick/display/${display.id}`),
+        };
       }),
-    );
-  }
+  );
   show("zone");
 }
 
@@ -163,38 +162,40 @@ function renderPicker(kind, id) {
   }
   $("title").textContent = forText;
   $("picker-for").textContent = "Choose a source";
-  const list = $("sources");
-  list.replaceChildren();
-  for (const source of state.site.sources) {
-    list.append(
-      button({
-        name: source.name,
-        label: `${source.name}: show on ${forText}`,
-        primary: true,
-        onClick: async () => {
-          notice("");
-          try {
-            await api.route(target, source.id);
-            go(back);
-          } catch (error) {
-            if (error instanceof api.NeedPin) return askPin();
-            notice(error.message);
-          }
-        },
-      }),
-    );
-  }
+  syncButtons(
+    $("sources"),
+    state.site.sources.map((source) => ({
+      key: `source-${source.id}`,
+      name: source.name,
+      label: `${source.name}: show on ${forText}`,
+      primary: true,
+      onClick: async () => {
+        notice("");
+        try {
+          await api.route(target, source.id);
+          go(back);
+        } catch (error) {
+          if (error instanceof api.NeedPin) return askPin();
+          notice(error.message);
+        }
+      },
+    })),
+  );
   show("picker");
 }
 
+// Every message renders the screen again, in place: the focus stays on its
+// button while the displays around it change.
 function render() {
   if (!$("pin").hidden || !state.loaded) return;
   const where = place();
   $("back").hidden = where.view === "home";
   if (state.site.unreadable) notice(`The controller cannot read ${state.site.unreadable}.`);
-  if (where.view === "zone") renderZone(where.id);
-  else if (where.view === "pick") renderPicker(where.kind, where.id);
-  else renderHome();
+  keepingFocus(() => {
+    if (where.view === "zone") renderZone(where.id);
+    else if (where.view === "pick") renderPicker(where.kind, where.id);
+    else renderHome();
+  });
 }
 
 function renderLink() {

@@ -69,7 +69,7 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    SnmpProxy proxy(sim.snmpPort, SnmpProxy::Flood);
+    SnmpFloodProxy proxy(sim.snmpPort, SnmpFloodProxy::Flood);
     if (proxy.port() == 0) {
         std::fprintf(stderr, "flood-bench: no UDP port for the relay\n");
         return 1;

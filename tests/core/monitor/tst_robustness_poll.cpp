@@ -63,7 +63,7 @@ private Q_SLOTS:
         // Slow answers: a 28-port poll takes over a second, so the switch can
         // be pulled while one runs.
         QVERIFY(sim.start(layoutArgs(model, 4, 8) + QStringList{u"--delay-ms"_s, u"15"_s}));
-        SnmpProxy proxy(sim.snmpPort, SnmpProxy::Relay);
+        SnmpFloodProxy proxy(sim.snmpPort, SnmpFloodProxy::Relay);
         Controller c(model, proxy.port());
         c.snmp.setSessionTimeoutForTesting(500ms);
         c.installation.setSnmpObjectsPerGet(1); // 56 GETs a poll
@@ -125,7 +125,7 @@ private Q_SLOTS:
         const QList<int> links = c.snmp.portLinkStates();
         QCOMPARE(vlans, baseLayout(52, 4, 16));
 
-        SnmpProxy proxy(sim.snmpPort, SnmpProxy::Flood);
+        SnmpFloodProxy proxy(sim.snmpPort, SnmpFloodProxy::Flood);
         QVERIFY(proxy.port() != 0);
         c.installation.setSnmpPort(proxy.port());
         c.installation.setSnmpObjectsPerGet(1); // a burst for each of 104 GETs
@@ -135,7 +135,7 @@ private Q_SLOTS:
         QCOMPARE(c.snmp.switchModel(), model);
         QCOMPARE(c.snmp.portVlans(), vlans);
         QCOMPARE(c.snmp.portLinkStates(), links);
-        QVERIFY(proxy.garbageSent() >= 104 * SnmpProxy::kBurst);
+        QVERIFY(proxy.garbageSent() >= 104 * SnmpFloodProxy::kBurst);
     }
 };
 

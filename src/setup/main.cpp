@@ -5,6 +5,7 @@
 #include "autostart.h"
 #include "common/version.h"
 #include "secret_input.h"
+#include "setting_rules.h"
 #include "site_archive.h"
 #include "store/installation.h"
 #include "store/profile_lock.h"
@@ -387,13 +388,9 @@ Parsed parseArguments(const QStringList &args)
     }
     case Key::SwitchUser:
     case Key::SnmpCommunity:
-        // Sent to the switch as they are, so a line break would start a new command.
-        if (c.value && c.value->isEmpty()) {
-            p.error = QStringLiteral("%1 must not be empty").arg(key);
-            return p;
-        }
-        if (c.value && !Installation::isSingleLine(*c.value)) {
-            p.error = QStringLiteral("%1 must be one line of text").arg(key);
+        if (const QString problem = c.value ? setting_rules::switchTextProblem(*c.value) : QString();
+            !problem.isEmpty()) {
+            p.error = QStringLiteral("%1 %2").arg(key, problem);
             return p;
         }
         break;
@@ -407,7 +404,7 @@ Parsed parseArguments(const QStringList &args)
         break;
     case Key::ControlBind:
     case Key::WebBind:
-        if (QHostAddress address; !address.setAddress(*c.value) || c.value->contains(u'%')) {
+        if (!setting_rules::isBindAddress(*c.value)) {
             p.error = QStringLiteral("%1 must be an IP address such as 127.0.0.1, not \"%2\"").arg(key, *c.value);
             return p;
         }

@@ -1,6 +1,8 @@
 #include "site_archive.h"
 
 #include "catalog/stored_catalog.h"
+#include "setting_rules.h"
+#include "site/site_rules.h"
 #include "store/installation.h"
 #include "store/settings_store.h"
 
@@ -9,11 +11,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <nlohmann/json.hpp>
 
 #include <optional>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -24,28 +33,135 @@ const char *const kFormatKey = "lumenoAvmeshSite";
 constexpr int kFormat = 1;
 // An export is a few kilobytes; anything this large is not one.
 constexpr qint64 kMaxBytes = 16 * 1024 * 1024;
+// A site nests a few levels deep. Copying and writing JSON recurse once per
+// level, and the indented text grows with the square of the depth.
+constexpr int kMaxDepth = 64;
+// The most ports a supported switch has (a 48-port model and its uplinks).
+constexpr qint64 kMostPorts = 52;
+
+// What a file that is not a regular one is, for the refusal.
+QString kindOf(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return QStringLiteral("a folder");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a named pipe");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("a device");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    return QStringLiteral("not a regular file");
+}
+
+// The bytes of the regular file at `path`, at most kMaxBytes of them, or
+// nothing when absent (*absent set). A pipe would block the read and a
+// device need not end, so both are refused before a byte is read, and again
+// on the opened descriptor in case one was swapped in meanwhile; the read
+// stops one byte past the limit whatever the file claims its size is.
+std::optional<QByteArray> readRegularFile(const QString &path, bool *absent, QString *error)
+{
+    *absent = false;
+    const QByteArray name = QFile::encodeName(path);
+    const auto cannot = [&](int code) {
+        *error = QStringLiteral("%1 cannot be read (%2)").arg(path, QString::fromLocal8Bit(std::strerror(code)));
+        return std::nullopt;
+    };
+    const auto notRegular = [&](mode_t mode) {
+        *error = QStringLiteral("%1 is %2, not a site file").arg(path, kindOf(mode));
+        return std::nullopt;
+    };
+    struct stat st = {};
+    if (::stat(name.constData(), &st) != 0) {
+        if (errno == ENOENT) {
+            *absent = true;
+            return std::nullopt;
+        }
+        return cannot(errno);
+    }
+    if (!S_ISREG(st.st_mode))
+        return notRegular(st.st_mode);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return cannot(errno);
+    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+    if (::fstat(fd, &st) != 0)
+        return cannot(errno);
+    if (!S_ISREG(st.st_mode))
+        return notRegular(st.st_mode);
+    QByteArray bytes;
+    char chunk[64 * 1024];
+    // Each pass reads at least a byte or ends, so this ends after at most
+    // kMaxBytes + 1 bytes.
+    while (bytes.size() <= kMaxBytes) {
+        const ssize_t got = ::read(fd, chunk, size_t(qMin<qint64>(sizeof chunk, kMaxBytes + 1 - bytes.size())));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return cannot(errno);
+        if (got == 0)
+            return bytes;
+        bytes.append(chunk, qsizetype(got));
+    }
+    *error = QStringLiteral("%1 is too large to be a site file (more than %2 MiB)").arg(path).arg(kMaxBytes >> 20);
+    return std::nullopt;
+}
+
+// Whether arrays and objects nest deeper than kMaxDepth, looked at before
+// the parser builds anything. Brackets inside strings do not count.
+bool nestsTooDeep(const QByteArray &text)
+{
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"')
+            inString = true;
+        else if ((c == '[' || c == '{') && ++depth > kMaxDepth)
+            return true;
+        else if (c == ']' || c == '}')
+            --depth;
+    }
+    return false;
+}
 
 // The JSON object in `path`: an empty object when the file is absent.
 std::optional<Json> readObject(const QString &path, QString *error)
 {
-    QFile file(path);
-    if (!file.exists())
+    bool absent = false;
+    const auto bytes = readRegularFile(path, &absent, error);
+    if (absent)
         return Json::object();
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("%1 cannot be read (%2)").arg(path, file.errorString());
+    if (!bytes)
+        return std::nullopt;
+    if (nestsTooDeep(*bytes)) {
+        *error = QStringLiteral("%1 nests lists or objects more than %2 deep, which no site file does")
+                     .arg(path)
+                     .arg(kMaxDepth);
         return std::nullopt;
     }
-    if (file.size() > kMaxBytes) {
-        *error = QStringLiteral("%1 is too large to be a site file").arg(path);
-        return std::nullopt;
-    }
-    const QByteArray bytes = file.readAll();
-    Json json = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    Json json = Json::parse(bytes->constBegin(), bytes->constEnd(), nullptr, false);
     if (json.is_discarded() || !json.is_object()) {
         *error = QStringLiteral("%1 is not a JSON object").arg(path);
         return std::nullopt;
     }
     return json;
+}
+
+// A value for a refusal: as JSON writes it (control characters escaped),
+// cut short when long.
+QString shown(const Json &value)
+{
+    const QString text = QString::fromStdString(value.dump(-1, ' ', true, Json::error_handler_t::replace));
+    return text.size() > 48 ? text.left(45) + QStringLiteral("...") : text;
 }
 
 // Writes atomically, owner-only from the first byte on.
@@ -100,10 +216,33 @@ QString settingsProblem(const Json &settings, const QString &scratchDir)
         if (settings.contains(key) && !settings[key].is_string())
             return QStringLiteral("holds settings whose \"%1\" is not text").arg(QString::fromLatin1(key));
     }
-    for (const char *key : {"txCount", "rxCount"}) {
-        if (settings.contains(key) && !settings[key].is_number_integer())
-            return QStringLiteral("holds settings whose \"%1\" is not a whole number").arg(QString::fromLatin1(key));
+    // The address form's rule: an empty one is none stored.
+    if (const auto address = settings.find("ip_mdf"); address != settings.end()) {
+        const QString text = QString::fromStdString(address->get<std::string>());
+        if (!text.isEmpty() && !site::parseSwitchAddress(text))
+            return QStringLiteral("holds settings whose \"ip_mdf\" is not a switch address such as 192.168.1.254: %1")
+                .arg(shown(*address));
     }
+    // Save stores counts of at least one each that fit on the switch.
+    qint64 ports = 0;
+    for (const char *key : {"txCount", "rxCount"}) {
+        const auto count = settings.find(key);
+        if (count == settings.end())
+            continue;
+        if (!count->is_number_integer())
+            return QStringLiteral("holds settings whose \"%1\" is not a whole number").arg(QString::fromLatin1(key));
+        if (count->get<qint64>() < 1 || count->get<qint64>() > kMostPorts)
+            return QStringLiteral("holds settings whose \"%1\" is %2; a count of ports is from 1 to %3")
+                .arg(QString::fromLatin1(key))
+                .arg(count->get<qint64>())
+                .arg(kMostPorts);
+        ports += count->get<qint64>();
+    }
+    if (ports > kMostPorts)
+        return QStringLiteral("holds settings whose \"txCount\" and \"rxCount\" add up to %1 ports, more than the "
+                              "largest supported switch has (%2)")
+            .arg(ports)
+            .arg(kMostPorts);
     return {};
 }
 
@@ -119,6 +258,25 @@ QString installationProblem(const Json &installation, const QString &scratchDir)
             .arg(
                 // The reason alone: the scratch file's name and fate mean nothing here.
                 error.section(QStringLiteral(": "), 1).section(QStringLiteral("; the file is left"), 0, 0));
+    // What the setup tool's `set` would refuse. Absent is the default, and
+    // an empty user or password is one not set yet.
+    const auto unusable = [&installation](const char *key, const QString &why, bool secret = false) {
+        const QString value
+            = installation.contains(key) && !secret ? QStringLiteral(": %1").arg(shown(installation[key])) : QString();
+        return QStringLiteral("holds installation settings whose \"%1\" %2%3")
+            .arg(QString::fromLatin1(key), why, value);
+    };
+    for (const auto &[key, address] : {std::pair{"controlBind", check.controlBind()}, {"webBind", check.webBind()}}) {
+        if (!setting_rules::isBindAddress(address))
+            return unusable(key, QStringLiteral("must be an IP address such as 127.0.0.1"));
+    }
+    if (const QString problem = setting_rules::switchTextProblem(check.snmpCommunity()); !problem.isEmpty())
+        return unusable("snmpCommunity", problem);
+    if (const QString problem = setting_rules::switchTextProblem(check.switchUser());
+        !check.switchUser().isEmpty() && !problem.isEmpty())
+        return unusable("switchUser", problem);
+    if (!Installation::isSingleLine(check.switchPassword()))
+        return unusable("switchPassword", QStringLiteral("must be one line of text"), true);
     return {};
 }
 

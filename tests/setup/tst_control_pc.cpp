@@ -131,6 +131,10 @@ private Q_SLOTS:
         inst.setSwitchUser(u"lumeno"_s);
         inst.setSwitchPassword(u"switch-secret"_s);
         inst.setTelnetPort(2323);
+        // The values the import checks, as the setup tool sets them.
+        QVERIFY(inst.setWebPin(u"2468"_s, 1000));
+        inst.setWebBind(u"::"_s);
+        inst.setWebPort(8080);
         QVERIFY(inst.save());
 
         const QString exported = from.dir.filePath(u"site.json"_s);
@@ -152,13 +156,15 @@ private Q_SLOTS:
         QVERIFY(moved.checkAdminPassword(u"admin-secret"_s));
         QCOMPARE(moved.switchPassword(), u"switch-secret"_s);
         QCOMPARE(moved.telnetPort(), quint16(2323));
+        QVERIFY(moved.hasWebPin());
+        QCOMPARE(moved.webBind(), u"::"_s);
     }
 
     void importRefusesWhatItCannotRead_data()
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("message");
-        const auto site = [](const char *settings, const char *installation) {
+        const auto site = [](const QByteArray &settings, const QByteArray &installation) {
             return QByteArray("{\"lumenoAvmeshSite\": 1, \"settings\": ") + settings
                 + ", \"installation\": " + installation + "}";
         };
@@ -172,6 +178,34 @@ private Q_SLOTS:
         QTest::newRow("broken hash") << site("{}", "{\"adminPassword\": {\"algorithm\": \"md5\"}}")
                                      << u"\"adminPassword\""_s;
         QTest::newRow("port out of range") << site("{}", "{\"telnetPort\": 70000}") << u"\"telnetPort\""_s;
+        // Parsed, copied and written out, each level costs stack and the
+        // indented text grows with the square of the depth.
+        const QByteArray deep = QByteArray(200000, '[') + QByteArray(200000, ']');
+        QTest::newRow("deep nesting") << site("{\"deep\": " + deep + "}", "{}") << u"more than 64 deep"_s;
+        QTest::newRow("address a name") << site("{\"ip_mdf\": \"switch.example.com\"}", "{}")
+                                        << u"\"ip_mdf\" is not a switch address such as 192.168.1.254: "
+                                           "\"switch.example.com\""_s;
+        QTest::newRow("address and a command")
+            << site("{\"ip_mdf\": \"127.0.0.1; reload\"}", "{}") << u"\"ip_mdf\" is not a switch address"_s;
+        QTest::newRow("more ports than a switch has")
+            << site("{\"txCount\": 40, \"rxCount\": 40}", "{}") << u"add up to 80 ports"_s;
+        QTest::newRow("no receivers") << site("{\"rxCount\": 0}", "{}") << u"\"rxCount\" is 0"_s;
+        QTest::newRow("bind a name") << site("{}", "{\"webBind\": \"my-host\"}")
+                                     << u"\"webBind\" must be an IP address such as 127.0.0.1: \"my-host\""_s;
+        QTest::newRow("bind with a scope")
+            << site("{}", "{\"controlBind\": \"fe80::1%eth0\"}") << u"\"controlBind\" must be an IP address"_s;
+        QTest::newRow("community empty") << site("{}", "{\"snmpCommunity\": \"\"}")
+                                         << u"\"snmpCommunity\" must not be empty"_s;
+        QTest::newRow("user of two lines")
+            << site("{}", "{\"switchUser\": \"cisco\\nreload\"}") << u"\"switchUser\" must be one line"_s;
+        const auto pin = [](const char *iterations) {
+            return QByteArray("{\"webPin\": {\"algorithm\": \"pbkdf2-sha256\", \"iterations\": ") + iterations
+                + ", \"salt\": \"MDEyMzQ1Njc4OWFiY2RlZg==\", \"hash\": "
+                  "\"Mtx4d7HItQdipBjjzkjhSBhgUa7IfbS75EdqjY5fl2Q=\"}}";
+        };
+        QTest::newRow("ten million iterations")
+            << site("{}", pin("10000000")) << u"\"webPin\" is a hash of 10000000 iterations; from 1 to 1000000"_s;
+        QTest::newRow("no iterations") << site("{}", pin("0")) << u"\"webPin\" is a hash of 0 iterations"_s;
     }
     void importRefusesWhatItCannotRead()
     {
@@ -185,6 +219,50 @@ private Q_SLOTS:
         QVERIFY(writeAll(path, file));
 
         const ProgramRun r = user.run({u"import"_s, path});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(QString::fromUtf8(r.err).contains(u"nothing changed"_s), r.err.constData());
+        QVERIFY2(QString::fromUtf8(r.err).contains(message), r.err.constData());
+        QCOMPARE(readAll(user.settingsFile()), kSettings);
+        QCOMPARE(readAll(user.installationFile()), installation);
+    }
+
+    // What is not a regular file is refused before a byte is read: a pipe
+    // would block the import, a device never end; a regular file is read no
+    // further than the limit.
+    void importRefusesWhatIsNoSiteFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("named pipe") << u"fifo"_s << u"is a named pipe, not a site file"_s;
+        QTest::newRow("folder") << u"folder"_s << u"is a folder, not a site file"_s;
+        QTest::newRow("/dev/zero") << u"/dev/zero"_s << u"/dev/zero is a device, not a site file"_s;
+        QTest::newRow("over 16 MiB") << u"large"_s << u"is too large to be a site file"_s;
+    }
+    void importRefusesWhatIsNoSiteFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        User user;
+        QVERIFY(writeAll(user.settingsFile(), kSettings));
+        const QByteArray installation = "{\"switchUser\": \"before\"}\n";
+        QVERIFY(writeAll(user.installationFile(), installation));
+        QString path = user.dir.filePath(u"site.json"_s);
+        if (kind == u"fifo"_s) {
+            QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        } else if (kind == u"folder"_s) {
+            QVERIFY(QDir().mkpath(path));
+        } else if (kind == u"large"_s) {
+            // Sparse: a site export in front, then nothing but its size.
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.write("{\"lumenoAvmeshSite\": 1, \"settings\": {}, \"installation\": {}}") > 0);
+            QVERIFY(file.resize(16 * 1024 * 1024 + 1));
+        } else {
+            path = kind;
+        }
+
+        const ProgramRun r = user.run({u"import"_s, path});
+        QVERIFY2(r.finished, "the import did not end");
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(QString::fromUtf8(r.err).contains(u"nothing changed"_s), r.err.constData());
         QVERIFY2(QString::fromUtf8(r.err).contains(message), r.err.constData());

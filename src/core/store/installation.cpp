@@ -41,8 +41,6 @@ using Json = nlohmann::ordered_json;
 
 constexpr qsizetype kSaltBytes = 16;
 constexpr qsizetype kHashBytes = 32; // one SHA-256 block
-// A hand-edited count beyond this would stall the admin gate for minutes.
-constexpr qint64 kMaxIterations = 10'000'000;
 
 const char *const kAdminPassword = "adminPassword";
 const char *const kSwitchUser = "switchUser";
@@ -146,6 +144,15 @@ bool readCount(const Json &doc, const char *key, int *out, QString *problem, int
     return true;
 }
 
+QString iterationsProblem(const char *key, qint64 count)
+{
+    return QStringLiteral("\"%1\" is a hash of %2 iterations; from 1 to %3 are accepted, so that a check ends in "
+                          "seconds")
+        .arg(QString::fromLatin1(key))
+        .arg(count)
+        .arg(Installation::kMaxIterations);
+}
+
 // A salted hash as the file holds it: {algorithm, iterations, salt, hash}.
 // Absent or null leaves the outputs empty.
 bool readHash(const Json &doc, const char *key, QByteArray *salt, QByteArray *hash, int *iterations, QString *problem)
@@ -165,7 +172,11 @@ bool readHash(const Json &doc, const char *key, QByteArray *salt, QByteArray *ha
     *salt = strictBase64((*it)["salt"].get<std::string>());
     *hash = strictBase64((*it)["hash"].get<std::string>());
     const qint64 count = (*it)["iterations"].get<qint64>();
-    if (salt->isEmpty() || hash->size() < 16 || count < 1 || count > kMaxIterations) {
+    if (!Installation::isUsableIterationCount(count)) {
+        *problem = iterationsProblem(key, count);
+        return false;
+    }
+    if (salt->isEmpty() || hash->size() < 16) {
         *problem = QStringLiteral("\"%1\" holds an unusable hash").arg(QString::fromLatin1(key));
         return false;
     }
@@ -290,7 +301,9 @@ bool Installation::load(QString *error)
             salt = strictBase64((*admin)["salt"].get<std::string>());
             hash = strictBase64((*admin)["hash"].get<std::string>());
             const qint64 count = (*admin)["iterations"].get<qint64>();
-            if (salt.isEmpty() || hash.size() < 16 || count < 1 || count > kMaxIterations)
+            if (!isUsableIterationCount(count))
+                return fail(iterationsProblem(kAdminPassword, count));
+            if (salt.isEmpty() || hash.size() < 16)
                 return fail(QStringLiteral("\"%1\" holds an unusable hash").arg(QString::fromLatin1(kAdminPassword)));
             iterations = int(count);
         } else {
@@ -450,7 +463,7 @@ QCoro::Task<bool> Installation::checkAdminPasswordInBackground(QString entered) 
 
 bool Installation::setAdminPassword(const QString &password, int iterations)
 {
-    if (password.isEmpty() || iterations < 1 || iterations > kMaxIterations)
+    if (password.isEmpty() || !isUsableIterationCount(iterations))
         return false;
     QByteArray salt(kSaltBytes, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), kSaltBytes / 4);
@@ -465,7 +478,7 @@ bool Installation::setAdminPassword(const QString &password, int iterations)
 
 bool Installation::setControlToken(const QString &token, int iterations)
 {
-    if (token.isEmpty() || iterations < 1)
+    if (token.isEmpty() || !isUsableIterationCount(iterations))
         return false;
     if (!makeHash(token, iterations, &m_tokenSalt, &m_tokenHash))
         return false;
@@ -488,6 +501,11 @@ qsizetype Installation::characterCount(const QString &text)
     return count;
 }
 
+bool Installation::isUsableIterationCount(qint64 iterations)
+{
+    return iterations >= 1 && iterations <= kMaxIterations;
+}
+
 bool Installation::isValidWebPin(const QString &pin)
 {
     if (pin.size() < kMinWebPinDigits || pin.size() > kMaxWebPinDigits)
@@ -501,7 +519,7 @@ bool Installation::isValidWebPin(const QString &pin)
 
 bool Installation::setWebPin(const QString &pin, int iterations)
 {
-    if (!isValidWebPin(pin) || iterations < 1)
+    if (!isValidWebPin(pin) || !isUsableIterationCount(iterations))
         return false;
     if (!makeHash(pin, iterations, &m_pinSalt, &m_pinHash))
         return false;

@@ -114,6 +114,12 @@ public:
     static constexpr int kMaxWebPinDigits = 12;
 
     static constexpr int kDefaultIterations = 100000;
+    // The iterations a stored hash may have and a new one is made with, the
+    // same for the admin password, the control token and the web PIN: a
+    // third of a second per 100,000, and the checks take one thread, so a
+    // hand-edited or imported count far above the default would stall them.
+    static constexpr int kMaxIterations = 1'000'000;
+    static bool isUsableIterationCount(qint64 iterations);
     static inline const QString kDefaultControlBind = QStringLiteral("127.0.0.1");
     static inline const QString kDefaultWebBind = QStringLiteral("127.0.0.1");
     static inline const QString kDefaultCommunity = QStringLiteral("public");

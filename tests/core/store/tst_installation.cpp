@@ -246,6 +246,7 @@ private Q_SLOTS:
             R"({"adminPassword": {"algorithm": "pbkdf2-sha256", "iterations": 1000, "salt": "MDEy", "hash": "%%%"}})");
         QTest::newRow("unknown algorithm") << QByteArray(
             R"({"adminPassword": {"algorithm": "md5", "iterations": 1, "salt": "MDEy", "hash": "Mtx4d7HItQdipBjjzkjhSBhgUa7IfbS75EdqjY5fl2Q="}})");
+        QTest::newRow("ten million iterations") << QByteArray(kKnownHashFile).replace("1000,", "10000000,");
         QTest::newRow("zero iterations") << QByteArray(
             R"({"adminPassword": {"algorithm": "pbkdf2-sha256", "iterations": 0, "salt": "MDEy", "hash": "Mtx4d7HItQdipBjjzkjhSBhgUa7IfbS75EdqjY5fl2Q="}})");
     }

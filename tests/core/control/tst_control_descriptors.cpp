@@ -115,15 +115,21 @@ private Q_SLOTS:
         QCOMPARE(::setrlimit(RLIMIT_NOFILE, &low), 0);
         ControlSite site(kSim);
         QVERIFY2(site.start(QString::fromLatin1(kToken)), qPrintable(site.problem));
-        QCOMPARE(site.app->descriptorPlan().limit, qint64(kLimit));
+        QCOMPARE(site.app->descriptorPlan().limit, (long long)kLimit);
         ControlServer &server = *site.app->controlServer();
         QVERIFY(site.waitForPoll());
         const int before = DescriptorBudget::openDescriptors();
 
         const quint16 port = site.controlPort();
-        QCOMPARE(::write(toChild[1], &port, sizeof port), qint64(sizeof port));
+        QVERIFY(::write(toChild[1], &port, sizeof port) == ssize_t(sizeof port));
         int held = -1;
-        QTRY_VERIFY_WITH_TIMEOUT(::read(fromChild[0], &held, sizeof held) == sizeof held, 60000);
+        const auto reported = [&] {
+            int count = 0;
+            if (held < 0 && ::read(fromChild[0], &count, sizeof count) == ssize_t(sizeof count))
+                held = count;
+            return held >= 0;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(reported(), 60000);
         QVERIFY2(held > ControlServer::kMaxClients * 4, qPrintable(QString::number(held)));
 
         // The flooding address holds its few places; the controller holds

@@ -56,7 +56,7 @@ private Q_SLOTS:
         rlimit now{};
         QCOMPARE(::getrlimit(RLIMIT_NOFILE, &now), 0);
         QCOMPARE(now.rlim_cur, limits.rlim_max);
-        QCOMPARE(plan.limitBefore, 200);
+        QCOMPARE(plan.limitBefore, 200LL);
         QVERIFY(plan.limit > 200);
         QVERIFY(plan.inUse > 2);
         const QString said = DescriptorBudget::describe(plan);

@@ -1,7 +1,8 @@
 // churn-bench: how long a control client waits to be served while another
 // address opens connections as fast as it likes and never authenticates.
 //
-// A control server (no switch needed) listens on loopback with a token.
+// A control server (no switch needed) listens on loopback with a token
+// hashed with few iterations, so the times are the admission, not the hash.
 // The churner, a blocking socket loop on a thread of its own, opens a
 // connection from 127.0.0.1 every --churn-ms and holds each one open until
 // the server closes it, never sending a byte. After --warm-up ms, --clients
@@ -146,7 +147,7 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     SettingsStore store(dir.filePath(QStringLiteral("settings.json")));
     Installation installation(dir.filePath(QStringLiteral("installation.json")));
-    if (!dir.isValid() || !installation.load() || !installation.setControlToken(QString::fromStdString(token))) {
+    if (!dir.isValid() || !installation.load() || !installation.setControlToken(QString::fromStdString(token), 16)) {
         std::fprintf(stderr, "churn-bench: cannot set up a temporary installation\n");
         return 1;
     }

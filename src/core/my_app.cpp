@@ -4,6 +4,7 @@
 #include "catalog/scene_models.h"
 #include "common/diagnostics.h"
 #include "control/control_server.h"
+#include "guard/guard_log.h"
 #include "monitor/snmp_model.h"
 #include "site/site_rules.h"
 #include "state/state_models.h"
@@ -14,8 +15,11 @@
 #include "web/web_remote_server.h"
 #include "web/web_sessions.h"
 
+#include <utility>
+
 MyApp::MyApp(const QString &settingsFile, const QString &installationFile, QObject *parent)
     : QObject(parent)
+    , m_descriptors(DescriptorBudget::atStart())
     , m_store(std::make_unique<SettingsStore>(settingsFile))
     , m_installation(std::make_unique<Installation>(installationFile))
     , m_userInterface(std::make_unique<UserInterfaceModel>())
@@ -36,6 +40,16 @@ MyApp::MyApp(const QString &settingsFile, const QString &installationFile, QObje
     // Routes are confirmed by the polls and logged beside the settings.
     m_routes->tracker()->watchPolls(m_snmp.get());
     m_routes->tracker()->setLog(std::make_unique<RouteLog>(RouteLog::pathBeside(settingsFile)));
+    // Whatever the web remote's visitors open, polls, switch sessions and
+    // control clients keep the descriptors they need.
+    m_web->setConnectionLimits(m_descriptors.webConnections, m_descriptors.webPerAddress);
+}
+
+void MyApp::sayDescriptorPlan()
+{
+    if (std::exchange(m_descriptorPlanSaid, true))
+        return;
+    diag::err(lcGuard(), DescriptorBudget::describe(m_descriptors));
 }
 
 void MyApp::startControlServer()
@@ -43,13 +57,15 @@ void MyApp::startControlServer()
     QString error;
     if (!m_control->start(&error))
         diag::err(error);
-    else if (m_control->isListening())
+    else if (m_control->isListening()) {
+        sayDescriptorPlan();
         diag::err(QStringLiteral("control protocol on %1:%2%3")
                       .arg(m_control->serverAddress().toString())
                       .arg(m_control->serverPort())
                       .arg(m_installation->hasControlToken()
                                ? QStringLiteral(", AUTH required")
                                : QStringLiteral(", no token: clients on this machine are trusted")));
+    }
 }
 
 void MyApp::startWebRemote()
@@ -57,7 +73,8 @@ void MyApp::startWebRemote()
     QString error;
     if (!m_web->start(&error))
         diag::err(error);
-    else if (m_web->isListening())
+    else if (m_web->isListening()) {
+        sayDescriptorPlan();
         diag::err(QStringLiteral("web remote on http://%1:%2/%3")
                       .arg(m_web->serverAddress().protocol() == QAbstractSocket::IPv6Protocol
                                ? QStringLiteral("[%1]").arg(m_web->serverAddress().toString())
@@ -66,6 +83,7 @@ void MyApp::startWebRemote()
                       .arg(m_installation->hasWebPin()
                                ? QStringLiteral(", PIN required")
                                : QStringLiteral(", no PIN: pages on this machine are trusted")));
+    }
 }
 
 MyApp::~MyApp() = default;

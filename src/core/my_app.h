@@ -2,6 +2,8 @@
 
 // The registry: one instance of each model for the whole run, reached by type.
 
+#include "guard/descriptor_budget.h"
+
 #include <QObject>
 #include <QString>
 
@@ -55,10 +57,18 @@ public:
     // Starts the web remote when the installation sets a web port, likewise.
     void startWebRemote();
 
+    // The descriptor shares chosen at start (the soft limit raised to the hard one).
+    const DescriptorBudget::Plan &descriptorPlan() const { return m_descriptors; }
+
     template<typename T>
     T *get() const;
 
 private:
+    // Says the descriptor shares, once, when the first face listens.
+    void sayDescriptorPlan();
+
+    DescriptorBudget::Plan m_descriptors;
+    bool m_descriptorPlanSaid = false;
     std::unique_ptr<SettingsStore> m_store;
     std::unique_ptr<Installation> m_installation;
     // Created in this order, destroyed in reverse.

@@ -4,6 +4,7 @@
 #include "common/diagnostics.h"
 #include "control/control_log.h"
 #include "control/control_protocol.h"
+#include "guard/descriptor_budget.h"
 #include "monitor/snmp_model.h"
 #include "site/site_rules.h"
 #include "store/installation.h"
@@ -28,10 +29,10 @@ constexpr qint64 kReadAhead = 16 * 1024;
 // The kernel's send buffer per client: with it, a client that stops reading
 // is noticed after a few hundred kilobytes instead of megabytes.
 constexpr int kSendBuffer = 64 * 1024;
-// Connections that are closing (each waits up to the linger for its peer):
-// beyond this many, a refused one is closed at once, so a flood of
-// connections cannot run the program out of descriptors.
-constexpr int kMaxLingering = 64;
+// Every descriptor the server holds at worst (its clients, one just
+// accepted, the ones closing) comes out of the part of the budget kept for
+// the control protocol, so polls and switch sessions always find theirs.
+static_assert(ControlServer::kMaxClients + 1 + ControlServer::kMaxLingering <= DescriptorBudget::kControlShare);
 // After a failed accept (no descriptor left, or a connection reset before
 // it was taken), the listener tries again this much later.
 constexpr int kAcceptRetryMs = 200;
@@ -191,14 +192,8 @@ void ControlServer::accept(qintptr descriptor)
         }
     });
     client->connected.start();
-    if (clientCount() > kMaxClients && !makeRoom(*client)) {
-        m_refusals.note(QStringLiteral("connections refused (already %1 clients)").arg(kMaxClients),
-                        QStringLiteral("%1 refused: already %2 clients").arg(client->address).arg(kMaxClients));
-        const int lingering = int(m_clients.size()) - clientCount();
-        closeWithReason(*client, QByteArrayLiteral("ERR too many clients: at most 16 at a time; closing"),
-                        lingering > kMaxLingering ? 0 : kLingerMs);
+    if (!admit(*client))
         return;
-    }
     client->authenticated = m_trusted;
     connect(connection, &ControlConnection::readyRead, this, [this, weak] {
         if (const auto c = weak.lock())
@@ -270,8 +265,9 @@ void ControlServer::process(const std::shared_ptr<Client> &client)
         if (connection.inputEnded()) {
             // The client has half-closed and every line it sent is handled:
             // the connection ends once the replies are out.
+            const int linger = lingerMs();
             client->closing = true;
-            connection.close(kLingerMs);
+            connection.close(linger);
             reapSoon();
             return;
         }
@@ -388,23 +384,78 @@ void ControlServer::refuseAuth(Client &client, const QString &reply, bool thrott
         client, (throttled ? reply : reply + QStringLiteral("; closing after %1 tries").arg(kMaxAuthTries)).toUtf8());
 }
 
-// Closes the client that has waited longest without authenticating (not
-// one whose AUTH is being checked), if it has had time enough to send AUTH.
-bool ControlServer::makeRoom(const Client &newcomer)
+// Only idle clients (with a token: no AUTH succeeded nor being checked)
+// ever give way, and never to a newcomer whose address already holds as
+// many of them: an address that opens connections as fast as it can and
+// never authenticates churns through its own few places, and a client that
+// sends AUTH at once gets in while fewer than kMaxClients are authenticated.
+bool ControlServer::admit(Client &newcomer)
 {
-    if (m_trusted)
+    const QString tooMany = QStringLiteral("ERR too many clients: at most %1 at a time; closing").arg(kMaxClients);
+    const auto refuseAsFull = [&] {
+        refuse(newcomer, QStringLiteral("already %1 clients").arg(kMaxClients), tooMany);
         return false;
-    for (const auto &candidate : m_clients) {
-        Client &c = *candidate;
-        if (&c == &newcomer || c.closing || c.authenticated || c.busy || c.connected.elapsed() < m_evictableAfterMs)
-            continue;
+    };
+    if (m_trusted)
+        return clientCount() <= kMaxClients || refuseAsFull();
+
+    QHash<QString, int> idle; // address -> its idle clients, the newcomer left out
+    int most = 0;
+    for (const auto &c : m_clients) {
+        if (c.get() != &newcomer && !c->closing && !c->authenticated && !c->busy)
+            most = std::max(most, ++idle[c->host]);
+    }
+    const int own = idle.value(newcomer.host);
+    Client *victim = nullptr;
+    if (own >= kMaxIdlePerAddress) {
+        victim = oldestIdle(newcomer, m_evictableAfterMs);
+        if (!victim) {
+            refuse(newcomer, QStringLiteral("already %1 clients without AUTH from its address").arg(kMaxIdlePerAddress),
+                   QStringLiteral("ERR too many connections without AUTH from this address: at most %1; closing")
+                       .arg(kMaxIdlePerAddress));
+            return false;
+        }
+    } else if (clientCount() > kMaxClients) {
+        if (most > own) {
+            // The oldest idle client of the address that holds the most.
+            for (const auto &c : m_clients) {
+                if (c.get() != &newcomer && !c->closing && !c->authenticated && !c->busy
+                    && idle.value(c->host) == most) {
+                    victim = c.get();
+                    break;
+                }
+            }
+        } else {
+            victim = oldestIdle(newcomer, m_evictableAfterMs);
+        }
+        if (!victim)
+            return refuseAsFull();
+    }
+    if (victim) {
         m_refusals.note(QStringLiteral("clients closed to make room (not authenticated)"),
                         QStringLiteral("%1 closed to make room: not authenticated after %2 s")
-                            .arg(c.address, QString::number(double(c.connected.elapsed()) / 1000, 'f', 1)));
-        closeWithReason(c, QByteArrayLiteral("ERR not authenticated and every place is taken: closing"));
-        return true;
+                            .arg(victim->address, QString::number(double(victim->connected.elapsed()) / 1000, 'f', 1)));
+        closeWithReason(*victim, QByteArrayLiteral("ERR not authenticated and every place is taken: closing"));
     }
-    return false;
+    return true;
+}
+
+// The idle client from the newcomer's address that has waited longest, if
+// it has waited minAgeMs.
+ControlServer::Client *ControlServer::oldestIdle(const Client &newcomer, int minAgeMs) const
+{
+    for (const auto &c : m_clients) {
+        if (c.get() != &newcomer && c->host == newcomer.host && !c->closing && !c->authenticated && !c->busy)
+            return c->connected.elapsed() >= minAgeMs ? c.get() : nullptr;
+    }
+    return nullptr;
+}
+
+void ControlServer::refuse(Client &newcomer, const QString &why, const QString &reply)
+{
+    m_refusals.note(QStringLiteral("connections refused (%1)").arg(why),
+                    QStringLiteral("%1 refused: %2").arg(newcomer.address, why));
+    closeWithReason(newcomer, reply.toUtf8());
 }
 
 void ControlServer::closeUnauthenticated(Client &client)
@@ -651,14 +702,24 @@ void ControlServer::flushDeferredEvents()
         broadcast(event);
 }
 
-void ControlServer::closeWithReason(Client &client, const QByteArray &reason, int lingerMs)
+void ControlServer::closeWithReason(Client &client, const QByteArray &reason)
 {
     if (client.closing)
         return;
+    const int linger = lingerMs();
     client.closing = true;
     client.connection->write(reason + "\r\n");
-    client.connection->close(lingerMs);
+    client.connection->close(linger);
     reapSoon();
+}
+
+// The time a closing connection waits for its peer, unless too many wait already.
+int ControlServer::lingerMs() const
+{
+    int lingering = 0;
+    for (const auto &client : m_clients)
+        lingering += client->closing && client->connection->isOpen() ? 1 : 0;
+    return lingering >= kMaxLingering ? 0 : kLingerMs;
 }
 
 void ControlServer::drop(Client &client, const QString &why)

@@ -10,7 +10,9 @@
 // bound (a client that does not read at all is closed); a token check runs
 // on a thread of its own. No client can keep the others out for long either:
 // with a token, a client has 10 s to authenticate, 3 tries per connection,
-// and one address gets 5 token checks a minute.
+// and one address gets 5 token checks a minute; one address holds only a
+// few connections that have not sent AUTH, and a newcomer only ever takes
+// the place of such a connection from an address that holds more of them.
 
 #include "control/control_connection.h"
 #include "control/control_log.h"
@@ -50,6 +52,14 @@ class ControlServer : public QObject
     Q_OBJECT
 public:
     static constexpr int kMaxClients = 16;
+    // With a token, connections from one address (IPv6: its /64) that have
+    // not sent AUTH yet: past this many, its newcomer takes the place of its
+    // own oldest one (once that has had time to send AUTH) or is refused.
+    static constexpr int kMaxIdlePerAddress = 4;
+    // Connections that are closing (each waits up to the linger for its
+    // peer): beyond this many, one is closed at once, so a flood of
+    // connections cannot run the program out of descriptors.
+    static constexpr int kMaxLingering = 16;
     // Replies and events not yet taken by a client, beyond the kernel's
     // buffer: past it the client's input waits (it is not read) until it
     // has taken its replies.
@@ -65,10 +75,12 @@ public:
     // With a token: the time a client has to authenticate, the AUTH lines
     // it may send without success, and the token checks one address gets.
     static constexpr int kDefaultAuthDeadlineMs = 10000;
-    // When every place is taken, a newcomer takes the place of the client
-    // that has waited longest without authenticating, once that one has had
-    // this long to send AUTH: reconnecting the moment the deadline closes
-    // them, idle clients could otherwise keep the real ones out for good.
+    // A newcomer from an address that already holds kMaxIdlePerAddress
+    // idle connections (or that holds as many as any other address when
+    // every place is taken) takes the place of its own oldest one, once
+    // that one has had this long to send AUTH: reconnecting the moment the
+    // deadline closes them, idle clients could otherwise keep a real one
+    // from the same address out for good.
     static constexpr int kDefaultEvictableAfterMs = 1000;
     static constexpr int kMaxAuthTries = 3;
     static constexpr AttemptThrottle::Limits kAuthLimits{5, std::chrono::minutes(1)};
@@ -128,7 +140,10 @@ private:
     QCoro::Task<> authenticate(std::weak_ptr<Client> client, QString token);
     void refuseAuth(Client &client, const QString &reply, bool throttled);
     void closeUnauthenticated(Client &client);
-    bool makeRoom(const Client &newcomer);
+    bool admit(Client &newcomer);
+    Client *oldestIdle(const Client &newcomer, int minAgeMs) const;
+    void refuse(Client &newcomer, const QString &why, const QString &reply);
+    int lingerMs() const;
     QList<QByteArray> reply(const Client &client, const control::Command &command);
     QList<QByteArray> routeReply(const Client &client, const control::Command &command);
     QList<QByteArray> recallReply(const Client &client, const control::Command &command);
@@ -138,7 +153,7 @@ private:
     void broadcast(const QByteArray &line);
     void flushDeferredEvents();
     void watchOutput(Client &client);
-    void closeWithReason(Client &client, const QByteArray &reason, int lingerMs = kLingerMs);
+    void closeWithReason(Client &client, const QByteArray &reason);
     void drop(Client &client, const QString &why);
     void reapSoon();
     void reap();

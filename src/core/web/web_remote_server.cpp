@@ -633,3 +633,9 @@ void WebRemoteServer::broadcast(const QByteArray &message)
         socket->sendTextMessage(text);
     }
 }
+
+void WebRemoteServer::setConnectionLimits(int total, int perAddress)
+{
+    m_maxConnections = total;
+    m_maxConnectionsPerAddress = perAddress;
+}

@@ -71,6 +71,10 @@ public:
     int socketCount() const { return int(m_sockets.size()); }
     WebSessions *sessions() const { return m_sessions.get(); }
 
+    // At most `total` connections at a time, `perAddress` from one address;
+    // the program sets them from its descriptor budget. Only stored so far.
+    void setConnectionLimits(int total, int perAddress);
+
     // Tests: the PIN throttle's clock (milliseconds); the sessions' clock is
     // set on sessions() once listening.
     void setPinClockForTesting(AttemptThrottle::Clock clock) { m_pinThrottle.setClockForTesting(std::move(clock)); }
@@ -109,4 +113,6 @@ private:
     QHash<QWebSocket *, QByteArray> m_socketSessions; // socket -> its session key
     AttemptThrottle m_pinThrottle{kPinLimits};
     RefusalLog m_refusals{QStringLiteral("web remote"), lcWeb()};
+    int m_maxConnections = 256;
+    int m_maxConnectionsPerAddress = 32;
 };

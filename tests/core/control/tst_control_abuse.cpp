@@ -11,8 +11,12 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
+#include <algorithm>
+#include <list>
 #include <memory>
 #include <vector>
 
@@ -97,7 +101,8 @@ private Q_SLOTS:
 
     // With a token, 16 clients that never authenticate hold every slot only
     // until the deadline: each is told why and closed, and a legitimate
-    // client is served. One that has authenticated stays.
+    // client is served. One that has authenticated stays. Each idle client
+    // comes from an address of its own, so none gives way to another.
     void unauthenticatedClientsAreClosedAtTheDeadline()
     {
         ControlSite site(kSim);
@@ -111,11 +116,13 @@ private Q_SLOTS:
         std::vector<std::unique_ptr<ControlClient>> idle;
         for (int i = 0; i < ControlServer::kMaxClients; ++i) {
             idle.push_back(std::make_unique<ControlClient>());
+            QVERIFY(idle.back()->socket().bind(QHostAddress(u"127.0.0.%1"_s.arg(10 + i)), 0));
             QVERIFY(idle.back()->connectTo(site.controlPort()));
         }
         idle[0]->send("STA"); // a line begun, byte by byte
         QCOMPARE(idle[1]->command("STATUS"), lines({"ERR not authenticated: send AUTH <token> first"}));
-        ControlClient early;
+        ControlClient early; // its address holds as many as any other
+        QVERIFY(early.socket().bind(QHostAddress(u"127.0.0.10"_s), 0));
         QVERIFY(early.connectTo(site.controlPort()));
         QVERIFY(early.waitForClosed());
         QCOMPARE(early.replies(), lines({"ERR too many clients: at most 16 at a time; closing"}));
@@ -137,47 +144,118 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(err.caught().contains("not authenticated"), 5000);
     }
 
-    // Clients that reconnect the moment the deadline closes them would keep
-    // every place taken: when all are, a newcomer takes the place of the
-    // client that has waited longest without authenticating, unless that
-    // one is too young to have sent AUTH yet.
-    void newcomerTakesTheOldestIdlePlace()
+    // One address holds at most four connections without AUTH: its next
+    // takes the place of its own oldest, once that one has had time to
+    // send AUTH, or is refused; never another address's. When every place
+    // is taken, a newcomer takes the place of the oldest idle client of the
+    // address that holds the most. An authenticated client never gives way.
+    void idlePlacesAreSharedBetweenAddresses()
     {
         ControlSite site(kSim);
         QVERIFY2(site.start(QString::fromLatin1(kToken), false), qPrintable(site.problem));
         ControlServer &server = *site.app->controlServer();
         server.setAuthDeadlineForTesting(60000);
         server.setEvictableAfterForTesting(60000);
+        const auto from = [&](int address) {
+            auto client = std::make_unique<ControlClient>();
+            if (!client->socket().bind(QHostAddress(u"127.0.0.%1"_s.arg(address)), 0)
+                || !client->connectTo(site.controlPort()))
+                return std::unique_ptr<ControlClient>();
+            return client;
+        };
+        const auto connectedOnly
+            = [](const std::vector<std::unique_ptr<ControlClient>> &clients, std::initializer_list<size_t> closed) {
+                  for (size_t i = 0; i < clients.size(); ++i) {
+                      if (clients[i]->isConnected() == (std::find(closed.begin(), closed.end(), i) != closed.end()))
+                          return false;
+                  }
+                  return true;
+              };
+        const QList<QByteArray> madeRoom = lines({"ERR not authenticated and every place is taken: closing"});
 
         StdioCapture err(2);
+        // Addresses 1 to 4 hold four idle clients each: every place.
         std::vector<std::unique_ptr<ControlClient>> idle;
         for (int i = 0; i < ControlServer::kMaxClients; ++i) {
-            idle.push_back(std::make_unique<ControlClient>());
-            QVERIFY(idle.back()->connectTo(site.controlPort()));
+            idle.push_back(from(1 + i / ControlServer::kMaxIdlePerAddress));
+            QVERIFY(idle.back());
         }
         QTRY_COMPARE(server.clientCount(), ControlServer::kMaxClients);
-        ControlClient early; // the idle ones are too young to give way
-        QVERIFY(early.connectTo(site.controlPort()));
-        QVERIFY(early.waitForClosed());
-        QCOMPARE(early.replies(), lines({"ERR too many clients: at most 16 at a time; closing"}));
+
+        auto fifth = from(1); // its own four are too young to give way
+        QVERIFY(fifth && fifth->waitForClosed());
+        QCOMPARE(fifth->replies(),
+                 lines({"ERR too many connections without AUTH from this address: at most 4; closing"}));
 
         server.setEvictableAfterForTesting(0);
-        ControlClient legitimate;
-        QVERIFY(legitimate.connectTo(site.controlPort()));
-        QVERIFY(idle.front()->waitForClosed());
-        QCOMPARE(idle.front()->replies(), lines({"ERR not authenticated and every place is taken: closing"}));
-        QCOMPARE(legitimate.command("AUTH " + kToken), lines({"OK AUTH"}));
-        QCOMPARE(legitimate.command("STATUS").last(), QByteArray("OK STATUS 8"));
-        for (size_t i = 1; i < idle.size(); ++i)
-            QVERIFY(idle[i]->isConnected());
+        auto again = from(1); // takes its own oldest place
+        QVERIFY(again && idle[0]->waitForClosed());
+        QCOMPARE(idle[0]->replies(), madeRoom);
+        QVERIFY(again->isConnected());
 
-        // An authenticated client never gives way.
-        ControlClient another;
-        QVERIFY(another.connectTo(site.controlPort()));
-        QVERIFY(idle[1]->waitForClosed());
-        QVERIFY(legitimate.isConnected());
+        // From a new address: every address holds four, the oldest of them gives way.
+        auto legitimate = from(5);
+        QVERIFY(legitimate && idle[1]->waitForClosed());
+        QCOMPARE(idle[1]->replies(), madeRoom);
+        QCOMPARE(legitimate->command("AUTH " + kToken), lines({"OK AUTH"}));
+        QCOMPARE(legitimate->command("STATUS").last(), QByteArray("OK STATUS 8"));
+
+        // Address 1 now holds three: address 2, holding four, gives way.
+        auto another = from(6);
+        QVERIFY(another && idle[4]->waitForClosed());
+        QVERIFY(legitimate->isConnected());
+        QVERIFY(again->isConnected());
+        QVERIFY(connectedOnly(idle, {0, 1, 4}));
         // Said at once, or counted in the next second's line.
         QTRY_VERIFY_WITH_TIMEOUT(err.caught().contains("to make room"), 5000);
+        QVERIFY(err.caught().contains("refused: already 4 clients without AUTH from its address"));
+    }
+
+    // An address that opens a connection every 50 ms and never
+    // authenticates keeps nobody out: nine clients from another address,
+    // each sending AUTH a little after connecting, are all served and stay,
+    // and the churning address never holds more than its four places.
+    void churningAddressKeepsNobodyOut()
+    {
+        ControlSite site(kSim);
+        QVERIFY2(site.start(QString::fromLatin1(kToken), false), qPrintable(site.problem));
+        ControlServer &server = *site.app->controlServer();
+        constexpr int kMostChurned = 600; // the attack's bound: 30 s at its pace
+        int opened = 0;
+        int mostHeld = 0;
+        std::list<std::unique_ptr<QTcpSocket>> churn;
+        QTimer attack;
+        connect(&attack, &QTimer::timeout, this, [&] {
+            churn.remove_if([](const auto &s) { return s->state() == QAbstractSocket::UnconnectedState; });
+            if (opened == kMostChurned)
+                return;
+            churn.push_back(std::make_unique<QTcpSocket>());
+            churn.back()->connectToHost(QHostAddress::LocalHost, site.controlPort());
+            ++opened;
+        });
+        std::vector<std::unique_ptr<ControlClient>> served;
+        connect(&attack, &QTimer::timeout, this,
+                [&] { mostHeld = std::max(mostHeld, server.clientCount() - int(served.size())); });
+        attack.start(50);
+        // The churning address has had its places well taken before anyone else comes.
+        QTRY_VERIFY_WITH_TIMEOUT(opened >= 40, 20000);
+
+        for (int i = 0; i < 9; ++i) {
+            served.push_back(std::make_unique<ControlClient>());
+            ControlClient &client = *served.back();
+            QVERIFY(client.socket().bind(QHostAddress(u"127.0.0.2"_s), 0));
+            QVERIFY(client.connectTo(site.controlPort()));
+            // AUTH goes after the churning address has come again.
+            const int before = opened;
+            QTRY_VERIFY_WITH_TIMEOUT(opened > before + 1 || opened == kMostChurned, 10000);
+            QCOMPARE(client.command("AUTH " + kToken), lines({"OK AUTH"}));
+            QCOMPARE(client.command("STATUS").last(), QByteArray("OK STATUS 8"));
+        }
+        QVERIFY(opened < kMostChurned);
+        attack.stop();
+        for (const auto &client : served)
+            QVERIFY(client->isConnected());
+        QVERIFY2(mostHeld <= ControlServer::kMaxIdlePerAddress, qPrintable(QString::number(mostHeld)));
     }
 
     // Wrong tokens: three AUTH lines without success close the connection,

@@ -1,0 +1,8 @@
+#pragma once
+
+// The logging category of this area: lumeno.guard. Debug lines are off unless
+// asked for (QT_LOGGING_RULES="lumeno.guard.debug=true").
+
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcGuard)

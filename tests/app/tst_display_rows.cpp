@@ -142,16 +142,22 @@ private Q_SLOTS:
         QCOMPARE(changedCells(changed), (std::set<std::pair<int, int>>{{2, mark}, {2, sourceName}}));
     }
 
-    // Renaming a source renames it on every row that shows it; a Save of
-    // other counts moves every display's port.
+    // A source renamed and saved is renamed on every row that shows it (an
+    // unsaved rename is the editor's alone); a Save of other counts moves
+    // every display's port.
     void sourcesAndCountsChangeTheRows()
     {
         Rows rows;
         QVERIFY2(rows.start(), qPrintable(rows.site.problem));
         QSignalSpy changed(rows.lobby, &QAbstractItemModel::dataChanged);
-        rows.site.app->sourceNamesModel()->editSourceName(1, u"TV"_s);
-        QCOMPARE(rows.at(0, "sourceName").toString(), u"TV"_s);
-        QCOMPARE(changed.size(), 3);
+        SourceNamesModel &sources = *rows.site.app->sourceNamesModel();
+        QVERIFY(runTask(sources.loadSourceInfo()));
+        sources.editSourceName(1, u"TV"_s);
+        QCoreApplication::processEvents();
+        QCOMPARE(rows.at(0, "sourceName").toString(), u"Cable TV"_s);
+        QVERIFY(runTask(sources.storeSourceNames()).value_or(false));
+        QTRY_COMPARE(rows.at(0, "sourceName").toString(), u"TV"_s);
+        QTRY_COMPARE(changed.size(), 3);
 
         changed.clear();
         MyApp &app = *rows.site.app;

@@ -151,6 +151,9 @@ TestCase {
             skip(error)
         Settings.writeText("ip_mdf", "127.0.0.1")
         Settings.writeText("model", "CBS350-8FP-2G")
+        // No transmitters: display N on port N. Without a stored count no
+        // port is known, and no display claims a source.
+        Settings.writeInt("txCount", 0)
         TestProfile.poll()
         tryVerify(() => SnmpModel.portVlans.length === 10, 15000)
 
@@ -160,9 +163,11 @@ TestCase {
             compare(displayNamed(page, name).sourceName, expected[name], name)
         verify(Find.label(displayNamed(page, "D1"), "Media"))
 
-        // A source renamed in its editor shows at once.
+        // A source renamed in its editor shows once it is saved, as on every face.
         SourceNamesModel.editSourceName(2, "News")
-        compare(displayNamed(page, "D1").sourceName, "News")
+        compare(displayNamed(page, "D1").sourceName, "Media")
+        CatalogSaves.saveSources()
+        tryCompare(displayNamed(page, "D1"), "sourceName", "News")
         compare(displayNamed(zoneView(2), "Bar TV").sourceName, "Cable")
 
         // With no sources there is no name to show.

@@ -85,19 +85,36 @@ QCoro::Task<Reading> read(snmp::Session *session, std::shared_ptr<RequestLane> l
             next += 1;
             continue;
         }
-        if (size > 1 && !answer.answered && size > batching->largestAnswered) {
-            // No answer to more objects than it ever answered: too many for
-            // it, or no switch at all? The first one alone tells.
+        if (size > 1 && !answer.answered && !batching->silent) {
+            // No answer to several objects: too many for it, or no switch at
+            // all? The first one alone tells. A switch that answered this
+            // many before may have started dropping them, so the size it once
+            // took is no proof; a switch known silent is not asked twice.
             quint64 singleTurn = 0;
             const snmp::GetManyResult single = co_await alone(next, &singleTurn);
             if (!single.answered)
                 batching->silent = true;
             if (!single.ok)
                 co_return fail(single);
-            batching->unanswered = int(size);
-            batching->silenceCap = std::max(1, int(size / 2));
             take(single, singleTurn);
             next += 1;
+            if (size <= batching->largestAnswered) {
+                // It took this many before: the same GET once more tells a
+                // lost answer from a switch that now drops large GETs.
+                const qsizetype again = qMin(size, oids.size() - next);
+                quint64 againTurn = 0;
+                const snmp::GetManyResult retry
+                    = co_await exchange(session, lane, oids.mid(next, again), &againTurn, &reading.requests, batching);
+                if (retry.ok) {
+                    take(retry, againTurn);
+                    next += again;
+                    continue;
+                }
+                if (retry.answered)
+                    co_return fail(retry);
+            }
+            batching->unanswered = int(size);
+            batching->silenceCap = std::max(1, int(size / 2));
             continue;
         }
         if (size == 1 && !answer.answered)

@@ -57,6 +57,9 @@ struct OrderOutcome
     // The refusal in the words every face uses, for example "no display 3",
     // "route not sent: 64 routes are waiting for the switch; …".
     QString why;
+    // The same without "route not sent: ", for a sentence of the face's own
+    // ("Nothing was sent: …").
+    QString reason;
 
     bool queued() const { return number.has_value(); }
 };

@@ -135,11 +135,6 @@ QString noTxForDisplay()
                           "(synchronise the switch and Save)");
 }
 
-QString displaysUnreadable()
-{
-    return QStringLiteral("the stored display list cannot be read");
-}
-
 QString noAddress(const QString &stored)
 {
     if (stored.isEmpty())
@@ -199,11 +194,14 @@ int RouteRequests::pendingCount() const
 
 namespace {
 
-OrderOutcome refused(OrderOutcome::Refusal refusal, const QString &why, QList<int> skipped = {})
+OrderOutcome refused(OrderOutcome::Refusal refusal, const QString &reason, QList<int> skipped = {})
 {
     OrderOutcome outcome;
     outcome.refusal = refusal;
-    outcome.why = why;
+    outcome.reason = reason;
+    // Nothing was wrong with what was asked, only with sending it now.
+    const bool notSent = refusal == OrderOutcome::Refusal::NotRoutable || refusal == OrderOutcome::Refusal::Busy;
+    outcome.why = notSent ? QStringLiteral("route not sent: ") + reason : reason;
     outcome.skipped = std::move(skipped);
     return outcome;
 }
@@ -219,7 +217,7 @@ OrderOutcome notFound(const QString &what, const OrderRef &ref, bool ambiguous)
 
 OrderOutcome notRoutable(const QString &why, QList<int> skipped = {})
 {
-    return refused(OrderOutcome::Refusal::NotRoutable, QStringLiteral("route not sent: ") + why, std::move(skipped));
+    return refused(OrderOutcome::Refusal::NotRoutable, why, std::move(skipped));
 }
 
 template<typename Record>
@@ -317,10 +315,9 @@ OrderOutcome RouteRequests::place(const Order &order)
         break;
     }
     if (order.capped && pendingCount() >= m_maxQueued) {
-        return refused(OrderOutcome::Refusal::Busy,
-                       QStringLiteral("route not sent: %1 routes are waiting for the switch; try again when they "
-                                      "are done")
-                           .arg(pendingCount()));
+        return refused(
+            OrderOutcome::Refusal::Busy,
+            QStringLiteral("%1 routes are waiting for the switch; try again when they are done").arg(pendingCount()));
     }
     diag::out(order.target == Target::Zone ? QByteArrayLiteral("switch all in ZONE\n")
                                            : QByteArrayLiteral("switch normal\n"));
@@ -351,11 +348,10 @@ OrderOutcome RouteRequests::placeScene(const Order &order, const StoredCatalog &
                            plan.skipped);
     }
     if (order.capped && pendingCount() >= m_maxQueued) {
-        return refused(OrderOutcome::Refusal::Busy,
-                       QStringLiteral("route not sent: %1 routes are waiting for the switch; try again when they "
-                                      "are done")
-                           .arg(pendingCount()),
-                       plan.skipped);
+        return refused(
+            OrderOutcome::Refusal::Busy,
+            QStringLiteral("%1 routes are waiting for the switch; try again when they are done").arg(pendingCount()),
+            plan.skipped);
     }
     const auto job = std::make_shared<RouteJob>();
     Targets targets;
@@ -415,7 +411,7 @@ QString RouteRequests::routeSource(int sourceID)
     // The operator's own refusals go to the log too; a network client's are
     // answered to it alone, so that a flood cannot fill the log.
     diag::err(lcSwitch(), QStringLiteral("panel: %1").arg(outcome.why));
-    return QStringLiteral("Nothing was sent: %1.").arg(outcome.why);
+    return QStringLiteral("Nothing was sent: %1.").arg(outcome.reason);
 }
 
 QCoro::Task<> RouteRequests::routeRequest(int vlan)
@@ -437,7 +433,7 @@ QString RouteRequests::recallScene(int sceneID)
     const OrderOutcome outcome = place(order);
     if (!outcome.queued()) {
         diag::err(lcSwitch(), QStringLiteral("panel: %1").arg(outcome.why));
-        return QStringLiteral("Nothing was sent: %1.").arg(outcome.why);
+        return QStringLiteral("Nothing was sent: %1.").arg(outcome.reason);
     }
     if (outcome.skipped.isEmpty())
         return {};

@@ -113,16 +113,23 @@ private Q_SLOTS:
             QVERIFY2(line.endsWith(" SOURCE 1 LINK UP"), line.constData());
         QTRY_COMPARE(webDisplays(phone), before.displays);
 
+        // The switch stops answering at that GET: neither it nor the lone
+        // object asked after it gets an answer (a single lost GET is asked
+        // again and does not fail the poll).
         first = proxy.getCount() + 1;
+        const auto failFrom = [&](int number) {
+            proxy.failGet(number);
+            proxy.failGet(number + 1);
+        };
         switch (fault) {
         case Fault::FirstGet:
-            proxy.failGet(first);
+            failFrom(first);
             break;
         case Fault::MiddleGet:
-            proxy.failGet(first + perPoll / 2);
+            failFrom(first + perPoll / 2);
             break;
         case Fault::LastGet:
-            proxy.failGet(first + perPoll - 1);
+            failFrom(first + perPoll - 1);
             break;
         case Fault::DropOverTwo:
             proxy.dropGetsOver(2);

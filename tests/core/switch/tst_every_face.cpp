@@ -199,15 +199,20 @@ private Q_SLOTS:
         WebClient phone(site.webPort());
         QCOMPARE(phone.login(kPin.toUtf8()).status, 200);
 
-        const QList<Told> told{byPanel(site, ask), byProtocol(client, ask), byWeb(phone, ask)};
-        const QStringList faces{u"panel"_s, u"protocol"_s, u"web"_s};
+        // The panel last: a full queue refuses the others before its route joins.
+        const QList<Told> told{byProtocol(client, ask), byWeb(phone, ask), byPanel(site, ask)};
+        const QStringList faces{u"protocol"_s, u"web"_s, u"panel"_s};
         const RouteTracker &tracker = *site.app->routeRequests()->tracker();
         std::optional<RouteInfo> first;
         for (qsizetype i = 0; i < told.size(); ++i) {
-            const bool queues = why.isEmpty() || (i == 0 && panelQueuesAnyway);
+            const bool queues = why.isEmpty() || (faces[i] == u"panel"_s && panelQueuesAnyway);
             if (!queues) {
                 QVERIFY2(told[i].number == 0, qPrintable(faces[i]));
-                QCOMPARE(told[i].why, why);
+                // The panel puts it in a sentence of its own, "Nothing was sent: …".
+                QString expected = why;
+                if (faces[i] == u"panel"_s && expected.startsWith(u"route not sent: "_s))
+                    expected = expected.mid(16);
+                QCOMPARE(told[i].why, expected);
                 continue;
             }
             QVERIFY2(told[i].why.isEmpty(), qPrintable(faces[i] + u": "_s + told[i].why));

@@ -161,8 +161,8 @@ private Q_SLOTS:
         const QByteArray errors = err.finish();
         QCOMPARE(out.finish(), QByteArray());
         QCOMPARE(errors.count('\n'), 1);
-        QVERIFY2(errors.contains("route not sent: "), errors.constData());
-        QVERIFY2(alert.startsWith(u"Nothing was sent: route not sent: "_s), qPrintable(alert));
+        QVERIFY2(errors.contains("panel: route not sent: "), errors.constData());
+        QVERIFY2(alert.startsWith(u"Nothing was sent: "_s), qPrintable(alert));
         QVERIFY(!routes.tracker()->route(1));
 
         // A later request with the counts stored goes through.
@@ -253,9 +253,10 @@ private Q_SLOTS:
 
         StdioCapture out(1);
         site.select(u"zone 1"_s);
+        QVERIFY(runTask(hall.storeDisplayInfo()));
         QVERIFY(runTask(routes.routeRequest(3)));
         QTimer::singleShot(500, this, [&] {
-            site.select(u"display 16"_s);
+            site.switching.selectDisplay(16);
             routes.routeRequest(5);
         });
         QVERIFY(recorder.waitForClosed(2, 30000));
@@ -292,7 +293,7 @@ private Q_SLOTS:
         QVERIFY(site.storeAddress(u"127.0.0.1"_s));
         QVERIFY(site.storeCounts(8, 8));
         auto routes = std::make_unique<RouteRequests>(&site.store, &site.switching, &site.displays, &site.installation);
-        site.select(u"display 3"_s);
+        site.select(u"display 4"_s);
 
         StdioCapture out(1);
         QVERIFY(runTask(routes->routeRequest(3)));
@@ -310,7 +311,7 @@ private Q_SLOTS:
         Site site(recorder.port());
         QVERIFY(site.storeCounts(8, 8));
         RouteRequests routes(&site.store, &site.switching, &site.displays, &site.installation);
-        site.select(u"display 3"_s);
+        site.select(u"display 4"_s);
 
         StdioCapture out(1);
         StdioCapture err(2);

@@ -45,6 +45,11 @@ constexpr QStringView kEventsPath = u"/api/events";
 // Bytes a connection reads ahead of the HTTP server: enough for a whole
 // request, and bounding what a sender of endless headers can hold.
 constexpr qint64 kSocketReadAhead = 4 * web::kMaxRequestBytes;
+// More messages than this from one socket in a window close it.
+constexpr int kMaxMessagesPerWindow = 30;
+constexpr qint64 kMessageWindowMs = 10'000;
+// What the system buffers of a connection's answers.
+constexpr qint64 kSocketSendBuffer = 64 * 1024;
 // A closing socket whose peer does not answer the close is cut this much later.
 constexpr int kCloseGraceMs = 5000;
 // The page's session cookie outlives a browser restart; the server ends the
@@ -272,13 +277,16 @@ protected:
             return;
         }
         socket->setReadBufferSize(kSocketReadAhead);
+        // The system's own buffer for answers stays small too: a client that
+        // does not read is noticed (and paused) before it holds megabytes.
+        socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, int(kSocketSendBuffer));
         if (!m_server->admit(socket)) {
             socket->abort();
             delete socket;
             return;
         }
         // Connected before the HTTP server's own handler, so it runs first.
-        connect(socket, &QTcpSocket::readyRead, socket,
+        connect(socket, &QTcpSocket::readyRead, m_server,
                 [socket, server = m_server] { meter(socket, server->m_http.get(), server->now()); });
         addPendingConnection(socket);
     }
@@ -354,6 +362,11 @@ WebRemoteServer::~WebRemoteServer()
 {
     if (m_sessions)
         m_sessions->setOnEnded({});
+    // The connections outlive this object's members by a moment.
+    for (const QPointer<MeteredSocket> &connection : std::as_const(m_connections)) {
+        if (connection)
+            connection->disconnect(this);
+    }
     for (QWebSocket *socket : std::as_const(m_sockets)) {
         socket->disconnect(this);
         socket->abort();
@@ -415,7 +428,6 @@ bool WebRemoteServer::isListening() const
 
 bool WebRemoteServer::handle(const QHttpServerRequest &request, QHttpServerResponder &&responder, QTcpSocket *socket)
 {
-    using Method = QHttpServerRequest::Method;
     if (!hostIsOurs(request.value("Host"), m_names)) {
         m_refusals.note(
             QStringLiteral("requests refused (for a host name not ours)"),
@@ -657,6 +669,8 @@ void WebRemoteServer::acceptSocket(QWebSocket *socket)
     connect(socket, &QWebSocket::disconnected, this, [this, socket] {
         m_sockets.removeOne(socket);
         m_socketSessions.remove(socket);
+        m_socketMoved.remove(socket);
+        m_socketPace.remove(socket);
         socket->deleteLater();
     });
     const QNetworkRequest handshake = socket->request();
@@ -691,7 +705,17 @@ void WebRemoteServer::acceptSocket(QWebSocket *socket)
     const QString hello = QString::fromUtf8(m_state->hello());
     m_sockets.append(socket);
     m_socketSessions.insert(socket, key);
+    m_socketMoved.insert(socket, now());
+    connect(socket, &QWebSocket::bytesWritten, this, [this, socket] { m_socketMoved[socket] = now(); });
     connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString &text) {
+        // The page pings twice a minute: a flood of messages is no page, and
+        // is not answered one by one.
+        Pace &pace = m_socketPace[socket];
+        if (now() - pace.since >= kMessageWindowMs)
+            pace = Pace{now(), 0};
+        if (++pace.count > kMaxMessagesPerWindow)
+            return closeSocket(socket, QWebSocketProtocol::CloseCodePolicyViolated,
+                               QStringLiteral("too many messages; reload the page"));
         // The page never sends an empty message: whatever does is no page.
         if (text.isEmpty())
             return closeSocket(socket, QWebSocketProtocol::CloseCodePolicyViolated,
@@ -837,7 +861,7 @@ bool WebRemoteServer::admit(MeteredSocket *socket)
     }
     m_connections.append(socket);
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] { m_connections.removeOne(socket); });
-    QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket] {
+    connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] {
         socket->lastMoved = now();
         // The answers are taken: the requests waiting behind them are read.
         if (socket->paused && socket->bytesToWrite() <= m_bounds.pauseAt / 2) {
@@ -899,7 +923,9 @@ void WebRemoteServer::sweep()
     // Sockets whose messages have stopped moving hold their backlog for nothing.
     const QList<QWebSocket *> sockets = m_sockets;
     for (QWebSocket *socket : sockets) {
-        if (socket->bytesToWrite() > kMaxSocketBacklog)
+        if (socket->bytesToWrite() == 0)
+            m_socketMoved[socket] = t;
+        else if (t - m_socketMoved.value(socket, t) >= m_bounds.stallDeadline.count())
             dropSocket(socket, QStringLiteral("it does not take its messages"));
     }
     if (m_sessions)

@@ -167,6 +167,13 @@ private:
     QHash<QString, QString> m_assets; // path -> resource file
     QList<QWebSocket *> m_sockets;
     QHash<QWebSocket *, QByteArray> m_socketSessions; // socket -> its session key
+    QHash<QWebSocket *, qint64> m_socketMoved; // socket -> when its messages last went out
+    struct Pace
+    {
+        qint64 since = 0;
+        int count = 0;
+    };
+    QHash<QWebSocket *, Pace> m_socketPace; // messages a socket sent in the current window
     QList<QPointer<MeteredSocket>> m_connections; // HTTP connections, oldest first
     int m_maxConnections = kDefaultMaxConnections;
     int m_maxPerAddress = kDefaultMaxConnectionsPerAddress;

@@ -4,6 +4,7 @@
 // exactly as told.
 
 #include "control_site.h"
+#include "store/installation.h"
 #include "web/web_remote_server.h"
 #include "web/web_sessions.h"
 #include "web_client.h"
@@ -196,7 +197,7 @@ private Q_SLOTS:
         while (!cut() && clock.elapsed() < 10000) {
             for (auto &client : clients) {
                 if (client->isOpen() && client->socket.bytesToWrite() < 4096)
-                    client->socket.write(repeat.repeated(20));
+                    client->socket.write(repeat.repeated(100));
             }
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         }
@@ -320,11 +321,11 @@ private Q_SLOTS:
         qint64 now = QDateTime::currentMSecsSinceEpoch();
         site.web()->sessions()->setClockForTesting([&now] { return now; });
         WebClient phone(site.webPort()), tablet(site.webPort());
+        EventSocket phonePage, tabletPage;
         QCOMPARE(phone.login("2468").status, 200);
+        QVERIFY(phonePage.open(phone));
         now += 1000;
         QCOMPARE(tablet.login("2468").status, 200);
-        EventSocket phonePage, tabletPage;
-        QVERIFY(phonePage.open(phone));
         QVERIFY(tabletPage.open(tablet));
 
         // Pushed out by new sessions: the phone's is the one idle longest.

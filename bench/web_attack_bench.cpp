@@ -9,11 +9,14 @@
 // Meanwhile a page (GET /, a fresh connection from 127.0.0.2) is loaded
 // every 200 ms. The attackers and the page live on a thread of their own.
 // Reported: the growth of this process's resident memory (its peak over
-// the run), and the page's answer times.
+// the run), the descriptors open in this process (attackers' and server's
+// ends together: at the peak and at the end, over the count before), and the
+// page's answer times.
 //
 //   web-attack-bench [--sim PATH] [--attack never-read|idle] [--clients N] [--seconds S]
 //
-// The last line: attack=<…> rss_growth_mb=<…> page_median_ms=<…> page_max_ms=<…> page_failures=<…>
+// The last line: attack=<…> rss_growth_mb=<…> fds_peak=<…> fds_end=<…> page_median_ms=<…> page_max_ms=<…>
+// page_failures=<…>
 
 #include "bench_support.h"
 #include "web/web_remote_server.h"
@@ -131,6 +134,8 @@ int main(int argc, char **argv)
     const quint16 port = site.app.webRemote()->serverPort();
     const qint64 before = bench::residentKb();
     qint64 peak = before;
+    const qsizetype fdsBefore = bench::openFds();
+    qsizetype fdsPeak = fdsBefore, fdsEnd = fdsBefore;
 
     Result result;
     std::atomic<bool> done = false;
@@ -146,6 +151,8 @@ int main(int argc, char **argv)
         if (sample.elapsed() >= 100) {
             sample.restart();
             peak = std::max(peak, bench::residentKb());
+            fdsEnd = bench::openFds();
+            fdsPeak = std::max(fdsPeak, fdsEnd);
         }
     }
     thread->wait();
@@ -153,8 +160,9 @@ int main(int argc, char **argv)
     peak = std::max(peak, bench::residentKb());
 
     const double maxMs = result.pageMs.empty() ? 0 : *std::max_element(result.pageMs.cbegin(), result.pageMs.cend());
-    std::printf("attack=%s clients=%d rss_growth_mb=%.1f page_median_ms=%.2f page_max_ms=%.2f page_failures=%d\n",
-                qPrintable(mode), clients, double(peak - before) / 1024.0, bench::median(result.pageMs), maxMs,
-                result.pageFailures);
+    std::printf("attack=%s clients=%d rss_growth_mb=%.1f fds_peak=+%lld fds_end=+%lld page_median_ms=%.2f "
+                "page_max_ms=%.2f page_failures=%d\n",
+                qPrintable(mode), clients, double(peak - before) / 1024.0, qlonglong(fdsPeak - fdsBefore),
+                qlonglong(fdsEnd - fdsBefore), bench::median(result.pageMs), maxMs, result.pageFailures);
     return 0;
 }

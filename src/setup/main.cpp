@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringList>
 
@@ -74,6 +75,8 @@ QString usage()
                           "                             0 turns it off (the default)\n"
                           "  set web-bind ADDRESS       the address it listens on (default 127.0.0.1);\n"
                           "                             any other than loopback needs a web PIN\n"
+                          "  set web-names \"A,B\"        host names the web remote answers to besides IP\n"
+                          "                             addresses and localhost; \"\" for none (the default)\n"
                           "  set web-pin                read the web remote's operator PIN from standard\n"
                           "                             input: 4 to 12 digits\n"
                           "  set kiosk on|off           start the window full screen, with no way to close it\n"
@@ -135,6 +138,7 @@ enum class Key {
     ControlToken,
     WebPort,
     WebBind,
+    WebNames,
     WebPin,
     Kiosk,
     Autostart
@@ -330,6 +334,7 @@ Parsed parseArguments(const QStringList &args)
         {"snmp-objects-per-get", Key::SnmpObjectsPerGet, 1, 1},
         {"web-port", Key::WebPort, 1, 1},
         {"web-bind", Key::WebBind, 1, 1},
+        {"web-names", Key::WebNames, 1, 1},
         {"web-pin", Key::WebPin, 0, 0},
         {"kiosk", Key::Kiosk, 1, 1},
         {"autostart", Key::Autostart, 1, 1},
@@ -409,6 +414,17 @@ Parsed parseArguments(const QStringList &args)
             return p;
         }
         break;
+    case Key::WebNames:
+        for (const QString &name : Installation::parseWebNames(*c.value)) {
+            static const QRegularExpression hostName(QStringLiteral("^[a-z0-9]([a-z0-9.-]{0,251}[a-z0-9])?$"));
+            if (!hostName.match(name).hasMatch()) {
+                p.error = QStringLiteral("web-names takes host names separated by commas, such as "
+                                         "\"remote.venue.lan,avmesh\"; \"%1\" is not one")
+                              .arg(name);
+                return p;
+            }
+        }
+        break;
     default:
         break;
     }
@@ -485,6 +501,8 @@ void show(const Installation &inst)
     out(QStringLiteral("web port:        %1")
             .arg(inst.webPort() == 0 ? QStringLiteral("off") : QString::number(inst.webPort())));
     out(QStringLiteral("web bind:        %1").arg(inst.webBind()));
+    out(QStringLiteral("web names:       %1")
+            .arg(inst.webNames().isEmpty() ? QStringLiteral("none") : inst.webNames().join(u", ")));
     out(QStringLiteral("web pin:         %1")
             .arg(inst.hasWebPin() ? QStringLiteral("set") : QStringLiteral("not set")));
     out(QStringLiteral("kiosk:           %1").arg(inst.kiosk() ? QStringLiteral("on") : QStringLiteral("off")));
@@ -760,6 +778,11 @@ int run(const QStringList &args)
     case Key::WebBind:
         inst.setWebBind(QHostAddress(*cmd.value).toString());
         done = QStringLiteral("web bind set to %1").arg(inst.webBind());
+        break;
+    case Key::WebNames:
+        inst.setWebNames(Installation::parseWebNames(*cmd.value));
+        done = inst.webNames().isEmpty() ? QStringLiteral("web names cleared")
+                                         : QStringLiteral("web names set to %1").arg(inst.webNames().join(u","));
         break;
     case Key::WebPin: {
         const auto pin = readSecret(QStringLiteral("web PIN"));

@@ -88,6 +88,8 @@ private Q_SLOTS:
         row("web PIN on command line", {"set", "web-pin", "1234"}, {}, "standard input");
         row("web port too big", {"set", "web-port", "65536"}, {}, "1 to 65535");
         row("web bind a name", {"set", "web-bind", "my-host"}, {}, "web-bind must be an IP address");
+        row("web names with a blank", {"set", "web-names", "a b,c"}, {}, "\"a b\" is not one");
+        row("web names with a slash", {"set", "web-names", "venue/remote"}, {}, "is not one");
     }
     void badInputIsRefusedAndFileUnchanged()
     {
@@ -264,6 +266,7 @@ private Q_SLOTS:
         const QString path = profile.installationFile();
         const QStringList file{QStringLiteral("--file"), path};
         QCOMPARE(runTool(file + QStringList{"set", "web-port", "8080"}).exitCode, 0);
+        QCOMPARE(runTool(file + QStringList{"set", "web-names", " Remote.Venue.lan ,avmesh,"}).exitCode, 0);
         const Result open = runTool(file + QStringList{"set", "web-bind", "0.0.0.0"});
         QCOMPARE(open.exitCode, 0);
         QVERIFY2(open.err.contains("will not serve the web remote on 0.0.0.0 until a web PIN is set"),
@@ -281,12 +284,14 @@ private Q_SLOTS:
         QVERIFY(inst.load());
         QCOMPARE(inst.webPort(), quint16(8080));
         QCOMPARE(inst.webBind(), QStringLiteral("0.0.0.0"));
+        QCOMPARE(inst.webNames(), QStringList({"remote.venue.lan", "avmesh"}));
         QCOMPARE(runTask(inst.checkWebPinInBackground(QStringLiteral("024680"))), std::optional<bool>(true));
         QCOMPARE(runTask(inst.checkWebPinInBackground(QStringLiteral("24680"))), std::optional<bool>(false));
 
         const Result shown = runTool(file + QStringList{"show"});
         QVERIFY2(shown.out.contains("web port:        8080\n") && shown.out.contains("web bind:        0.0.0.0\n")
-                     && shown.out.contains("web pin:         set\n"),
+                     && shown.out.contains("web pin:         set\n")
+                     && shown.out.contains("web names:       remote.venue.lan, avmesh\n"),
                  shown.out.constData());
         QVERIFY(!shown.out.contains("024680"));
         QCOMPARE(runTool(file + QStringList{"set", "web-port", "0"}).out.left(21), QByteArray("web remote turned off"));

@@ -55,6 +55,7 @@ const char *const kControlToken = "controlToken";
 const char *const kKiosk = "kiosk";
 const char *const kWebPort = "webPort";
 const char *const kWebBind = "webBind";
+const char *const kWebNames = "webNames";
 const char *const kWebPin = "webPin";
 
 QByteArray derive(const QString &password, const QByteArray &salt, int iterations, qsizetype length)
@@ -262,6 +263,7 @@ bool Installation::load(QString *error)
         m_tokenIterations = 0;
         m_webPort = 0;
         m_webBind = kDefaultWebBind;
+        m_webNames.clear();
         m_pinSalt.clear();
         m_pinHash.clear();
         m_pinIterations = 0;
@@ -287,6 +289,7 @@ bool Installation::load(QString *error)
     bool kiosk = false;
     quint16 web = 0;
     QString webBind = kDefaultWebBind;
+    QString webNames;
     QByteArray pinSalt, pinHash;
     int pinIterations = 0;
     QString problem;
@@ -319,6 +322,7 @@ bool Installation::load(QString *error)
         || !readPort(doc, kControlPort, &control, &problem, 0) || !readString(doc, kControlBind, &controlBind, &problem)
         || !readHash(doc, kControlToken, &tokenSalt, &tokenHash, &tokenIterations, &problem)
         || !readPort(doc, kWebPort, &web, &problem, 0) || !readString(doc, kWebBind, &webBind, &problem)
+        || !readString(doc, kWebNames, &webNames, &problem)
         || !readHash(doc, kWebPin, &pinSalt, &pinHash, &pinIterations, &problem))
         return fail(problem);
     if (const auto it = doc.find(kKiosk); it != doc.end()) {
@@ -345,6 +349,7 @@ bool Installation::load(QString *error)
     m_tokenIterations = tokenIterations;
     m_webPort = web;
     m_webBind = webBind;
+    m_webNames = parseWebNames(webNames);
     m_pinSalt = pinSalt;
     m_pinHash = pinHash;
     m_pinIterations = pinIterations;
@@ -411,6 +416,10 @@ bool Installation::save(QString *error)
         doc[kWebBind] = m_webBind.toStdString();
     else
         doc.erase(kWebBind);
+    if (!m_webNames.isEmpty())
+        doc[kWebNames] = m_webNames.join(u',').toStdString();
+    else
+        doc.erase(kWebNames);
     if (hasWebPin())
         doc[kWebPin] = hashJson(m_pinSalt, m_pinHash, m_pinIterations);
     else
@@ -547,4 +556,15 @@ bool Installation::setSnmpObjectsPerGet(int count)
         return false;
     m_snmpObjectsPerGet = count;
     return true;
+}
+
+QStringList Installation::parseWebNames(const QString &text)
+{
+    QStringList names;
+    for (const QString &part : text.split(u',', Qt::SkipEmptyParts)) {
+        const QString name = part.trimmed().toLower();
+        if (!name.isEmpty() && !names.contains(name))
+            names.append(name);
+    }
+    return names;
 }

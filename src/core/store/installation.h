@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <nlohmann/json.hpp>
 
@@ -100,6 +101,12 @@ public:
     void setWebPort(quint16 port) { m_webPort = port; }
     QString webBind() const { return m_webBind; }
     void setWebBind(const QString &address) { m_webBind = address; }
+    // Host names the web remote answers to besides IP literals and
+    // "localhost" (a page asked for by any other name is refused).
+    QStringList webNames() const { return m_webNames; }
+    void setWebNames(const QStringList &names) { m_webNames = names; }
+    // "a, b,c" -> {"a", "b", "c"}, lower case, empty parts dropped.
+    static QStringList parseWebNames(const QString &text);
     bool hasWebPin() const { return !m_pinHash.isEmpty(); }
     // Refuses anything but kMinWebPinDigits to kMaxWebPinDigits decimal digits.
     bool setWebPin(const QString &pin, int iterations = kDefaultIterations);
@@ -148,6 +155,7 @@ private:
     int m_tokenIterations = 0;
     quint16 m_webPort = 0;
     QString m_webBind = kDefaultWebBind;
+    QStringList m_webNames;
     QByteArray m_pinSalt;
     QByteArray m_pinHash;
     int m_pinIterations = 0;

@@ -26,6 +26,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -44,6 +45,11 @@ constexpr QStringView kEventsPath = u"/api/events";
 // Bytes a connection reads ahead of the HTTP server: enough for a whole
 // request, and bounding what a sender of endless headers can hold.
 constexpr qint64 kSocketReadAhead = 4 * web::kMaxRequestBytes;
+// More messages than this from one socket in a window close it.
+constexpr int kMaxMessagesPerWindow = 30;
+constexpr qint64 kMessageWindowMs = 10'000;
+// What the system buffers of a connection's answers.
+constexpr qint64 kSocketSendBuffer = 64 * 1024;
 // A closing socket whose peer does not answer the close is cut this much later.
 constexpr int kCloseGraceMs = 5000;
 // The page's session cookie outlives a browser restart; the server ends the
@@ -53,15 +59,6 @@ constexpr int kCookieDays = 30;
 // session is gone learns it from its next session check.
 constexpr auto kCloseNoSession = QWebSocketProtocol::CloseCodePolicyViolated;
 constexpr auto kCloseTryLater = QWebSocketProtocol::CloseCodePolicyViolated;
-
-// A connection with the bytes of its current request counted.
-class MeteredSocket : public QTcpSocket
-{
-public:
-    using QTcpSocket::QTcpSocket;
-    qint64 requestBytes = 0;
-    bool refused = false;
-};
 
 // Sent with every answer. The page is its own files only: scripts and styles
 // from this server (none inline), its socket to this same host ('self' covers
@@ -165,18 +162,69 @@ void keepHttpServerQuiet(QLoggingCategory *category)
 // Without a PIN only this machine may open a session, and only by a
 // loopback address or "localhost": another site's page that had its name
 // point at 127.0.0.1 (DNS rebinding) names itself in the Host header.
-bool hostIsThisMachine(const QByteArray &host)
+QString hostName(const QByteArray &host)
 {
-    QString name = QString::fromLatin1(host);
+    QString name = QString::fromLatin1(host).trimmed();
     if (name.startsWith(u'[')) {
         name = name.mid(1, name.indexOf(u']') - 1);
     } else if (const qsizetype colon = name.lastIndexOf(u':'); colon >= 0) {
         name.truncate(colon);
     }
+    return name;
+}
+
+bool hostIsThisMachine(const QByteArray &host)
+{
+    const QString name = hostName(host);
     return name.compare(u"localhost"_s, Qt::CaseInsensitive) == 0 || QHostAddress(name).isLoopback();
 }
 
+// A name that is no address of ours and not on the list is another site's
+// (DNS rebinding) or a scan: its requests are not for us.
+bool hostIsOurs(const QByteArray &host, const QStringList &names)
+{
+    const QString name = hostName(host);
+    if (name.isEmpty())
+        return false;
+    if (QHostAddress address; address.setAddress(name) && !name.contains(u'%'))
+        return true;
+    return name.compare(u"localhost"_s, Qt::CaseInsensitive) == 0 || names.contains(name.toLower());
+}
+
+bool asksForSocket(const QHttpServerRequest &request)
+{
+    return request.value("Upgrade").compare("websocket", Qt::CaseInsensitive) == 0;
+}
+
+// "Connection: keep-alive, Upgrade" names the upgrade among other tokens.
+bool connectionUpgrades(const QHttpServerRequest &request)
+{
+    for (const QByteArray &token : request.value("Connection").split(',')) {
+        if (token.trimmed().compare("upgrade", Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
+
+// A connection with the bytes of its current request counted, and what the
+// connection limits and deadlines go by.
+class MeteredSocket : public QTcpSocket
+{
+public:
+    using QTcpSocket::QTcpSocket;
+    qint64 requestBytes = 0;
+    bool refused = false;
+    bool paused = false; // the next request waits until the answers are taken
+    bool served = false; // a request was answered: deadlines are the idle one's
+    QString addressKey;
+    qint64 since = 0; // opened, or last request answered
+    qint64 requestStart = 0; // first byte of the current request
+    qint64 lastMoved = 0; // unsent answers last went out
+
+    bool idle() const { return requestBytes == 0 && !paused && bytesToWrite() == 0; }
+};
 
 // Hands every complete request to the server; Qt reads and frames it.
 class WebHttp : public QAbstractHttpServer
@@ -189,18 +237,25 @@ public:
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override
     {
-        if (auto *metered = dynamic_cast<MeteredSocket *>(socket))
+        auto *metered = dynamic_cast<MeteredSocket *>(socket);
+        if (metered)
             metered->requestBytes = 0;
-        m_server->handle(request, makeResponder(request, socket), socket);
-        return true;
+        const bool go = m_server->handle(request, makeResponder(request, socket), socket);
+        if (!metered)
+            return go;
+        if (asksForSocket(request) && go) {
+            // Sockets are counted and bounded as sockets from here on.
+            m_server->m_connections.removeOne(metered);
+            return true;
+        }
+        m_server->answered(metered);
+        return go;
     }
     void missingHandler(const QHttpServerRequest &, QTcpSocket *) override { }
 
 private:
     WebRemoteServer *m_server;
 };
-
-namespace {
 
 // Qt's HTTP server reads a request whole before it is handed over, however
 // long it is: each connection counts the bytes of its current request before
@@ -209,8 +264,8 @@ namespace {
 class WebListener : public QTcpServer
 {
 public:
-    explicit WebListener(QAbstractHttpServer *http)
-        : m_http(http)
+    explicit WebListener(WebRemoteServer *server)
+        : m_server(server)
     { }
 
 protected:
@@ -222,22 +277,42 @@ protected:
             return;
         }
         socket->setReadBufferSize(kSocketReadAhead);
+        // The system's own buffer for answers stays small too: a client that
+        // does not read is noticed (and paused) before it holds megabytes.
+        socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, int(kSocketSendBuffer));
+        if (!m_server->admit(socket)) {
+            socket->abort();
+            delete socket;
+            return;
+        }
         // Connected before the HTTP server's own handler, so it runs first.
-        connect(socket, &QTcpSocket::readyRead, socket, [socket, http = m_http] { meter(socket, http); });
+        connect(socket, &QTcpSocket::readyRead, m_server,
+                [socket, server = m_server] { meter(socket, server->m_http.get(), server->now()); });
         addPendingConnection(socket);
     }
 
 private:
-    static void meter(MeteredSocket *socket, QAbstractHttpServer *http)
+    static void meter(MeteredSocket *socket, QAbstractHttpServer *http, qint64 now)
     {
         if (socket->refused) {
             socket->readAll();
             return;
         }
+        const qint64 arrived = socket->bytesAvailable();
+        if (socket->requestBytes == 0 && arrived > 0)
+            socket->requestStart = now;
         // What the HTTP server has not yet read of this request.
-        socket->requestBytes += socket->bytesAvailable();
-        if (socket->requestBytes <= web::kMaxRequestBytes)
+        socket->requestBytes += arrived;
+        if (socket->requestBytes <= web::kMaxRequestBytes) {
+            // Paused: what came is kept from the HTTP server (read inside a
+            // transaction, given back when the answers are taken).
+            if (socket->paused) {
+                if (!socket->isTransactionStarted())
+                    socket->startTransaction();
+                socket->read(arrived);
+            }
             return;
+        }
         socket->refused = true;
         QObject::disconnect(socket, &QTcpSocket::readyRead, http, nullptr);
         if (socket->isTransactionStarted())
@@ -253,10 +328,8 @@ private:
         socket->disconnectFromHost();
     }
 
-    QAbstractHttpServer *m_http;
+    WebRemoteServer *m_server;
 };
-
-} // namespace
 
 WebRemoteServer::WebRemoteServer(SettingsStore *store, Installation *installation, SnmpModel *snmp,
                                  RouteRequests *routes, QString sessionsFile, QObject *parent)
@@ -280,10 +353,20 @@ WebRemoteServer::WebRemoteServer(SettingsStore *store, Installation *installatio
 
     connect(m_state.get(), &WebState::message, this, &WebRemoteServer::broadcast);
     connect(m_http.get(), &QAbstractHttpServer::newWebSocketConnection, this, &WebRemoteServer::acceptSockets);
+    m_clock.start();
+    connect(&m_sweep, &QTimer::timeout, this, &WebRemoteServer::sweep);
+    setBoundsForTesting(m_bounds);
 }
 
 WebRemoteServer::~WebRemoteServer()
 {
+    if (m_sessions)
+        m_sessions->setOnEnded({});
+    // The connections outlive this object's members by a moment.
+    for (const QPointer<MeteredSocket> &connection : std::as_const(m_connections)) {
+        if (connection)
+            connection->disconnect(this);
+    }
     for (QWebSocket *socket : std::as_const(m_sockets)) {
         socket->disconnect(this);
         socket->abort();
@@ -316,7 +399,7 @@ bool WebRemoteServer::listen(const QHostAddress &address, quint16 port, QString 
                      .arg(address.toString());
         return false;
     }
-    auto *listener = new WebListener(m_http.get());
+    auto *listener = new WebListener(this);
     if (!listener->listen(address, port)) {
         *error = QStringLiteral("web remote not started: cannot listen on %1 port %2: %3")
                      .arg(address.toString())
@@ -329,6 +412,9 @@ bool WebRemoteServer::listen(const QHostAddress &address, quint16 port, QString 
     m_port = listener->serverPort();
     m_address = address;
     m_sessions = std::make_unique<WebSessions>(m_sessionsFile, m_installation->webPinFingerprint());
+    m_sessions->setOnEnded([this] { closeEndedSessionsSockets(); });
+    m_names = m_installation->webNames();
+    m_sweep.start();
     // Catalog and counts are read from the store's memory when asked for.
     m_store->obtain();
     return true;
@@ -340,13 +426,32 @@ bool WebRemoteServer::isListening() const
     return !servers.isEmpty() && servers.first()->isListening();
 }
 
-void WebRemoteServer::handle(const QHttpServerRequest &request, QHttpServerResponder &&responder, QTcpSocket *socket)
+bool WebRemoteServer::handle(const QHttpServerRequest &request, QHttpServerResponder &&responder, QTcpSocket *socket)
 {
-    using Method = QHttpServerRequest::Method;
+    if (!hostIsOurs(request.value("Host"), m_names)) {
+        m_refusals.note(
+            QStringLiteral("requests refused (for a host name not ours)"),
+            QStringLiteral("%1: request refused: host \"%2\" is not this server's")
+                .arg(addressText(request.remoteAddress()), QString::fromLatin1(request.value("Host").left(200))));
+        refuse(responder, Status::MisdirectedRequest,
+               QStringLiteral("this server does not answer to that name; use its address"));
+        return false;
+    }
     // Qt hands a WebSocket handshake here too before it upgrades the
     // connection: the socket is answered by acceptSocket(), not here.
-    if (request.value("Upgrade").compare("websocket", Qt::CaseInsensitive) == 0)
-        return;
+    if (asksForSocket(request)) {
+        if (connectionUpgrades(request))
+            return true;
+        refuse(responder, Status::BadRequest, QStringLiteral("a socket is asked for with Connection: Upgrade"));
+        return false;
+    }
+    dispatch(request, std::move(responder), socket);
+    return true;
+}
+
+void WebRemoteServer::dispatch(const QHttpServerRequest &request, QHttpServerResponder &&responder, QTcpSocket *socket)
+{
+    using Method = QHttpServerRequest::Method;
     const QString path = request.url().path();
     const Method method = request.method();
 
@@ -564,6 +669,8 @@ void WebRemoteServer::acceptSocket(QWebSocket *socket)
     connect(socket, &QWebSocket::disconnected, this, [this, socket] {
         m_sockets.removeOne(socket);
         m_socketSessions.remove(socket);
+        m_socketMoved.remove(socket);
+        m_socketPace.remove(socket);
         socket->deleteLater();
     });
     const QNetworkRequest handshake = socket->request();
@@ -580,6 +687,14 @@ void WebRemoteServer::acceptSocket(QWebSocket *socket)
     const QByteArray key = web::cookieValue(handshake.rawHeader("Cookie"), web::kSessionCookie);
     if (!m_sessions->use(key))
         return closeSocket(socket, kCloseNoSession, QStringLiteral("PIN needed"));
+    if (m_socketSessions.keys(key).size() >= kMaxSocketsPerSession) {
+        m_refusals.note(
+            QStringLiteral("sockets refused (already %1 for one session)").arg(kMaxSocketsPerSession),
+            QStringLiteral("%1: socket refused: already %2 for its session").arg(peer).arg(kMaxSocketsPerSession));
+        return closeSocket(
+            socket, kCloseTryLater,
+            QStringLiteral("this device has %1 pages open already; close one").arg(kMaxSocketsPerSession));
+    }
     if (m_sockets.size() >= kMaxSockets) {
         m_refusals.note(QStringLiteral("sockets refused (already %1 open)").arg(kMaxSockets),
                         QStringLiteral("%1: socket refused: already %2 open").arg(peer).arg(kMaxSockets));
@@ -590,23 +705,37 @@ void WebRemoteServer::acceptSocket(QWebSocket *socket)
     const QString hello = QString::fromUtf8(m_state->hello());
     m_sockets.append(socket);
     m_socketSessions.insert(socket, key);
+    m_socketMoved.insert(socket, now());
+    connect(socket, &QWebSocket::bytesWritten, this, [this, socket] { m_socketMoved[socket] = now(); });
     connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString &text) {
+        // The page pings twice a minute: a flood of messages is no page, and
+        // is not answered one by one.
+        Pace &pace = m_socketPace[socket];
+        if (now() - pace.since >= kMessageWindowMs)
+            pace = Pace{now(), 0};
+        if (++pace.count > kMaxMessagesPerWindow)
+            return closeSocket(socket, QWebSocketProtocol::CloseCodePolicyViolated,
+                               QStringLiteral("too many messages; reload the page"));
+        // The page never sends an empty message: whatever does is no page.
+        if (text.isEmpty())
+            return closeSocket(socket, QWebSocketProtocol::CloseCodePolicyViolated,
+                               QStringLiteral("empty messages are not read here"));
         const web::Read<web::SocketMessage> message = web::readSocketMessage(text.toUtf8());
         if (!message.value) {
-            socket->sendTextMessage(
-                QString::fromUtf8(json(Json{{"type", "error"}, {"error", message.error.toStdString()}})));
+            sendTo(socket, QString::fromUtf8(json(Json{{"type", "error"}, {"error", message.error.toStdString()}})),
+                   kMaxReplyBacklog);
             return;
         }
         // A page's pings keep its session alive while it is open.
         if (!m_sessions->use(m_socketSessions.value(socket)))
             return closeSocket(socket, kCloseNoSession, QStringLiteral("PIN needed"));
-        socket->sendTextMessage(QStringLiteral(R"({"type":"pong"})"));
+        sendTo(socket, QStringLiteral(R"({"type":"pong"})"), kMaxReplyBacklog);
     });
-    connect(socket, &QWebSocket::binaryMessageReceived, this, [socket](const QByteArray &) {
-        socket->sendTextMessage(
-            QString::fromUtf8(json(Json{{"type", "error"}, {"error", "binary messages are not read here"}})));
+    connect(socket, &QWebSocket::binaryMessageReceived, this, [this, socket](const QByteArray &) {
+        closeSocket(socket, QWebSocketProtocol::CloseCodeDatatypeNotSupported,
+                    QStringLiteral("binary messages are not read here"));
     });
-    socket->sendTextMessage(hello);
+    sendTo(socket, hello, kMaxReplyBacklog);
 }
 
 void WebRemoteServer::closeSocket(QWebSocket *socket, QWebSocketProtocol::CloseCode code, const QString &reason)
@@ -621,21 +750,184 @@ void WebRemoteServer::broadcast(const QByteArray &message)
 {
     const QString text = QString::fromUtf8(message);
     const QList<QWebSocket *> sockets = m_sockets;
+    for (QWebSocket *socket : sockets)
+        sendTo(socket, text, kMaxSocketBacklog);
+}
+
+bool WebRemoteServer::sendTo(QWebSocket *socket, const QString &text, qint64 backlog)
+{
+    if (socket->bytesToWrite() > backlog) {
+        dropSocket(socket, QStringLiteral("it does not take its messages"));
+        return false;
+    }
+    socket->sendTextMessage(text);
+    return true;
+}
+
+void WebRemoteServer::dropSocket(QWebSocket *socket, const QString &why)
+{
+    diag::err(lcWeb(), QStringLiteral("web remote: %1 closed: %2").arg(addressText(socket->peerAddress()), why));
+    m_sockets.removeOne(socket);
+    m_socketSessions.remove(socket);
+    socket->abort();
+}
+
+void WebRemoteServer::closeEndedSessionsSockets()
+{
+    const QList<QWebSocket *> sockets = m_socketSessions.keys();
     for (QWebSocket *socket : sockets) {
-        if (socket->bytesToWrite() > kMaxSocketBacklog) {
-            diag::err(lcWeb(),
-                      QStringLiteral("web remote: %1 closed: it does not take its messages")
-                          .arg(addressText(socket->peerAddress())));
-            m_sockets.removeOne(socket);
-            socket->abort();
-            continue;
-        }
-        socket->sendTextMessage(text);
+        if (!m_sessions->isLive(m_socketSessions.value(socket)))
+            closeSocket(socket, kCloseNoSession, QStringLiteral("the session has ended; PIN needed"));
     }
 }
 
 void WebRemoteServer::setConnectionLimits(int total, int perAddress)
 {
-    m_maxConnections = total;
-    m_maxConnectionsPerAddress = perAddress;
+    m_maxConnections = std::max(1, total);
+    m_maxPerAddress = std::clamp(perAddress, 1, m_maxConnections);
+}
+
+int WebRemoteServer::connectionCount()
+{
+    m_connections.removeAll(nullptr);
+    return int(m_connections.size());
+}
+
+int WebRemoteServer::pausedConnectionCount()
+{
+    return int(std::count_if(m_connections.cbegin(), m_connections.cend(),
+                             [](const QPointer<MeteredSocket> &c) { return c && c->paused; }));
+}
+
+void WebRemoteServer::setBoundsForTesting(const Bounds &bounds)
+{
+    m_bounds = bounds;
+    // Often enough that no deadline is overrun by more than a quarter.
+    const auto shortest = std::min({bounds.headerDeadline, bounds.idleDeadline, bounds.stallDeadline});
+    m_sweep.setInterval(std::clamp<qint64>(shortest.count() / 4, 10, 1000));
+}
+
+bool WebRemoteServer::admit(MeteredSocket *socket)
+{
+    m_connections.removeAll(nullptr);
+    const QString key = AttemptThrottle::peerKey(socket->peerAddress());
+    socket->addressKey = key;
+    socket->since = socket->lastMoved = now();
+    QHash<QString, int> counts;
+    for (const QPointer<MeteredSocket> &c : std::as_const(m_connections))
+        ++counts[c->addressKey];
+    // The oldest idle connection of an address; with anyIfNone, its oldest
+    // at all when none is idle.
+    const auto oldestOf = [this](const QString &address, bool anyIfNone) -> MeteredSocket * {
+        MeteredSocket *oldest = nullptr;
+        for (const QPointer<MeteredSocket> &c : std::as_const(m_connections)) {
+            if (c->addressKey != address)
+                continue;
+            if (c->idle())
+                return c;
+            if (!oldest && anyIfNone)
+                oldest = c;
+        }
+        return oldest;
+    };
+    const auto makeRoom = [this](MeteredSocket *victim, const QString &why) {
+        m_refusals.note(QStringLiteral("connections closed to make room (%1)").arg(why),
+                        QStringLiteral("%1: connection closed to make room: %2").arg(victim->addressKey, why));
+        m_connections.removeOne(victim);
+        victim->abort();
+    };
+    if (counts.value(key) >= m_maxPerAddress) {
+        MeteredSocket *victim = oldestOf(key, false);
+        if (!victim) {
+            m_refusals.note(
+                QStringLiteral("connections refused (too many from one address)"),
+                QStringLiteral("%1: connection refused: already %2 open and busy").arg(key).arg(m_maxPerAddress));
+            return false;
+        }
+        makeRoom(victim, QStringLiteral("too many from one address"));
+        --counts[key];
+    }
+    if (m_connections.size() >= m_maxConnections) {
+        // The fullest address gives way, so that a new one gets in.
+        QString fullest = key;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+            if (it.value() > counts.value(fullest))
+                fullest = it.key();
+        }
+        if (MeteredSocket *victim = oldestOf(fullest, true))
+            makeRoom(victim, QStringLiteral("too many connections"));
+        else
+            return false;
+    }
+    m_connections.append(socket);
+    connect(socket, &QTcpSocket::disconnected, this, [this, socket] { m_connections.removeOne(socket); });
+    connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] {
+        socket->lastMoved = now();
+        // The answers are taken: the requests waiting behind them are read.
+        if (socket->paused && socket->bytesToWrite() <= m_bounds.pauseAt / 2) {
+            socket->paused = false;
+            socket->requestBytes = 0;
+            if (socket->isTransactionStarted())
+                socket->rollbackTransaction();
+            if (socket->bytesAvailable() > 0)
+                QMetaObject::invokeMethod(socket, &QTcpSocket::readyRead, Qt::QueuedConnection);
+        }
+    });
+    return true;
+}
+
+void WebRemoteServer::answered(MeteredSocket *socket)
+{
+    socket->served = true;
+    socket->since = now();
+    const qint64 unsent = socket->bytesToWrite();
+    if (unsent > m_bounds.maxUnsent) {
+        m_refusals.note(
+            QStringLiteral("connections closed (their answers were not taken)"),
+            QStringLiteral("%1: connection closed: %2 bytes of answers not taken").arg(socket->addressKey).arg(unsent));
+        m_connections.removeOne(socket);
+        socket->abort();
+        return;
+    }
+    if (unsent > m_bounds.pauseAt)
+        socket->paused = true;
+}
+
+void WebRemoteServer::sweep()
+{
+    const qint64 t = now();
+    const QList<QPointer<MeteredSocket>> connections = m_connections;
+    for (const QPointer<MeteredSocket> &c : connections) {
+        if (!c)
+            continue;
+        QString why;
+        if (c->bytesToWrite() == 0)
+            c->lastMoved = t;
+        else if (t - c->lastMoved >= m_bounds.stallDeadline.count())
+            why = QStringLiteral("its answers are not taken");
+        if (why.isEmpty() && c->requestBytes > 0 && !c->paused
+            && t - c->requestStart >= m_bounds.headerDeadline.count())
+            why = QStringLiteral("its request did not arrive whole in time");
+        if (why.isEmpty() && c->idle()) {
+            const auto limit = c->served ? m_bounds.idleDeadline : m_bounds.headerDeadline;
+            if (t - c->since >= limit.count())
+                why = c->served ? QStringLiteral("idle") : QStringLiteral("no request came in time");
+        }
+        if (why.isEmpty())
+            continue;
+        m_refusals.note(QStringLiteral("connections closed (%1)").arg(why),
+                        QStringLiteral("%1: connection closed: %2").arg(c->addressKey, why));
+        m_connections.removeOne(c);
+        c->abort();
+    }
+    // Sockets whose messages have stopped moving hold their backlog for nothing.
+    const QList<QWebSocket *> sockets = m_sockets;
+    for (QWebSocket *socket : sockets) {
+        if (socket->bytesToWrite() == 0)
+            m_socketMoved[socket] = t;
+        else if (t - m_socketMoved.value(socket, t) >= m_bounds.stallDeadline.count())
+            dropSocket(socket, QStringLiteral("it does not take its messages"));
+    }
+    if (m_sessions)
+        (void)m_sessions->count(); // ends expired sessions, and so their sockets
 }

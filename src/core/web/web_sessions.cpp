@@ -68,10 +68,12 @@ bool WebSessions::sameSecret(const QByteArray &a, const QByteArray &b)
 WebSessions::Opened WebSessions::open()
 {
     dropExpired();
+    bool pushedOut = false;
     if (m_sessions.size() >= kMaxSessions) {
         const auto oldest = std::min_element(m_sessions.cbegin(), m_sessions.cend(),
                                              [](const Entry &a, const Entry &b) { return a.lastUsed < b.lastUsed; });
         m_sessions.erase(oldest);
+        pushedOut = true;
     }
     QByteArray key(kKeyBytes, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(key.data()), kKeyBytes / 4);
@@ -80,6 +82,8 @@ WebSessions::Opened WebSessions::open()
     const qint64 t = now();
     m_sessions.insert(idOf(opened.key), Entry{t, t});
     save();
+    if (pushedOut && m_onEnded)
+        m_onEnded();
     return opened;
 }
 
@@ -95,6 +99,8 @@ bool WebSessions::use(const QByteArray &key)
     if (t - it->lastUsed >= kIdleLimit.count()) {
         m_sessions.remove(id);
         save();
+        if (m_onEnded)
+            m_onEnded();
         return false;
     }
     it->lastUsed = t;
@@ -105,8 +111,19 @@ bool WebSessions::use(const QByteArray &key)
 
 void WebSessions::end(const QByteArray &key)
 {
-    if (m_sessions.remove(idOf(key)) > 0)
+    if (m_sessions.remove(idOf(key)) > 0) {
         save();
+        if (m_onEnded)
+            m_onEnded();
+    }
+}
+
+bool WebSessions::isLive(const QByteArray &key) const
+{
+    if (key.isEmpty())
+        return false;
+    const auto it = m_sessions.constFind(idOf(key));
+    return it != m_sessions.cend() && now() - it->lastUsed < kIdleLimit.count();
 }
 
 int WebSessions::count()
@@ -120,8 +137,11 @@ void WebSessions::dropExpired()
     const qint64 t = now();
     const auto before = m_sessions.size();
     m_sessions.removeIf([&](const auto &it) { return t - it.value().lastUsed >= kIdleLimit.count(); });
-    if (m_sessions.size() != before)
+    if (m_sessions.size() != before) {
         save();
+        if (m_onEnded)
+            m_onEnded();
+    }
 }
 
 void WebSessions::load()

@@ -47,6 +47,11 @@ public:
     bool use(const QByteArray &key);
     void end(const QByteArray &key);
     int count();
+    // True while the key's session lives; unlike use(), it is not touched.
+    bool isLive(const QByteArray &key) const;
+    // Called after any session ended (signed out, pushed out by a new one,
+    // found expired), so that what it held is let go at once.
+    void setOnEnded(std::function<void()> onEnded) { m_onEnded = std::move(onEnded); }
 
     // The value state-changing requests of this session carry.
     static QByteArray csrfFor(const QByteArray &key);
@@ -65,6 +70,7 @@ private:
     QString m_filePath;
     QByteArray m_pinFingerprint;
     Clock m_clock;
+    std::function<void()> m_onEnded;
     bool m_saving = true; // false once the file turned out unreadable
     struct Entry
     {

@@ -437,11 +437,16 @@ private Q_SLOTS:
         EventSocket elsewhere;
         QVERIFY(!elsewhere.open(phone, {}, "/api/other"));
 
-        // 64 sockets at most; a message over 16 KiB closes its socket.
+        // 64 sockets at most (8 devices of 8 pages); a message over 16 KiB closes its socket.
+        std::vector<std::unique_ptr<WebClient>> devices;
         std::vector<std::unique_ptr<EventSocket>> pages;
         for (int i = 0; i < WebRemoteServer::kMaxSockets; ++i) {
+            if (i % WebRemoteServer::kMaxSocketsPerSession == 0) {
+                devices.push_back(std::make_unique<WebClient>(site.webPort()));
+                QCOMPARE(devices.back()->login(kPin).status, 200);
+            }
             pages.push_back(std::make_unique<EventSocket>());
-            QVERIFY(pages.back()->open(phone));
+            QVERIFY(pages.back()->open(*devices.back()));
         }
         EventSocket extra;
         QVERIFY(!extra.open(phone));
@@ -487,7 +492,7 @@ private Q_SLOTS:
         rebound.write("GET /api/session HTTP/1.1\r\nHost: evil.example:" + QByteArray::number(site.webPort())
                       + "\r\n\r\n");
         QVERIFY(QTest::qWaitFor([&] { return rebound.bytesAvailable() > 0; }, 10000));
-        QVERIFY(rebound.readAll().startsWith("HTTP/1.1 401"));
+        QVERIFY(rebound.readAll().startsWith("HTTP/1.1 421"));
         QCOMPARE(local.login("").status, 403);
     }
 };

@@ -66,6 +66,8 @@ void MyApp::startWebRemote()
                       .arg(m_installation->hasWebPin()
                                ? QStringLiteral(", PIN required")
                                : QStringLiteral(", no PIN: pages on this machine are trusted")));
+    if (const QString hint = m_installation->shortWebPinHint(); m_web->isListening() && !hint.isEmpty())
+        diag::err(hint);
 }
 
 MyApp::~MyApp() = default;

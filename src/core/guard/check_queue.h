@@ -38,17 +38,19 @@
 #include <functional>
 #include <memory>
 
+struct CheckLimits
+{
+    int maxWaiting = 16;
+    AttemptLimits suspects{30, std::chrono::minutes(1)};
+    std::chrono::milliseconds suspicion = std::chrono::minutes(15);
+    int maxSuspects = 4096; // addresses remembered; the oldest is forgotten past this
+};
+
 class CheckQueue : public QObject
 {
     Q_OBJECT
 public:
-    struct Limits
-    {
-        int maxWaiting = 16;
-        AttemptLimits suspects{30, std::chrono::minutes(1)};
-        std::chrono::milliseconds suspicion = std::chrono::minutes(15);
-        int maxSuspects = 4096; // addresses remembered; the oldest is forgotten past this
-    };
+    using Limits = CheckLimits;
     struct Answer
     {
         enum class Verdict { Right, Wrong, Busy, Throttled };

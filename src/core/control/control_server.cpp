@@ -349,10 +349,13 @@ QCoro::Task<> ControlServer::authenticate(std::weak_ptr<Client> weak, QString to
     // Neither this server nor the client is held across the wait. The check
     // waits its turn in the token checks' queue, where an address that has
     // not guessed wrong goes ahead of a flood (check_queue.h).
-    const CheckQueue::Answer answer
-        = co_await m_tokenCheckQueue.check(host, [installation = m_installation, entered = std::move(token)] {
-              return installation->controlTokenCheck(entered);
-          });
+    // Made before the co_await, not inside it: GCC 12 destroys a lambda's
+    // captures made within a co_await expression twice.
+    const Installation *installation = m_installation;
+    const QString entered = std::move(token);
+    const QFuture<CheckQueue::Answer> checked
+        = m_tokenCheckQueue.check(host, [installation, entered] { return installation->controlTokenCheck(entered); });
+    const CheckQueue::Answer answer = co_await checked;
     if (!self)
         co_return;
     using Verdict = CheckQueue::Answer::Verdict;

@@ -462,8 +462,13 @@ QCoro::Task<> WebRemoteServer::login(QHostAddress peer, QByteArray body,
     bool accepted = false;
     if (Installation::isValidWebPin(*pin.value)) {
         const QPointer<WebRemoteServer> self(this);
-        const CheckQueue::Answer answer = co_await m_pinChecks.check(
-            host, [installation = m_installation, entered = *pin.value] { return installation->webPinCheck(entered); });
+        // Made before the co_await, not inside it: GCC 12 destroys a lambda's
+        // captures made within a co_await expression twice.
+        const Installation *installation = m_installation;
+        const QString entered = *pin.value;
+        const QFuture<CheckQueue::Answer> checked
+            = m_pinChecks.check(host, [installation, entered] { return installation->webPinCheck(entered); });
+        const CheckQueue::Answer answer = co_await checked;
         if (!self)
             co_return;
         using Verdict = CheckQueue::Answer::Verdict;

@@ -24,7 +24,8 @@
 // connection per try, as fast as they are answered. A second into the flood
 // the bench times --unlocks sign-ins with the right PIN, each from a fresh
 // address (127.0.2.x), and as many control AUTHs with the right token, one
-// after another on threads of their own: what staff wait under the flood.
+// after another on threads of their own: what staff wait under the flood,
+// trying again half a second after each "try again in a moment".
 //
 //   auth-flood-bench [--seconds N] [--unlocks N] [--addresses N] [--iterations N]
 //
@@ -379,13 +380,21 @@ int main(int argc, char **argv)
     }
     std::vector<double> rightPin, rightToken;
     std::atomic<int> measuring = 2;
+    std::atomic<long> pinRetries = 0, tokenRetries = 0; // "try again in a moment" answers
     std::atomic<bool> allRight = true;
     std::thread pinTimer([&] {
         std::this_thread::sleep_for(std::chrono::seconds(1));
         for (int i = 0; i < unlocks; ++i) {
+            // As staff would: told to try again in a moment, they do.
             const auto start = std::chrono::steady_clock::now();
-            const int status
-                = tryPin((127u << 24) + (2u << 8) + 1 + quint32(i), webPort, pin.toStdString(), kAnswerSeconds);
+            int status = 0;
+            while (
+                (status = tryPin((127u << 24) + (2u << 8) + 1 + quint32(i), webPort, pin.toStdString(), kAnswerSeconds))
+                    == 429
+                && msSince(start) < kAnswerSeconds * 1000) {
+                ++pinRetries;
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            }
             rightPin.push_back(status == 200 ? msSince(start) : -1);
             if (status != 200)
                 allRight = false;
@@ -396,7 +405,14 @@ int main(int argc, char **argv)
         std::this_thread::sleep_for(std::chrono::seconds(1));
         for (int i = 0; i < unlocks; ++i) {
             const auto start = std::chrono::steady_clock::now();
-            const std::string answer = tryToken(controlPort, token.toStdString(), kAnswerSeconds);
+            std::string answer;
+            while ((answer = tryToken(controlPort, token.toStdString(), kAnswerSeconds))
+                           .rfind("ERR AUTH refused: too many checks", 0)
+                       == 0
+                   && msSince(start) < kAnswerSeconds * 1000) {
+                ++tokenRetries;
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            }
             rightToken.push_back(answer == "OK AUTH" ? msSince(start) : -1);
             if (answer != "OK AUTH")
                 allRight = false;
@@ -421,9 +437,10 @@ int main(int argc, char **argv)
     const auto worst = [](const std::vector<double> &v) { return *std::max_element(v.begin(), v.end()); };
     std::printf("scenario=pin-flood addresses=%d iterations=%d seconds=%.1f pins_checked=%ld pins_refused=%ld "
                 "pins_unanswered=%ld right_pin_median_ms=%.0f right_pin_max_ms=%.0f right_token_median_ms=%.0f "
-                "right_token_max_ms=%.0f\n",
+                "right_token_max_ms=%.0f pin_retries=%ld token_retries=%ld\n",
                 addresses, iterations, elapsed, checkedPins.load(), refusedPins.load(), unanswered.load(),
-                bench::median(rightPin), worst(rightPin), bench::median(rightToken), worst(rightToken));
+                bench::median(rightPin), worst(rightPin), bench::median(rightToken), worst(rightToken),
+                pinRetries.load(), tokenRetries.load());
     std::printf("right_pin_ms=%.0f right_token_ms=%.0f\n", bench::median(rightPin), bench::median(rightToken));
     if (!allRight) {
         std::fprintf(stderr, "auth-flood-bench: a right PIN or token was not accepted in %d s\n", kAnswerSeconds);

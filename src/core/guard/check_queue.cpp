@@ -64,7 +64,10 @@ QFuture<CheckQueue::Answer> CheckQueue::check(const QString &peer, Work work)
 {
     auto promise = std::make_shared<QPromise<Answer>>();
     QFuture<Answer> future = promise->future();
-    const bool suspect = isSuspect(peer);
+    // A device has one check at a time as a clean one: the next from it,
+    // while one waits or runs, counts as a suspect's, so that a fresh
+    // address sending many at once does not fill the queue with clean ones.
+    const bool suspect = isSuspect(peer) || m_waiting.contains(peer) || (m_runningPromise && m_runningPeer == peer);
     if (suspect) {
         if (const auto wait = m_suspectRate.tryAttempt(kAllSuspects); wait.count() > 0) {
             answer(*promise, {Answer::Verdict::Throttled, wait});

@@ -15,10 +15,15 @@
 //   there is one, else the addresses' checks are taken in turn (round robin),
 //   so a device that has not guessed wrong waits for the check running now
 //   and little else, however many addresses flood.
+// - A check from an address that has one waiting or running counts as a
+//   suspect's too: an address has one clean check at a time.
 // - Suspects share a rate beside the per-address one (attempt_throttle):
 //   `suspects` checks in its window, all suspect addresses together. Clean
 //   addresses bypass it (an attacker gets one such check per address per
 //   `suspicion`), so it cannot be used to lock the staff out.
+// What is left: a flood from many fresh addresses fills the queue with clean
+// checks until each of them has had its one, and a right secret meanwhile
+// is told to try again in a moment; once every `suspicion` per address.
 //
 // Everything here runs on the caller's (the event loop's) thread; a check is
 // started only when the one before it has finished, so the worker thread's

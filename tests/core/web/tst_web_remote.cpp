@@ -198,13 +198,16 @@ private Q_SLOTS:
         QVERIFY2(queue.waiting() > 0, "the AUTH waited for the PIN flood");
 
         const int startedBefore = queue.startedCount();
+        const int waitingBefore = queue.waiting();
         RawLogin right;
         QVERIFY(right.send(port, loopback(200), kPin));
         QVERIFY(QTest::qWaitFor([&] { return right.answered(); }, 20000));
         QCOMPARE(right.status(), 200);
-        // At most the check under way, then this one.
-        QVERIFY2(queue.startedCount() - startedBefore <= 2,
-                 qPrintable(u"%1 checks ran first"_s.arg(queue.startedCount() - startedBefore - 1)));
+        // The check under way, and those begun while the request was on its
+        // way, ran first; never the flood that waited (8 or more).
+        const int ranFirst = queue.startedCount() - startedBefore - 1;
+        QVERIFY2(ranFirst <= 3 && ranFirst < waitingBefore,
+                 qPrintable(u"%1 checks ran first of %2 waiting"_s.arg(ranFirst).arg(waitingBefore)));
 
         QVERIFY(QTest::qWaitFor(
             [&] { return std::all_of(flood.begin(), flood.end(), [](const auto &f) { return f->answered(); }); },

@@ -371,9 +371,12 @@ int main(int argc, char **argv)
                 const int status = tryPin(source, webPort, std::to_string(100000 + (i * 7919 + guess) % 900000), 30);
                 if (status == 401)
                     ++checkedPins;
-                else if (status == 429)
+                else if (status == 429) {
                     ++refusedPins;
-                else
+                    // The attackers share the program's two cores here: spinning on
+                    // refusals would measure their own use of them.
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                } else
                     ++unanswered;
             }
         });

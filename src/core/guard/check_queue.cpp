@@ -75,6 +75,8 @@ QFuture<CheckQueue::Answer> CheckQueue::check(const QString &peer, Work work)
         }
     }
     if (m_waitingCount >= m_limits.maxWaiting && (suspect || !pushOutSuspect())) {
+        if (suspect)
+            m_suspectRate.succeeded(kAllSuspects); // never checked: no share of the rate
         answer(*promise, {Answer::Verdict::Busy, {}});
         return future;
     }

@@ -84,6 +84,8 @@ void MyApp::startWebRemote()
                                ? QStringLiteral(", PIN required")
                                : QStringLiteral(", no PIN: pages on this machine are trusted")));
     }
+    if (const QString hint = m_installation->shortWebPinHint(); m_web->isListening() && !hint.isEmpty())
+        diag::err(hint);
 }
 
 MyApp::~MyApp() = default;

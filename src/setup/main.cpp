@@ -78,7 +78,7 @@ QString usage()
                           "  set web-names \"A,B\"        host names the web remote answers to besides IP\n"
                           "                             addresses and localhost; \"\" for none (the default)\n"
                           "  set web-pin                read the web remote's operator PIN from standard\n"
-                          "                             input: 4 to 12 digits\n"
+                          "                             input: 6 to 12 digits\n"
                           "  set kiosk on|off           start the window full screen, with no way to close it\n"
                           "                             by accident (default off)\n"
                           "  set autostart on|off       start the controller when this user logs in (an XDG\n"
@@ -505,6 +505,8 @@ void show(const Installation &inst)
             .arg(inst.webNames().isEmpty() ? QStringLiteral("none") : inst.webNames().join(u", ")));
     out(QStringLiteral("web pin:         %1")
             .arg(inst.hasWebPin() ? QStringLiteral("set") : QStringLiteral("not set")));
+    if (const QString hint = inst.shortWebPinHint(); !hint.isEmpty())
+        err(QStringLiteral("note: ") + hint);
     out(QStringLiteral("kiosk:           %1").arg(inst.kiosk() ? QStringLiteral("on") : QStringLiteral("off")));
     out(QStringLiteral("autostart:       %1")
             .arg(QFileInfo::exists(autostartEntryPath()) ? QStringLiteral("on") : QStringLiteral("off")));
@@ -788,9 +790,11 @@ int run(const QStringList &args)
         const auto pin = readSecret(QStringLiteral("web PIN"));
         if (!pin)
             return kExitUsage;
-        if (!Installation::isValidWebPin(*pin)) {
-            err(QStringLiteral("web PIN not set: it must be %1 to %2 digits (0-9), nothing else")
-                    .arg(Installation::kMinWebPinDigits)
+        // The shorter PINs the controller still takes are for files from before this rule.
+        if (!Installation::isValidWebPin(*pin) || pin->size() < Installation::kMinNewWebPinDigits) {
+            err(QStringLiteral("web PIN not set: it must be %1 to %2 digits (0-9), nothing else; fewer than %1 "
+                               "digits are too easily guessed")
+                    .arg(Installation::kMinNewWebPinDigits)
                     .arg(Installation::kMaxWebPinDigits));
             return kExitUsage;
         }

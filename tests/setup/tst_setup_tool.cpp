@@ -81,10 +81,13 @@ private Q_SLOTS:
         // Characters, not UTF-16 units: 11 emoji are 22 units.
         row("control token of 11 emoji", {"set", "control-token"}, QByteArray("\xF0\x9F\x94\x91").repeated(11) + "\n",
             "(this one has 11)");
-        row("web PIN of 3 digits", {"set", "web-pin"}, "123\n", "4 to 12 digits");
-        row("web PIN of 13 digits", {"set", "web-pin"}, "1234567890123\n", "4 to 12 digits");
-        row("web PIN with a letter", {"set", "web-pin"}, "12a4\n", "4 to 12 digits");
-        row("web PIN with a blank", {"set", "web-pin"}, "1234 \n", "4 to 12 digits");
+        row("web PIN of 3 digits", {"set", "web-pin"}, "123\n", "6 to 12 digits");
+        // Still a PIN the controller takes, but no longer one that may be set.
+        row("web PIN of 4 digits", {"set", "web-pin"}, "1234\n", "fewer than 6 digits are too easily guessed");
+        row("web PIN of 5 digits", {"set", "web-pin"}, "12345\n", "6 to 12 digits");
+        row("web PIN of 13 digits", {"set", "web-pin"}, "1234567890123\n", "6 to 12 digits");
+        row("web PIN with a letter", {"set", "web-pin"}, "12a456\n", "6 to 12 digits");
+        row("web PIN with a blank", {"set", "web-pin"}, "123456 \n", "6 to 12 digits");
         row("web PIN on command line", {"set", "web-pin", "1234"}, {}, "standard input");
         row("web port too big", {"set", "web-port", "65536"}, {}, "1 to 65535");
         row("web bind a name", {"set", "web-bind", "my-host"}, {}, "web-bind must be an IP address");
@@ -294,8 +297,45 @@ private Q_SLOTS:
                      && shown.out.contains("web names:       remote.venue.lan, avmesh\n"),
                  shown.out.constData());
         QVERIFY(!shown.out.contains("024680"));
+        QVERIFY2(!shown.err.contains("web PIN"), shown.err.constData());
         QCOMPARE(runTool(file + QStringList{"set", "web-port", "0"}).out.left(21), QByteArray("web remote turned off"));
         QVERIFY(runTool(file + QStringList{"show"}).out.contains("web port:        off\n"));
+    }
+
+    // A 4-digit PIN from before the 6-digit rule keeps working; show says to
+    // change it, and so does show for a PIN stored before the file said
+    // whether it was short.
+    void aShortStoredPinIsToldAbout()
+    {
+        TempProfile profile;
+        const QString path = profile.installationFile();
+        const QStringList file{QStringLiteral("--file"), path};
+        {
+            Installation inst(path);
+            QVERIFY(inst.load() && inst.setWebPin(QStringLiteral("2468"), 16) && inst.save());
+        }
+        const Result shortPin = runTool(file + QStringList{"show"});
+        QCOMPARE(shortPin.exitCode, 0);
+        QVERIFY2(shortPin.err.contains("The web PIN has fewer than 6 digits")
+                     && shortPin.err.contains("lumeno-avmesh-setup set web-pin"),
+                 shortPin.err.constData());
+        QVERIFY(shortPin.out.contains("web pin:         set\n"));
+        Installation inst(path);
+        QVERIFY(inst.load());
+        QCOMPARE(inst.webPinLength(), Installation::PinLength::Short);
+        QCOMPARE(runTask(inst.checkWebPinInBackground(QStringLiteral("2468"))), std::optional<bool>(true));
+
+        // The same file without the mark, as an older version wrote it.
+        QByteArray bytes = readAll(path);
+        QVERIFY(bytes.contains("\"short\": true"));
+        bytes.replace(",\n    \"short\": true", "");
+        QVERIFY2(!bytes.contains("\"short\""), bytes.constData());
+        QVERIFY(writeAll(path, bytes));
+        const Result unknown = runTool(file + QStringList{"show"});
+        QVERIFY2(unknown.err.contains("The web PIN was set before PINs needed 6 digits"), unknown.err.constData());
+
+        QCOMPARE(runTool(file + QStringList{"set", "web-pin"}, "135790\n").exitCode, 0);
+        QVERIFY(!runTool(file + QStringList{"show"}).err.contains("web PIN"));
     }
 
     void defaultFileIsInTheUserConfigFolder()

@@ -27,7 +27,7 @@ import tempfile
 import time
 
 SKIP = 77
-PIN = "2468"
+PIN = "246813"
 # Bounds of every wait; each wait ends as soon as its condition holds.
 START_TIMEOUT = 90
 ROUTE_TIMEOUT = 40

@@ -12,6 +12,7 @@
 #include "switch/route_requests.h"
 #include "switch/route_tracker.h"
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -341,17 +342,40 @@ QCoro::Task<> ControlServer::authenticate(std::weak_ptr<Client> weak, QString to
     const QPointer<ControlServer> self(this);
     const QString address = client->address;
     const QString host = client->host;
-    // Neither this server nor the client is held across the wait.
-    const bool accepted = co_await m_installation->checkControlTokenInBackground(std::move(token));
+    // Neither this server nor the client is held across the wait. The check
+    // waits its turn in the token checks' queue, where an address that has
+    // not guessed wrong goes ahead of a flood (check_queue.h).
+    // Made before the co_await, not inside it: GCC 12 destroys a lambda's
+    // captures made within a co_await expression twice.
+    const Installation *installation = m_installation;
+    const QString entered = std::move(token);
+    const QFuture<CheckQueue::Answer> checked
+        = m_tokenCheckQueue.check(host, [installation, entered] { return installation->controlTokenCheck(entered); });
+    const CheckQueue::Answer answer = co_await checked;
     if (!self)
         co_return;
-    if (accepted)
+    using Verdict = CheckQueue::Answer::Verdict;
+    const bool accepted = answer.verdict == Verdict::Right;
+    const bool unchecked = answer.verdict == Verdict::Busy || answer.verdict == Verdict::Throttled;
+    if (accepted || unchecked)
         m_authThrottle.succeeded(host);
     const auto c = weak.lock();
     if (!c)
         co_return;
     c->busy = false;
-    if (accepted) {
+    if (unchecked) {
+        m_refusals.note(QStringLiteral("AUTH tries refused unchecked (too many checks waiting)"),
+                        QStringLiteral("%1: AUTH refused unchecked: too many checks waiting").arg(address));
+        if (c->deadlinePassed)
+            closeUnauthenticated(*c);
+        else
+            refuseAuth(*c,
+                       answer.verdict == Verdict::Busy
+                           ? QStringLiteral("ERR AUTH refused: too many checks are waiting; try again in a moment")
+                           : QStringLiteral("ERR AUTH refused: too many attempts, wait %1 s")
+                                 .arg(AttemptThrottle::waitSeconds(answer.wait)),
+                       true);
+    } else if (accepted) {
         c->authenticated = true;
         send(*c, {line(QStringLiteral("OK AUTH"))});
         if (shortToken && !m_shortTokenSaid) {

@@ -17,6 +17,7 @@
 #include "control/control_connection.h"
 #include "control/control_log.h"
 #include "guard/attempt_throttle.h"
+#include "guard/check_queue.h"
 #include "guard/refusal_log.h"
 #include "switch/order.h"
 
@@ -130,6 +131,8 @@ public:
     // Tests: the AUTH throttle's clock (milliseconds), and the token checks begun.
     void setAuthClockForTesting(AttemptThrottle::Clock clock) { m_authThrottle.setClockForTesting(std::move(clock)); }
     int tokenChecksForTesting() const { return m_tokenChecks; }
+    // Where token checks wait for their thread (check_queue.h).
+    const CheckQueue &tokenCheckQueue() const { return m_tokenCheckQueue; }
 
 private:
     struct Client;
@@ -184,6 +187,7 @@ private:
 
     AttemptThrottle m_authThrottle{kAuthLimits};
     int m_tokenChecks = 0;
+    CheckQueue m_tokenCheckQueue;
     bool m_shortTokenSaid = false;
 
     // Connections and tries refused or closed in floods.

@@ -17,15 +17,17 @@
 
 namespace {
 
-// The admin gate's checks and the control tokens' each have a thread of
-// their own, not Qt's global pool: queued behind a flood of token guesses,
-// an admin unlock took seconds.
+// The admin gate's checks, the control tokens' and the web PINs' each have a
+// thread of their own, not Qt's global pool: queued behind a flood of token
+// guesses, an admin unlock took seconds, and behind a flood of PIN guesses
+// a control client's AUTH did.
 struct CheckPool : QThreadPool
 {
     CheckPool() { setMaxThreadCount(1); }
 };
 Q_GLOBAL_STATIC(CheckPool, adminChecks)
 Q_GLOBAL_STATIC(CheckPool, tokenChecks)
+Q_GLOBAL_STATIC(CheckPool, pinChecks)
 
 QThreadPool *adminCheckPool()
 {
@@ -35,6 +37,11 @@ QThreadPool *adminCheckPool()
 QThreadPool *tokenCheckPool()
 {
     return tokenChecks();
+}
+
+QThreadPool *pinCheckPool()
+{
+    return pinChecks();
 }
 
 using Json = nlohmann::ordered_json;
@@ -57,6 +64,8 @@ const char *const kWebPort = "webPort";
 const char *const kWebBind = "webBind";
 const char *const kWebNames = "webNames";
 const char *const kWebPin = "webPin";
+// Beside the PIN's hash: whether it is shorter than a new PIN may be.
+const char *const kShortPin = "short";
 
 QByteArray derive(const QString &password, const QByteArray &salt, int iterations, qsizetype length)
 {
@@ -267,6 +276,7 @@ bool Installation::load(QString *error)
         m_pinSalt.clear();
         m_pinHash.clear();
         m_pinIterations = 0;
+        m_pinLength = PinLength::Unknown;
         m_state = FileState::Loaded;
         return true;
     }
@@ -330,6 +340,15 @@ bool Installation::load(QString *error)
             return fail(QStringLiteral("\"%1\" must be true or false").arg(QString::fromLatin1(kKiosk)));
         kiosk = it->get<bool>();
     }
+    PinLength pinLength = PinLength::Unknown;
+    if (!pinHash.isEmpty()) {
+        if (const auto it = doc[kWebPin].find(kShortPin); it != doc[kWebPin].end()) {
+            if (!it->is_boolean())
+                return fail(QStringLiteral("\"%1\" of \"%2\" must be true or false")
+                                .arg(QString::fromLatin1(kShortPin), QString::fromLatin1(kWebPin)));
+            pinLength = it->get<bool>() ? PinLength::Short : PinLength::Enough;
+        }
+    }
 
     m_document = std::move(doc);
     m_adminSalt = salt;
@@ -353,6 +372,7 @@ bool Installation::load(QString *error)
     m_pinSalt = pinSalt;
     m_pinHash = pinHash;
     m_pinIterations = pinIterations;
+    m_pinLength = pinLength;
     m_state = FileState::Loaded;
     return true;
 }
@@ -420,9 +440,11 @@ bool Installation::save(QString *error)
         doc[kWebNames] = m_webNames.join(u',').toStdString();
     else
         doc.erase(kWebNames);
-    if (hasWebPin())
+    if (hasWebPin()) {
         doc[kWebPin] = hashJson(m_pinSalt, m_pinHash, m_pinIterations);
-    else
+        if (m_pinLength != PinLength::Unknown)
+            doc[kWebPin][kShortPin] = m_pinLength == PinLength::Short;
+    } else
         doc.erase(kWebPin);
 
     const QString dir = QFileInfo(m_filePath).absolutePath();
@@ -495,10 +517,15 @@ bool Installation::setControlToken(const QString &token, int iterations)
     return true;
 }
 
+QFuture<bool> Installation::controlTokenCheck(QString entered) const
+{
+    return QtConcurrent::run(tokenCheckPool(), matchesAsBackgroundWork, std::move(entered), m_tokenSalt,
+                             m_tokenIterations, m_tokenHash);
+}
+
 QCoro::Task<bool> Installation::checkControlTokenInBackground(QString entered) const
 {
-    const bool accepted = co_await QtConcurrent::run(tokenCheckPool(), matchesAsBackgroundWork, std::move(entered),
-                                                     m_tokenSalt, m_tokenIterations, m_tokenHash);
+    const bool accepted = co_await controlTokenCheck(std::move(entered));
     co_return accepted;
 }
 
@@ -533,13 +560,35 @@ bool Installation::setWebPin(const QString &pin, int iterations)
     if (!makeHash(pin, iterations, &m_pinSalt, &m_pinHash))
         return false;
     m_pinIterations = iterations;
+    m_pinLength = pin.size() < kMinNewWebPinDigits ? PinLength::Short : PinLength::Enough;
     return true;
+}
+
+QString Installation::shortWebPinHint() const
+{
+    if (!hasWebPin() || m_pinLength == PinLength::Enough)
+        return {};
+    const QString how = QStringLiteral("set one of %1 to %2 digits with: lumeno-avmesh-setup set web-pin")
+                            .arg(kMinNewWebPinDigits)
+                            .arg(kMaxWebPinDigits);
+    if (m_pinLength == PinLength::Short)
+        return QStringLiteral("The web PIN has fewer than %1 digits, too few against guessing; %2")
+            .arg(kMinNewWebPinDigits)
+            .arg(how);
+    return QStringLiteral("The web PIN was set before PINs needed %1 digits; if it has fewer, %2")
+        .arg(kMinNewWebPinDigits)
+        .arg(how);
+}
+
+QFuture<bool> Installation::webPinCheck(QString entered) const
+{
+    return QtConcurrent::run(pinCheckPool(), matchesAsBackgroundWork, std::move(entered), m_pinSalt, m_pinIterations,
+                             m_pinHash);
 }
 
 QCoro::Task<bool> Installation::checkWebPinInBackground(QString entered) const
 {
-    const bool accepted = co_await QtConcurrent::run(tokenCheckPool(), matchesAsBackgroundWork, std::move(entered),
-                                                     m_pinSalt, m_pinIterations, m_pinHash);
+    const bool accepted = co_await webPinCheck(std::move(entered));
     co_return accepted;
 }
 

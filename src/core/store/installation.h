@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QFuture>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -86,8 +87,10 @@ public:
     bool setControlToken(const QString &token, int iterations = kDefaultIterations);
     // Constant-time, with the key derivation on a thread of the token
     // checks' own (one: a flood of guesses takes one core at most, and never
-    // the admin gate's); false while no token is set.
+    // the admin gate's nor the PINs'); false while no token is set.
     QCoro::Task<bool> checkControlTokenInBackground(QString entered) const;
+    // The same, as the future the server's check queue waits on.
+    QFuture<bool> controlTokenCheck(QString entered) const;
 
     // A new control token has at least this many characters: with 5 guesses
     // a minute from one address, even lower-case letters alone take 26^12
@@ -108,17 +111,31 @@ public:
     // "a, b,c" -> {"a", "b", "c"}, lower case, empty parts dropped.
     static QStringList parseWebNames(const QString &text);
     bool hasWebPin() const { return !m_pinHash.isEmpty(); }
-    // Refuses anything but kMinWebPinDigits to kMaxWebPinDigits decimal digits.
+    // Refuses anything but kMinWebPinDigits to kMaxWebPinDigits decimal
+    // digits. The setup tool asks for kMinNewWebPinDigits: shorter ones are
+    // taken here for PINs (and tests) from before that rule.
     bool setWebPin(const QString &pin, int iterations = kDefaultIterations);
     static bool isValidWebPin(const QString &pin);
-    // Constant-time, on the token checks' thread (a flood of PIN guesses
-    // takes the same one core at most); false while no PIN is set.
+    // Constant-time, on a thread of the PIN checks' own (a flood of PIN
+    // guesses takes one core at most, and never delays a control AUTH);
+    // false while no PIN is set.
     QCoro::Task<bool> checkWebPinInBackground(QString entered) const;
+    QFuture<bool> webPinCheck(QString entered) const;
     // Changes whenever a new PIN is set, and says nothing about the PIN:
     // sessions opened with an older PIN end with it.
     QByteArray webPinFingerprint() const;
     static constexpr int kMinWebPinDigits = 4;
     static constexpr int kMaxWebPinDigits = 12;
+    // A new PIN has at least this many digits: spread over a few hundred
+    // addresses, 4 digits fell to guessing in well under an hour.
+    static constexpr int kMinNewWebPinDigits = 6;
+    // Whether the stored PIN has fewer than kMinNewWebPinDigits digits (the
+    // file keeps that, not the length); Unknown for a PIN stored before.
+    enum class PinLength { Unknown, Short, Enough };
+    PinLength webPinLength() const { return m_pinLength; }
+    // What to tell the user while the stored PIN is, or may be, shorter than
+    // a new one may be; empty otherwise.
+    QString shortWebPinHint() const;
 
     static constexpr int kDefaultIterations = 100000;
     // The iterations a stored hash may have and a new one is made with, the
@@ -159,4 +176,5 @@ private:
     QByteArray m_pinSalt;
     QByteArray m_pinHash;
     int m_pinIterations = 0;
+    PinLength m_pinLength = PinLength::Unknown;
 };

@@ -11,6 +11,7 @@
 #include "web/web_state.h"
 
 #include <QAbstractHttpServer>
+#include <QCoro/QCoroFuture>
 #include <QDateTime>
 #include <QDirIterator>
 #include <QFile>
@@ -536,33 +537,69 @@ QCoro::Task<> WebRemoteServer::login(QHostAddress peer, QByteArray body,
         refuse(*responder, Status::Forbidden, QStringLiteral("no PIN is set: open the page on this machine"));
         co_return;
     }
+    const QString host = AttemptThrottle::peerKey(peer);
+    const auto tooMany = [&responder](const QString &text, qint64 seconds) {
+        reply(*responder, Status::TooManyRequests, json(Json{{"error", text.toStdString()}, {"wait", seconds}}),
+              {{QByteArrayLiteral("Retry-After"), QByteArray::number(seconds)}});
+    };
+    // An address that opened its share of sessions of late opens no more,
+    // right PIN or not (so this says nothing about the PIN).
+    if (const auto wait = m_loginThrottle.waitBefore(host); wait.count() > 0) {
+        m_refusals.note(QStringLiteral("sign-ins refused (too many sessions opened from one address)"),
+                        QStringLiteral("%1: sign-in refused unchecked: too many sessions opened").arg(host));
+        const qint64 seconds = AttemptThrottle::waitSeconds(wait);
+        tooMany(QStringLiteral("Too many sign-ins from this device. Wait %1 s, then try again.").arg(seconds), seconds);
+        co_return;
+    }
     // Refused before any hash is computed: however many connections it
     // opens, one device gets 5 tries a minute.
-    const QString host = AttemptThrottle::peerKey(peer);
     if (const auto wait = m_pinThrottle.tryAttempt(host); wait.count() > 0) {
         m_refusals.note(QStringLiteral("PIN tries refused unchecked (too many from one address)"),
                         QStringLiteral("%1: PIN refused unchecked: too many tries").arg(host));
         const qint64 seconds = AttemptThrottle::waitSeconds(wait);
-        reply(*responder, Status::TooManyRequests,
-              json(Json{{"error",
-                         QStringLiteral("Too many wrong PINs from this device. Wait %1 s, then try again.")
-                             .arg(seconds)
-                             .toStdString()},
-                        {"wait", seconds}}),
-              {{QByteArrayLiteral("Retry-After"), QByteArray::number(seconds)}});
+        tooMany(QStringLiteral("Too many wrong PINs from this device. Wait %1 s, then try again.").arg(seconds),
+                seconds);
         co_return;
     }
     // Anything but 4 to 12 digits cannot be the PIN: no hash is spent on it.
+    // The rest wait their turn in the PIN checks' queue, where a device
+    // that has not guessed wrong goes ahead of a flood (check_queue.h).
     bool accepted = false;
     if (Installation::isValidWebPin(*pin.value)) {
         const QPointer<WebRemoteServer> self(this);
-        accepted = co_await m_installation->checkWebPinInBackground(*pin.value);
+        // Made before the co_await, not inside it: GCC 12 destroys a lambda's
+        // captures made within a co_await expression twice.
+        const Installation *installation = m_installation;
+        const QString entered = *pin.value;
+        const QFuture<CheckQueue::Answer> checked
+            = m_pinChecks.check(host, [installation, entered] { return installation->webPinCheck(entered); });
+        const CheckQueue::Answer answer = co_await checked;
         if (!self)
             co_return;
+        using Verdict = CheckQueue::Answer::Verdict;
+        if (answer.verdict == Verdict::Busy || answer.verdict == Verdict::Throttled) {
+            m_pinThrottle.succeeded(host); // not checked: the try does not count
+            if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+                co_return;
+            if (answer.verdict == Verdict::Busy) {
+                m_refusals.note(QStringLiteral("PIN tries refused unchecked (too many checks waiting)"),
+                                QStringLiteral("%1: PIN refused unchecked: too many checks waiting").arg(host));
+                tooMany(QStringLiteral("Too many PIN checks are waiting; try again in a moment."), 1);
+            } else {
+                m_refusals.note(QStringLiteral("PIN tries refused unchecked (too many wrong PINs of late)"),
+                                QStringLiteral("%1: PIN refused unchecked: too many wrong PINs of late").arg(host));
+                const qint64 seconds = AttemptThrottle::waitSeconds(answer.wait);
+                tooMany(QStringLiteral("Too many wrong PINs of late. Wait %1 s, then try again.").arg(seconds),
+                        seconds);
+            }
+            co_return;
+        }
+        accepted = answer.verdict == Verdict::Right;
     }
-    if (accepted)
+    if (accepted) {
         m_pinThrottle.succeeded(host);
-    else
+        (void)m_loginThrottle.tryAttempt(host);
+    } else
         diag::err(lcWeb(), QStringLiteral("web remote: wrong PIN from %1").arg(addressText(peer)));
     if (!socket || socket->state() != QAbstractSocket::ConnectedState)
         co_return;
@@ -570,7 +607,7 @@ QCoro::Task<> WebRemoteServer::login(QHostAddress peer, QByteArray body,
         refuse(*responder, Status::Unauthorized, QStringLiteral("Wrong PIN"));
         co_return;
     }
-    const WebSessions::Opened opened = m_sessions->open();
+    const WebSessions::Opened opened = m_sessions->open(host);
     reply(*responder, Status::Ok, json(Json{{"csrf", opened.csrf.toStdString()}}),
           {{QByteArrayLiteral("Set-Cookie"), sessionCookie(opened.key)}});
 }

@@ -10,12 +10,13 @@
 //
 // On a venue network: without a session every request but the page, its
 // assets and the PIN check is refused (401); a device has 5 PIN tries a
-// minute; a state-changing request carries a value bound to its session; a
-// socket must come from the page's own origin; at most 64 sessions and 64
-// sockets (8 per session); a request or socket message over 16 KiB is
-// refused. Listening anywhere but on loopback needs a PIN. A request must
-// name this server by an IP address, "localhost" or one of the installation's
-// web names (else 421).
+// minute, PIN checks wait in a bounded queue (guard/check_queue.h) and an
+// address opens at most 10 sessions in 10 minutes; a state-changing request
+// carries a value bound to its session; a socket must come from the page's
+// own origin; at most 64 sessions and 64 sockets (8 per session); a request
+// or socket message over 16 KiB is refused. Listening anywhere but on
+// loopback needs a PIN. A request must name this server by an IP address,
+// "localhost" or one of the installation's web names (else 421).
 //
 // Against a client that holds resources: its next request is not read while
 // the answers before it are unsent, and it is closed when its answers stop
@@ -25,6 +26,7 @@
 // fullest address making room for a newcomer.
 
 #include "guard/attempt_throttle.h"
+#include "guard/check_queue.h"
 #include "guard/refusal_log.h"
 #include "switch/order.h"
 #include "web/web_log.h"
@@ -66,6 +68,10 @@ public:
     static constexpr int kMaxSockets = 64;
     static constexpr AttemptThrottle::Limits kPinLimits{5, std::chrono::minutes(1)};
     static constexpr int kMaxSocketsPerSession = 8;
+    // Sessions one address opens with the right PIN: a phone signs in once,
+    // a few browsers or a colleague's phone behind the same address a few
+    // times; one holder of the PIN cannot churn through every place.
+    static constexpr AttemptThrottle::Limits kLoginLimits{10, std::chrono::minutes(10)};
     // A page that does not take its messages is closed past this much.
     static constexpr qint64 kMaxSocketBacklog = 1024 * 1024;
     // A page whose answers to its own messages wait past this is closed
@@ -119,7 +125,14 @@ public:
 
     // Tests: the PIN throttle's clock (milliseconds); the sessions' clock is
     // set on sessions() once listening.
-    void setPinClockForTesting(AttemptThrottle::Clock clock) { m_pinThrottle.setClockForTesting(std::move(clock)); }
+    void setPinClockForTesting(AttemptThrottle::Clock clock)
+    {
+        m_pinThrottle.setClockForTesting(clock);
+        m_loginThrottle.setClockForTesting(clock);
+        m_pinChecks.setClockForTesting(std::move(clock));
+    }
+    // Where PIN checks wait for their thread (check_queue.h).
+    const CheckQueue &pinChecks() const { return m_pinChecks; }
 
 private:
     friend class WebHttp;
@@ -182,5 +195,7 @@ private:
     QTimer m_sweep;
     QStringList m_names; // host names besides IP literals and localhost
     AttemptThrottle m_pinThrottle{kPinLimits};
+    AttemptThrottle m_loginThrottle{kLoginLimits};
+    CheckQueue m_pinChecks;
     RefusalLog m_refusals{QStringLiteral("web remote"), lcWeb()};
 };

@@ -65,14 +65,36 @@ bool WebSessions::sameSecret(const QByteArray &a, const QByteArray &b)
     return diff == 0;
 }
 
-WebSessions::Opened WebSessions::open()
+void WebSessions::makeRoomFor(const QString &peer)
+{
+    QHash<QString, int> held;
+    for (const Entry &entry : std::as_const(m_sessions))
+        ++held[entry.peer];
+    QString giver = peer;
+    if (!held.contains(peer)) {
+        int most = 0;
+        for (auto it = held.cbegin(); it != held.cend(); ++it) {
+            if (it.value() > most) {
+                most = it.value();
+                giver = it.key();
+            }
+        }
+    }
+    auto oldest = m_sessions.end();
+    for (auto it = m_sessions.begin(); it != m_sessions.end(); ++it) {
+        if (it->peer == giver && (oldest == m_sessions.end() || it->lastUsed < oldest->lastUsed))
+            oldest = it;
+    }
+    if (oldest != m_sessions.end())
+        m_sessions.erase(oldest);
+}
+
+WebSessions::Opened WebSessions::open(const QString &peer)
 {
     dropExpired();
     bool pushedOut = false;
     if (m_sessions.size() >= kMaxSessions) {
-        const auto oldest = std::min_element(m_sessions.cbegin(), m_sessions.cend(),
-                                             [](const Entry &a, const Entry &b) { return a.lastUsed < b.lastUsed; });
-        m_sessions.erase(oldest);
+        makeRoomFor(peer);
         pushedOut = true;
     }
     QByteArray key(kKeyBytes, Qt::Uninitialized);
@@ -80,7 +102,7 @@ WebSessions::Opened WebSessions::open()
     Opened opened{base64Url(key), {}};
     opened.csrf = csrfFor(opened.key);
     const qint64 t = now();
-    m_sessions.insert(idOf(opened.key), Entry{t, t});
+    m_sessions.insert(idOf(opened.key), Entry{t, t, peer});
     save();
     if (pushedOut && m_onEnded)
         m_onEnded();
@@ -172,7 +194,13 @@ void WebSessions::load()
             || !session.contains("lastUsed") || !session["lastUsed"].is_number_integer())
             continue;
         const qint64 lastUsed = session["lastUsed"].get<qint64>();
-        m_sessions.insert(QByteArray::fromStdString(session["id"].get<std::string>()), Entry{lastUsed, lastUsed});
+        // Files from before sessions kept their peer count as one peer "".
+        const auto peer = session.find("peer");
+        m_sessions.insert(QByteArray::fromStdString(session["id"].get<std::string>()),
+                          Entry{lastUsed, lastUsed,
+                                peer != session.end() && peer->is_string()
+                                    ? QString::fromStdString(peer->get<std::string>())
+                                    : QString()});
         if (m_sessions.size() >= kMaxSessions)
             break;
     }
@@ -186,7 +214,8 @@ void WebSessions::save()
     doc["pin"] = m_pinFingerprint.toStdString();
     Json list = Json::array();
     for (auto it = m_sessions.begin(); it != m_sessions.end(); ++it) {
-        list.push_back(Json{{"id", it.key().toStdString()}, {"lastUsed", it->lastUsed}});
+        list.push_back(
+            Json{{"id", it.key().toStdString()}, {"lastUsed", it->lastUsed}, {"peer", it->peer.toStdString()}});
         it->savedUse = it->lastUsed;
     }
     doc["sessions"] = std::move(list);

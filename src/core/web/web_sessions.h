@@ -41,8 +41,12 @@ public:
         QByteArray key; // the cookie's value
         QByteArray csrf;
     };
-    // A new session; when all places are taken, the one idle longest ends.
-    Opened open();
+    // A new session for a device at `peer` (the address it is counted by).
+    // When all places are taken one ends: the one idle longest of the
+    // peer's own if it has any, so that one device logging in again and
+    // again only ends its own; else the one idle longest of the peer that
+    // holds the most.
+    Opened open(const QString &peer = {});
     // True when the key belongs to a live session, which counts as used now.
     bool use(const QByteArray &key);
     void end(const QByteArray &key);
@@ -76,6 +80,8 @@ private:
     {
         qint64 lastUsed = 0;
         qint64 savedUse = 0; // lastUsed as last written to the file
+        QString peer;
     };
+    void makeRoomFor(const QString &peer);
     QHash<QByteArray, Entry> m_sessions; // hash of the key -> entry
 };

@@ -56,6 +56,34 @@ struct WebSite : ControlSite
     }
 };
 
+// A PIN try from a loopback address of its own, on a connection of its own,
+// answered while the test's event loop turns.
+struct RawLogin
+{
+    std::unique_ptr<QTcpSocket> socket = std::make_unique<QTcpSocket>();
+    QByteArray answer;
+
+    bool send(quint16 port, const QHostAddress &from, const QByteArray &pin)
+    {
+        QObject::connect(socket.get(), &QTcpSocket::readyRead, socket.get(), [this] { answer += socket->readAll(); });
+        if (!socket->bind(from))
+            return false;
+        socket->connectToHost(QHostAddress::LocalHost, port);
+        const QByteArray body = R"({"pin":")" + pin + R"("})";
+        socket->write("POST /api/login HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port)
+                      + "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size())
+                      + "\r\n\r\n" + body);
+        return true;
+    }
+    bool answered() const { return answer.contains("\r\n\r\n"); }
+    int status() const { return answer.startsWith("HTTP/1.1 ") ? answer.mid(9, 3).toInt() : 0; }
+};
+
+QHostAddress loopback(int last)
+{
+    return QHostAddress(QHostAddress(QHostAddress::LocalHost).toIPv4Address() - 1 + quint32(last));
+}
+
 bool isDisplay(const QJsonObject &m, int rxID, const QString &shows)
 {
     const QJsonObject display = m["display"_L1].toObject();
@@ -125,6 +153,103 @@ private Q_SLOTS:
         QCOMPARE(WebClient(site.webPort()).login(kPin).status, 429);
         now += 40'000;
         QCOMPARE(guesser.login(kPin).status, 200);
+    }
+
+    // 30 addresses flood wrong PINs, as after a first round of guesses (so
+    // each is a suspect), with checks slow enough to pile up. The right PIN
+    // from a fresh address runs after the check under way, not after the
+    // flood; a control AUTH meanwhile is not held up by PIN checks at all;
+    // and no more than the queue's bound ever wait.
+    void aPinFloodDoesNotDelayTheRightPin()
+    {
+        ControlSite site(kSim);
+        const QString token = u"a-control-token-of-some-length"_s;
+        QVERIFY2(site.start(token, false), qPrintable(site.problem));
+        Installation *installation = site.app->installation();
+        QVERIFY(installation->setWebPin(QString::fromLatin1(kPin), 16));
+        WebRemoteServer *web = site.app->webRemote();
+        QString problem;
+        QVERIFY2(web->listen(QHostAddress::LocalHost, 0, &problem), qPrintable(problem));
+        const quint16 port = web->serverPort();
+        constexpr int kAddresses = 30;
+        const CheckQueue &queue = web->pinChecks();
+
+        // One wrong PIN from each, quickly hashed: now every one is a suspect.
+        for (int i = 0; i < kAddresses; ++i) {
+            RawLogin first;
+            QVERIFY(first.send(port, loopback(10 + i), "0000"));
+            QVERIFY(QTest::qWaitFor([&] { return first.answered(); }, 10000));
+            QCOMPARE(first.status(), 401);
+        }
+        // The flood, with a hash that takes a while (many iterations more).
+        QVERIFY(installation->setWebPin(QString::fromLatin1(kPin), 20000));
+        std::vector<std::unique_ptr<RawLogin>> flood;
+        for (int round = 0; round < 4; ++round) {
+            for (int i = 0; i < kAddresses; ++i) {
+                flood.push_back(std::make_unique<RawLogin>());
+                QVERIFY(flood.back()->send(port, loopback(10 + i), "1111" + QByteArray::number(round)));
+            }
+        }
+        QVERIFY(QTest::qWaitFor([&] { return queue.waiting() >= 8; }, 20000));
+
+        ControlClient control;
+        QVERIFY(control.connectTo(site.controlPort()));
+        QCOMPARE(control.command("AUTH " + token.toUtf8()).last(), "OK AUTH");
+        QVERIFY2(queue.waiting() > 0, "the AUTH waited for the PIN flood");
+
+        const int startedBefore = queue.startedCount();
+        const int waitingBefore = queue.waiting();
+        RawLogin right;
+        QVERIFY(right.send(port, loopback(200), kPin));
+        QVERIFY(QTest::qWaitFor([&] { return right.answered(); }, 20000));
+        QCOMPARE(right.status(), 200);
+        // The check under way, and those begun while the request was on its
+        // way, ran first; never the flood that waited (8 or more).
+        const int ranFirst = queue.startedCount() - startedBefore - 1;
+        QVERIFY2(ranFirst <= 3 && ranFirst < waitingBefore,
+                 qPrintable(u"%1 checks ran first of %2 waiting"_s.arg(ranFirst).arg(waitingBefore)));
+
+        QVERIFY(QTest::qWaitFor(
+            [&] { return std::all_of(flood.begin(), flood.end(), [](const auto &f) { return f->answered(); }); },
+            60000));
+        QCOMPARE(queue.mostWaiting(), CheckQueue::Limits{}.maxWaiting);
+        int refused = 0;
+        for (const auto &f : flood) {
+            QVERIFY2(f->status() == 401 || f->status() == 429, f->answer.constData());
+            refused += f->status() == 429 ? 1 : 0;
+        }
+        QVERIFY(refused > 0);
+        const auto busy = std::find_if(flood.begin(), flood.end(),
+                                       [](const auto &f) { return f->answer.contains("checks are waiting"); });
+        QVERIFY(busy != flood.end());
+        QVERIFY((*busy)->answer.contains("Too many PIN checks are waiting; try again in a moment."));
+    }
+
+    // The right PIN opens only so many sessions from one address; another
+    // address is not held back, and the window slides.
+    void rightPinSignInsAreLimitedPerAddress()
+    {
+        WebSite site;
+        QVERIFY2(site.startWeb(), qPrintable(site.problem));
+        qint64 now = 0;
+        site.app->webRemote()->setPinClockForTesting([&now] { return now; });
+        const auto signIn = [&](int address) {
+            RawLogin login;
+            if (!login.send(site.webPort(), loopback(address), kPin)
+                || !QTest::qWaitFor([&] { return login.answered(); }, 10000))
+                return QByteArray();
+            return login.answer;
+        };
+        for (int i = 0; i < WebRemoteServer::kLoginLimits.maxTries; ++i) {
+            now += 1000;
+            QVERIFY(signIn(1).startsWith("HTTP/1.1 200"));
+        }
+        const QByteArray refused = signIn(1);
+        QVERIFY2(refused.startsWith("HTTP/1.1 429") && refused.contains("Too many sign-ins from this device. Wait"),
+                 refused.constData());
+        QVERIFY(signIn(2).startsWith("HTTP/1.1 200"));
+        now += std::chrono::milliseconds(WebRemoteServer::kLoginLimits.window).count();
+        QVERIFY(signIn(1).startsWith("HTTP/1.1 200"));
     }
 
     void sessionsExpireAfterTwelveHoursIdle()

@@ -9,6 +9,7 @@
 #include <QTest>
 
 using namespace std::chrono;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -64,6 +65,38 @@ private Q_SLOTS:
 
         sessions.end(keys.at(2));
         QVERIFY(!sessions.use(keys.at(2)));
+    }
+
+    // One address signing in again and again ends its own sessions, never
+    // another's; a newcomer takes the place of the address holding most.
+    // Peers survive a restart with the sessions.
+    void aFloodingAddressGivesUpItsOwnSessionsFirst()
+    {
+        TempProfile profile;
+        const QString path = WebSessions::pathBeside(profile.settingsFile());
+        qint64 now = 0;
+        WebSessions sessions(path, "pin-a");
+        sessions.setClockForTesting([&now] { return now; });
+        ++now;
+        const QByteArray phone = sessions.open(u"10.0.0.5"_s).key; // idle longest of all
+        QList<QByteArray> flood;
+        for (int i = 1; i < WebSessions::kMaxSessions + 10; ++i) {
+            ++now;
+            flood.append(sessions.open(u"10.0.0.66"_s).key);
+        }
+        QCOMPARE(sessions.count(), WebSessions::kMaxSessions);
+        QVERIFY(sessions.use(phone));
+        QVERIFY(!sessions.use(flood.first()));
+        QVERIFY(sessions.use(flood.last()));
+
+        WebSessions restarted(path, "pin-a");
+        restarted.setClockForTesting([&now] { return now; });
+        ++now;
+        const QByteArray tablet = restarted.open(u"10.0.0.7"_s).key;
+        QCOMPARE(restarted.count(), WebSessions::kMaxSessions);
+        QVERIFY(restarted.use(phone));
+        QVERIFY(restarted.use(tablet));
+        QVERIFY(restarted.use(flood.last()));
     }
 
     // A restart keeps the sessions; the file holds no key, and a new PIN

@@ -1,7 +1,12 @@
+# SPDX-FileCopyrightText: 2024-2026 Lumeno
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # make test  builds with AddressSanitizer + UndefinedBehaviorSanitizer and runs every test.
 # make run   starts the controller on the built-in simulated switch.
 # make package  builds the Debian package (build/lumeno-avmesh_<version>_<arch>.deb).
 # make lint  checks the format, that the core's areas depend on each other one way only,
+#            that every file says its licence (REUSE `reuse lint`),
 #            runs eslint over the web remote's page, and clang-tidy and clazy
 #            (scripts/static-checks) at zero warnings.
 # make format  reformats every C++ file with clang-format.
@@ -33,6 +38,7 @@ test: deps
 lint: deps
 	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 	python3 scripts/check-areas
+	reuse lint --quiet
 	NODE_PATH=/usr/share/nodejs:/usr/lib/nodejs eslint -f unix src/core/web/page/*.js
 	scripts/static-checks $(TEST_BUILD)
 

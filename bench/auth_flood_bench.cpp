@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // auth-flood-bench: what a token guesser gets from the control server, and
 // what its flood does to the admin gate.
 //

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // churn-bench: how long a control client waits to be served while another
 // address opens connections as fast as it likes and never authenticates.
 //

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // confirm-bench: how soon a route is confirmed after its press, and how often
 // the idle controller wakes up, against the simulated switch with every SNMP
 // answer held for a fixed time by a relay (a switch that answers in N ms).

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // control-bench: the control protocol against the simulated switch.
 //
 //  1. Confirmation time: a client sends ROUTE DISPLAY lines one at a time,

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // A UDP relay on 127.0.0.1 that holds every answer of an SNMP agent for a

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // flood-bench: the longest pause of the event loop while the port poll runs
 // through a flood of garbage datagrams. The poll of a CBS350-48P-4G, one
 // object per GET (104 GETs), goes through a relay that sends 50 bad

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // gate-stall-bench: the longest pause of the event loop while the admin
 // gate checks a password. A 1 ms timer ticks throughout; the largest gap
 // between two ticks is the longest time the window could not have drawn or

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // poll-bench: times the program's own port poll against a running SNMP agent
 // and the same GETs done with Net-SNMP's library, the two taking turns poll
 // by poll, and shows whether many polls leave open files and resident memory

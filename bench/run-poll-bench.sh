@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2024-2026 Lumeno
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Starts Net-SNMP snmpd on 127.0.0.1 (a free high port) with a 52-port switch
 # layout, runs poll-bench against it and stops snmpd again.
 #

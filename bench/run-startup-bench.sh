@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2024-2026 Lumeno
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Start-up to first frame of the real controller window, and its resident
 # memory after a minute of polling a simulated 24-port switch.
 #

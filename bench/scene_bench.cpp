@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // scene-bench: a 16-display scene recall from press to confirmed, against
 // the same 16 displays routed one by one (16 routes, 16 sessions), on the
 // simulated switch with the program's own queue, sessions, polls and route

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // soak-bench: resident memory and open descriptors of the controller's port
 // poller over a long run against the simulated switch (a 48-port model by
 // default, transmitters on ports 1-4 and receivers on 5-20).

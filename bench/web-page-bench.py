@@ -1,4 +1,9 @@
 #!/usr/bin/env python3
+
+# SPDX-FileCopyrightText: 2024-2026 Lumeno
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """web-page-bench: page load to the first usable screen, in headless Chromium.
 
 Opens the web remote's page N times in a fresh browser (no cache, a session

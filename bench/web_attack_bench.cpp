@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // web-attack-bench: the web remote under clients that try to hold it, and
 // a legitimate page loaded meanwhile.
 //

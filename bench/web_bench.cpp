@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // web-bench: the web remote with many pages open, against the simulated switch.
 //
 //  1. Confirmation shown: routes are sent one at a time from a page, each

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // libFuzzer target: the control protocol's line splitter and command parser,
 // which take bytes from any client on the network. Besides crashes it checks
 // that every line handed out is within the limit and holds no line end, that

@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2024-2026 Lumeno
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Builds one fuzzer with clang (libFuzzer + ASan + UBSan) and runs it for a
 # bounded time on its seed corpus. Fails when the fuzzer finds a crash, a
 # leak, undefined behaviour or a broken invariant.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // libFuzzer target: the SNMP message decoder and everything done with its
 // result. Besides crashes it checks that what decodes also survives a
 // re-encode unchanged, and that decoded OIDs survive their text form.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // libFuzzer target: what the web remote reads itself from any device on the
 // venue network: route bodies, the PIN body, socket messages and the Cookie
 // header. Besides crashes it checks that every reading gives a value or a

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2024-2026 Lumeno
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # `make package` / `cpack -G DEB`: one Debian package of everything
 # `cmake --install` puts in place (the three programs, the menu entry, the
 # icons, the manual pages, the AppStream metainfo, the copyright statement

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // lumeno-avmesh-setup: sets the installation settings that no screen of the
 // controller edits. Secrets are read from standard input, never taken from
 // the command line, where every user of the machine could see them.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // lumeno-switch-sim: a simulated switch for demos, training and end-to-end
 // tests. One thread, one event loop: a TCP listener for the CLI and a UDP
 // socket for SNMP, both on loopback unless --listen says otherwise.

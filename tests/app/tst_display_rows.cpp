@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The display rows the zone view and the display editor bind to: each row
 // carries the port, its label, the source the last poll read there and the
 // route mark, and announces a change on the rows it concerns only.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The front panel's port rows: what each port carries, and that a new poll
 // touches only the rows it changes.
 

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The three programs answer --version with their name and the project's
 // version, and the window program answers --version and --help without a
 // display: help2man runs it at build time on machines that have none.

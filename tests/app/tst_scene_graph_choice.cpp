@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // When the window draws with Qt Quick's software scene graph instead of
 // OpenGL: the machine's render nodes, the platform plugin and the environment.
 

@@ -1,4 +1,9 @@
 #!/usr/bin/env python3
+
+# SPDX-FileCopyrightText: 2024-2026 Lumeno
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """The real window as a screen reader sees it, over AT-SPI.
 
 Starts, all of its own: Xvfb, a D-Bus session bus (which starts the AT-SPI

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The program's own window on a dedicated control PC: a fresh profile says
 // what to do first on screen; kiosk mode opens full screen and refuses to
 // close, where the ordinary window closes.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The whole journey in the real window, against lumeno-switch-sim on
 // loopback, from an empty profile: an administrator synchronises the switch
 // and creates zones, sources and displays; an operator routes a source to

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The program's own start-up, in this process, on a profile it cannot use
 // as it is: one that another program holds is refused with a window naming
 // the holder; a damaged settings file is said on screen, instead of the

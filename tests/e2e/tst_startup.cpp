@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The built lumeno-avmesh starts: on the offscreen platform, with a profile
 // of its own that holds a synchronised switch (lumeno-switch-sim) and a
 // zone, it runs until its first poll has read the simulated switch, without

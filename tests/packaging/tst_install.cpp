@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // `cmake --install` of this very build into a temporary prefix: the three
 // programs, the menu entry and the icon land where a desktop looks for them,
 // the entry passes desktop-file-validate and the installed programs run.

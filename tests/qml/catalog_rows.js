@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 .pragma library
 
 // The rows of a catalog model (ZoneNamesModel, DisplayInfoModel,

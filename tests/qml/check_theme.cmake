@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2024-2026 Lumeno
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Fails on a colour value or a settings key written into a screen: colours
 # come from Theme.qml, the one file allowed to hold them, and settings are
 # read and written through typed C++ operations.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Runs the Qt Quick tests against the real models on a temporary profile.
 // Tests reach the C++ side through the "TestProfile" singleton.
 

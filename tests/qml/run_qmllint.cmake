@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2024-2026 Lumeno
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Runs qmllint over the module's QML files with the module's own types, as
 # its lumeno_qml_qmllint target does, and fails on any warning (qmllint's
 # exit code) or on an unused import.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // Test-only helpers callable from QML (import Lumeno.Testing), on the models

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // lumeno-avmesh-setup check-switch, run as the real executable against the
 // simulated switch: a good switch, the failures an integrator meets, and the
 // JSON form. The check must change nothing, on the switch or in the files.

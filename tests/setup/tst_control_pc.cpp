@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What sets up a dedicated control PC with lumeno-avmesh-setup: kiosk mode,
 // the autostart entry, and moving a whole site with export and import.
 

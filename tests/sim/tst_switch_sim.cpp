@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // lumeno-switch-sim as a real peer: the built simulator runs as a child
 // process on 127.0.0.1 and the controller's own CLI session, SNMP session
 // and poller talk to it over real sockets. Net-SNMP's snmpget checks that

@@ -1,4 +1,9 @@
 #!/usr/bin/env python3
+
+# SPDX-FileCopyrightText: 2024-2026 Lumeno
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """The web remote's page in a real browser.
 
 Starts the simulated switch and the real lumeno-avmesh (offscreen) on a

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The read-back of some ports, and what the program learns of a switch's
 // answers (how many objects a GET to it may carry).
 

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Scenes: the stored form, taking a scene from a poll, the entries that go
 // with deleted displays and sources, planning a recall, and the list as it
 // is loaded and saved beside the other catalog lists.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Deleting a zone keeps every display with its own zone: the displays of the
 // deleted zone belong to no zone (0), those of later zones follow their
 // zone's new number, and the zone name copies stay as they were.

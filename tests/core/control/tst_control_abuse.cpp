@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The control server against careless and hostile clients: the ones that
 // half-close, never authenticate, guess tokens, pipeline far ahead of their
 // reading, or flood it with connections.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Under a low descriptor limit, a flood of idle and half-sent connections
 // from one address holds only the control server's share of descriptors:
 // a control client from elsewhere is served, the polls go on, and a route

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The control protocol's text: lines cut from a byte stream, and one line
 // read as a command or refused with a reason.
 

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Scenes over the control protocol and from the panel: LIST SCENES, RECALL
 // SCENE as one route through the queue, confirmed or failed by the polls of
 // the simulated switch, with what was skipped and what is refused.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A stored list the program cannot read is never taken for an empty one: the
 // control protocol answers ERR naming it and routes nothing, and the panel's
 // zone route is refused the same way.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A route's CONFIRMED comes before the EVENT DISPLAY lines it causes, for a
 // display, a zone and a scene, however its ports were read (one read-back,
 // several, or a poll).

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The queue secret checks wait in: who goes first, its bound, and the rate
 // all suspect addresses share. The checks are promises the test keeps, so
 // the order is seen check by check, without a thread or a hash.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The descriptor budget: the web remote's caps for a limit, and the soft
 // limit raised to the hard one at start.
 

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Polls that adapt the objects per GET to what a switch takes, through a
 // proxy in front of the simulated switch that plays the switch's faults:
 // a switch that drops GETs of more than a few objects, passing tooBig

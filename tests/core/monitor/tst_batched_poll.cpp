@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Polls that put several objects into one GET, against switches that cannot
 // take them as asked: the simulated switch with the smallest largest answer
 // an agent may have (tooBig), and one that refuses every GET of several

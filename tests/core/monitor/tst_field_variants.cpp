@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The variants real units of the three families show, played by the
 // simulated switch and by snmpd configured the same way: ports the unit does
 // not have, no LLDP VLAN object, the model only in sysDescr.0, stack-unit

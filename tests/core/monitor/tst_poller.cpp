@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Model detection and the port poller against real agents on loopback:
 // Net-SNMP snmpd and snmpsim serving a switch's objects, and a silent UDP
 // peer standing for a switch that never answers.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The port poller against a switch that misbehaves, with lumeno-switch-sim
 // as the real peer: the switch vanishes in the middle of a poll and comes
 // back later; a flood of garbage datagrams hits the poller's socket while a

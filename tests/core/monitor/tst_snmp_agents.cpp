@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The codec and the GET session against real agents: Net-SNMP snmpd and
 // snmpsim, plus the exact GetRequest bytes that Net-SNMP's snmpget sends.
 

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The BER codec: exact bytes of what we send, every value type both ways,
 // OID arcs, value texts, and a table of malformed datagrams.
 

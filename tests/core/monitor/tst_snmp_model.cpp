@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // SnmpModel without a switch: the port count of a model text, detection of
 // addresses that are not plain IPv4, the poll timer and the count save.
 

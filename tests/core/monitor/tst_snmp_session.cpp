@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The SNMP GET session against a scripted UDP peer in this process: what
 // goes on the wire, which answers count, the resend and the time-out, and
 // the session's lifetime.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // SnmpModel's status and errorString, the one channel screens decide on:
 // how detections and polls against real agents (Net-SNMP snmpd, and a
 // silent UDP peer for a switch that never answers) move it, and that every

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What a switch that fails a poll leaves the faces showing: the whole
 // controller on the simulated switch, behind a proxy that fails one GET of a
 // poll (its first, one in the middle, its last) or drops every GET of more

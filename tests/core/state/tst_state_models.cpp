@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "my_app.h"
 #include "state/state_models.h"
 #include "store/settings_store.h"

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The settings file when the disk misbehaves, through the whole program's
 // models (MyApp) rather than the store alone: a damaged file, or a folder
 // that stops taking writes after the program started. Nothing crashes,

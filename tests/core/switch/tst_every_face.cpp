@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Every face orders routes the same way: the panel, a control client, a
 // phone and a scene button each get a route that sets the same displays to
 // the same source, or the same refusal in the same words.

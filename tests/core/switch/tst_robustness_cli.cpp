@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The switch's CLI peer misbehaves: it resets the connection part-way
 // through a route, or refuses it. The route ends quietly (a message on
 // standard error, nothing thrown, no Qt warning, the session released) and

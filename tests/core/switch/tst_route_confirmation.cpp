@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A panel route's number and state, judged by the polls of the simulated
 // switch, and the display marks the screens show (tests/app/tst_display_rows
 // checks that the screens' rows follow them).

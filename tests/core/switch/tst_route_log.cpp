@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The route log's file and rotation, show-routes, and the control protocol's
 // settings as the setup tool stores them.
 

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "route_site.h"
 #include "stdio_capture.h"
 #include "switch/route_requests.h"

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The web remote against clients that try to hold it: ones that never read
 // their answers, hold many connections, dawdle over a request, open many
 // sockets, or name another host. Raw TCP clients, so that each misbehaves

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What the web remote reads itself: route and scene bodies, the PIN body, socket
 // messages and the session cookie. Any bytes give a value or an error.
 

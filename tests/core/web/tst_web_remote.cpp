@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The web remote against the real server inside a whole controller on the
 // simulated switch, with real HTTP and WebSocket clients.
 

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The web remote's sessions: idle expiry, the bound on their number, and
 // the file that carries them over a restart (hashes only).
 

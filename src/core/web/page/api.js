@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Talking to the controller: the session (PIN once per device), routes,
 // scene recalls, and the socket that brings every change. The socket reconnects by itself
 // whenever it drops (the controller restarted, the Wi-Fi went away).

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2024-2026 Lumeno
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The web remote's page: PIN, scenes and zones, a zone's displays, then the sources.
 // Everything shown comes from the controller's messages; what a display
 // shows ("Routing", "Route failed", its source) is the controller's text.

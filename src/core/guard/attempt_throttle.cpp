@@ -8,23 +8,9 @@
 
 #include <algorithm>
 
-namespace {
-
-qint64 monotonicMs()
-{
-    static const QElapsedTimer started = [] {
-        QElapsedTimer timer;
-        timer.start();
-        return timer;
-    }();
-    return started.elapsed();
-}
-
-} // namespace
-
 AttemptThrottle::AttemptThrottle(Limits limits, Clock clock)
     : m_limits(limits)
-    , m_clock(clock ? std::move(clock) : Clock(monotonicMs))
+    , m_clock(clock ? std::move(clock) : Clock(&AttemptThrottle::monotonicMs))
 { }
 
 std::chrono::milliseconds AttemptThrottle::tryAttempt(const QString &peer)
@@ -97,4 +83,14 @@ void AttemptThrottle::forgetExpired(qint64 now)
             it->pop_front();
         return it->empty();
     });
+}
+
+qint64 AttemptThrottle::monotonicMs()
+{
+    static const QElapsedTimer started = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+    return started.elapsed();
 }

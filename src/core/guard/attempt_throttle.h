@@ -38,6 +38,8 @@ public:
     using Limits = AttemptLimits;
     // Milliseconds from any fixed point, never going back.
     using Clock = std::function<qint64()>;
+    // The clock every guard counts by unless a test gives its own.
+    static qint64 monotonicMs();
 
     explicit AttemptThrottle(Limits limits = {}, Clock clock = {});
 

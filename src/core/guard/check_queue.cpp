@@ -10,16 +10,6 @@
 
 namespace {
 
-qint64 monotonicMs()
-{
-    static const QElapsedTimer started = [] {
-        QElapsedTimer timer;
-        timer.start();
-        return timer;
-    }();
-    return started.elapsed();
-}
-
 // The one key the suspects' shared rate is counted under.
 const QString kAllSuspects = QStringLiteral("*");
 
@@ -28,7 +18,7 @@ const QString kAllSuspects = QStringLiteral("*");
 CheckQueue::CheckQueue(Limits limits, AttemptThrottle::Clock clock, QObject *parent)
     : QObject(parent)
     , m_limits(limits)
-    , m_clock(clock ? std::move(clock) : AttemptThrottle::Clock(monotonicMs))
+    , m_clock(clock ? std::move(clock) : AttemptThrottle::Clock(&AttemptThrottle::monotonicMs))
     , m_suspectRate(limits.suspects, m_clock)
 {
     connect(&m_running, &QFutureWatcherBase::finished, this, &CheckQueue::finished);

@@ -23,20 +23,22 @@ SiteState::SiteState(SettingsStore *store, QObject *parent)
     connect(store, &SettingsStore::loadStateChanged, this, stale);
 }
 
-void SiteState::pollCompleted(const QStringList &vlans, const QList<int> &linkStates, const QList<bool> &present)
+void SiteState::keep(const QList<int> &ports, const QStringList &vlans, const QList<int> &linkStates,
+                     const QList<bool> &present, Origin origin)
 {
     QElapsedTimer now;
     now.start();
+    for (qsizetype i = 0; i < ports.size() && i < vlans.size(); ++i)
+        m_ports.insert(ports.at(i), PortReading{vlans.at(i), linkStates.value(i), present.value(i, true), origin, now});
+}
+
+void SiteState::pollCompleted(const QStringList &vlans, const QList<int> &linkStates, const QList<bool> &present)
+{
     m_ports.clear();
-    for (qsizetype i = 0; i < vlans.size(); ++i) {
-        PortReading reading;
-        reading.vlan = vlans.at(i);
-        reading.linkState = linkStates.value(i);
-        reading.present = present.value(i, true);
-        reading.origin = Origin::Poll;
-        reading.at = now;
-        m_ports.insert(int(i) + 1, reading);
-    }
+    QList<int> ports;
+    for (qsizetype i = 0; i < vlans.size(); ++i)
+        ports.append(int(i) + 1);
+    keep(ports, vlans, linkStates, present, Origin::Poll);
     m_answering = true;
     Q_EMIT readingsUpdated();
     announce();
@@ -53,17 +55,7 @@ void SiteState::pollFailed()
 void SiteState::portsRead(const QList<int> &ports, const QStringList &vlans, const QList<int> &linkStates,
                           const QList<bool> &present)
 {
-    QElapsedTimer now;
-    now.start();
-    for (qsizetype i = 0; i < ports.size() && i < vlans.size(); ++i) {
-        PortReading reading;
-        reading.vlan = vlans.at(i);
-        reading.linkState = linkStates.value(i);
-        reading.present = present.value(i, true);
-        reading.origin = Origin::ReadBack;
-        reading.at = now;
-        m_ports.insert(ports.at(i), reading);
-    }
+    keep(ports, vlans, linkStates, present, Origin::ReadBack);
     Q_EMIT readingsUpdated();
     announce();
 }

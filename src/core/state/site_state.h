@@ -103,6 +103,9 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // Readings of these ports (in the order of the lists), taken now.
+    void keep(const QList<int> &ports, const QStringList &vlans, const QList<int> &linkStates,
+              const QList<bool> &present, Origin origin);
     void announce();
     void reloadStored();
 

@@ -8,6 +8,7 @@
 // exactly as told.
 
 #include "control_site.h"
+#include "guard/attempt_throttle.h"
 #include "store/installation.h"
 #include "web/web_remote_server.h"
 #include "web/web_sessions.h"
@@ -332,10 +333,12 @@ private Q_SLOTS:
         QCOMPARE(tablet.login("2468").status, 200);
         QVERIFY(tabletPage.open(tablet));
 
-        // Pushed out by new sessions: the phone's is the one idle longest.
+        // Pushed out by new sessions of the same address: the phone's is its
+        // one idle longest.
+        const QString here = AttemptThrottle::peerKey(QHostAddress(QHostAddress::LocalHost));
         for (int i = 0; i < WebSessions::kMaxSessions - 1; ++i) {
             now += 1000;
-            site.web()->sessions()->open();
+            site.web()->sessions()->open(here);
         }
         QVERIFY(phonePage.waitForClosed());
         QCOMPARE(phonePage.socket->closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);

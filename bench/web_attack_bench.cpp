@@ -44,7 +44,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QByteArray kAsk = "GET /app.js HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+constexpr char kAsk[] = "GET /app.js HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
 
 struct Result
 {
@@ -75,7 +75,7 @@ Result attack(quint16 port, const QString &mode, int clients, int seconds)
         if (mode == u"never-read") {
             for (auto &socket : attackers) {
                 if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 4096)
-                    socket->write(kAsk.repeated(20));
+                    socket->write(QByteArray(kAsk).repeated(20));
             }
         }
         if (clock.elapsed() >= nextPage) {

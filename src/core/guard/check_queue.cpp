@@ -11,7 +11,7 @@
 namespace {
 
 // The one key the suspects' shared rate is counted under.
-const QString kAllSuspects = QStringLiteral("*");
+constexpr QStringView kAllSuspects = u"*";
 
 } // namespace
 
@@ -63,14 +63,14 @@ QFuture<CheckQueue::Answer> CheckQueue::check(const QString &peer, Work work)
     // address sending many at once does not fill the queue with clean ones.
     const bool suspect = isSuspect(peer) || m_waiting.contains(peer) || (m_runningPromise && m_runningPeer == peer);
     if (suspect) {
-        if (const auto wait = m_suspectRate.tryAttempt(kAllSuspects); wait.count() > 0) {
+        if (const auto wait = m_suspectRate.tryAttempt(kAllSuspects.toString()); wait.count() > 0) {
             answer(*promise, {Answer::Verdict::Throttled, wait});
             return future;
         }
     }
     if (m_waitingCount >= m_limits.maxWaiting && (suspect || !pushOutSuspect())) {
         if (suspect)
-            m_suspectRate.succeeded(kAllSuspects); // never checked: no share of the rate
+            m_suspectRate.succeeded(kAllSuspects.toString()); // never checked: no share of the rate
         answer(*promise, {Answer::Verdict::Busy, {}});
         return future;
     }
@@ -100,7 +100,7 @@ bool CheckQueue::pushOutSuspect()
     std::deque<Entry> &entries = m_waiting[victim];
     answer(*entries.back().promise, {Answer::Verdict::Busy, {}});
     if (entries.back().counted)
-        m_suspectRate.succeeded(kAllSuspects); // never checked
+        m_suspectRate.succeeded(kAllSuspects.toString()); // never checked
     entries.pop_back();
     --m_waitingCount;
     if (entries.empty()) {
@@ -143,7 +143,7 @@ void CheckQueue::finished()
     if (right) {
         m_wrongAt.remove(m_runningPeer);
         if (m_runningCounted)
-            m_suspectRate.succeeded(kAllSuspects);
+            m_suspectRate.succeeded(kAllSuspects.toString());
     } else {
         noteWrong(m_runningPeer);
     }

@@ -728,7 +728,7 @@ void WebRemoteServer::acceptSocket(QWebSocket *socket)
     const QByteArray key = web::cookieValue(handshake.rawHeader("Cookie"), web::kSessionCookie);
     if (!m_sessions->use(key))
         return closeSocket(socket, kCloseNoSession, QStringLiteral("PIN needed"));
-    if (m_socketSessions.keys(key).size() >= kMaxSocketsPerSession) {
+    if (std::count(m_socketSessions.cbegin(), m_socketSessions.cend(), key) >= kMaxSocketsPerSession) {
         m_refusals.note(
             QStringLiteral("sockets refused (already %1 for one session)").arg(kMaxSocketsPerSession),
             QStringLiteral("%1: socket refused: already %2 for its session").arg(peer).arg(kMaxSocketsPerSession));

@@ -90,7 +90,7 @@ void WebSessions::makeRoomFor(const QString &peer)
             oldest = it;
     }
     if (oldest != m_sessions.end())
-        m_sessions.erase(oldest);
+        m_sessions.remove(oldest.key());
 }
 
 WebSessions::Opened WebSessions::open(const QString &peer)

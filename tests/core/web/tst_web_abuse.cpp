@@ -288,13 +288,14 @@ private Q_SLOTS:
         QVERIFY(partial.connectTo(site.webPort()));
         partial.socket.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n");
         QVERIFY(served.connectTo(site.webPort()));
+        // Asked before the server answered: its idle time starts later still.
+        const qint64 askedAt = clock.elapsed();
         QVERIFY(served.ask(getRequest("/")).startsWith("HTTP/1.1 200"));
-        const qint64 answeredAt = clock.elapsed();
         QVERIFY(silent.waitClosed());
         QVERIFY(partial.waitClosed());
         QVERIFY(clock.elapsed() >= bounds.headerDeadline.count());
         QVERIFY(served.waitClosed());
-        QVERIFY(clock.elapsed() - answeredAt >= bounds.idleDeadline.count());
+        QVERIFY(clock.elapsed() - askedAt >= bounds.idleDeadline.count());
     }
 
     void eightSocketsPerSession()

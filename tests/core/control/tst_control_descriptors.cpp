@@ -13,6 +13,7 @@
 #include "test_support.h"
 
 #include <QScopeGuard>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <csignal>
@@ -44,22 +45,24 @@ qint64 monotonicMs()
 }
 
 // The flooding peer, in a child process forked before the limit is
-// lowered: reads the port, opens kFlood connections from 127.0.0.1 (every
-// other one sends half a line), writes how many it holds, and holds them
-// until its pipe closes. Only system calls: it is a fork of a threaded program.
+// lowered: reads the control and web ports, opens kFlood connections from
+// 127.0.0.1 to them in turn (every other one to each sends half a line or
+// half a request), writes how many it holds, and holds them until its pipe
+// closes. Only system calls: it is a fork of a threaded program.
 [[noreturn]] void flood(int portPipe, int countPipe)
 {
-    quint16 port = 0;
-    if (::read(portPipe, &port, sizeof port) != sizeof port)
+    quint16 ports[2] = {0, 0};
+    if (::read(portPipe, ports, sizeof ports) != sizeof ports)
         ::_exit(1);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     const timeval connectTimeout{1, 0};
     const qint64 until = monotonicMs() + 30000;
     int held = 0;
     for (int i = 0; i < kFlood && monotonicMs() < until; ++i) {
+        const bool web = i % 2 == 1;
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(ports[web ? 1 : 0]);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
         if (fd < 0)
             break;
@@ -68,8 +71,8 @@ qint64 monotonicMs()
             ::close(fd);
             continue;
         }
-        if (i % 2 == 1)
-            (void)::send(fd, "STA", 3, MSG_NOSIGNAL);
+        if (i % 4 >= 2)
+            (void)(web ? ::send(fd, "GET / HT", 8, MSG_NOSIGNAL) : ::send(fd, "STA", 3, MSG_NOSIGNAL));
         ++held;
     }
     (void)::write(countPipe, &held, sizeof held);
@@ -120,12 +123,13 @@ private Q_SLOTS:
         ControlSite site(kSim);
         QVERIFY2(site.start(QString::fromLatin1(kToken)), qPrintable(site.problem));
         QCOMPARE(site.app->descriptorPlan().limit, (long long)kLimit);
+        QVERIFY2(site.startWeb(u"246813"_s), qPrintable(site.problem));
         ControlServer &server = *site.app->controlServer();
         QVERIFY(site.waitForPoll());
         const int before = DescriptorBudget::openDescriptors();
 
-        const quint16 port = site.controlPort();
-        QVERIFY(::write(toChild[1], &port, sizeof port) == ssize_t(sizeof port));
+        const quint16 ports[2] = {site.controlPort(), site.webPort()};
+        QVERIFY(::write(toChild[1], ports, sizeof ports) == ssize_t(sizeof ports));
         int held = -1;
         const auto reported = [&] {
             int count = 0;
@@ -136,12 +140,23 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(reported(), 60000);
         QVERIFY2(held > ControlServer::kMaxClients * 4, qPrintable(QString::number(held)));
 
-        // The flooding address holds its few places; the controller holds
-        // no more descriptors than the control server's share.
+        // The flooding address holds its few places on each face; the
+        // controller holds no more descriptors than the control server's
+        // share and one address's web connections.
         QTRY_VERIFY(server.clientCount() <= ControlServer::kMaxIdlePerAddress);
-        const int during = DescriptorBudget::openDescriptors();
-        QVERIFY2(during - before <= DescriptorBudget::kControlShare,
-                 qPrintable(u"%1 descriptors more"_s.arg(during - before)));
+        const int share = DescriptorBudget::kControlShare + site.app->descriptorPlan().webPerAddress;
+        QTRY_VERIFY2(DescriptorBudget::openDescriptors() - before <= share,
+                     qPrintable(u"%1 descriptors more"_s.arg(DescriptorBudget::openDescriptors() - before)));
+
+        // A page for a phone elsewhere.
+        QTcpSocket phone;
+        QVERIFY(phone.bind(QHostAddress(u"127.0.0.2"_s), 0));
+        phone.connectToHost(QHostAddress::LocalHost, site.webPort());
+        QVERIFY(phone.waitForConnected(10000));
+        phone.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        QByteArray page;
+        QTRY_VERIFY_WITH_TIMEOUT((page += phone.readAll()).contains("\r\n\r\n"), 30000);
+        QVERIFY2(page.startsWith("HTTP/1.1 200"), page.left(80).constData());
 
         ControlClient elsewhere;
         QVERIFY(elsewhere.socket().bind(QHostAddress(u"127.0.0.2"_s), 0));

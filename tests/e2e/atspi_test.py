@@ -24,6 +24,7 @@ once the tree has been read.
 import argparse
 import json
 import os
+import select
 import re
 import shutil
 import signal
@@ -90,36 +91,38 @@ class Failure(Exception):
     pass
 
 
-def wait_until(condition, timeout, what):
-    """Polls the condition until it gives a true value; fails when the time is up."""
+def poll_until(condition, timeout):
+    """Asks the condition until it gives a true value or the time is up (the
+    accessibility tree and process groups announce nothing to wait on);
+    gives its last answer."""
     deadline = time.monotonic() + timeout
     while True:
         result = condition()
-        if result:
+        if result or time.monotonic() >= deadline:
             return result
-        if time.monotonic() >= deadline:
-            raise Failure(f"timed out after {timeout} s waiting for {what}")
         time.sleep(0.1)
+
+
+def wait_until(condition, timeout, what):
+    """Waits for the condition; fails when the time is up."""
+    result = poll_until(condition, timeout)
+    if not result:
+        raise Failure(f"timed out after {timeout} s waiting for {what}")
+    return result
 
 
 def read_line(fd, timeout, what):
     """One line a child writes on the pipe `fd` (Xvfb's display, dbus-daemon's address)."""
     data = b""
     deadline = time.monotonic() + timeout
-    os.set_blocking(fd, False)
     while not data.endswith(b"\n"):
-        try:
-            chunk = os.read(fd, 256)
-        except BlockingIOError:
-            chunk = None
-        if chunk == b"":
+        left = deadline - time.monotonic()
+        if left <= 0 or not select.select([fd], [], [], left)[0]:
             break
-        if chunk:
-            data += chunk
-        elif time.monotonic() >= deadline:
+        chunk = os.read(fd, 256)
+        if not chunk:
             break
-        else:
-            time.sleep(0.05)
+        data += chunk
     if not data.endswith(b"\n"):
         raise Failure(f"{what} did not start")
     return data.decode().strip()
@@ -168,10 +171,7 @@ def end_group(name, pgid):
     if not group_alive(pgid):
         return []
     os.killpg(pgid, signal.SIGTERM)
-    deadline = time.monotonic() + STOP_TIMEOUT
-    while group_alive(pgid) and time.monotonic() < deadline:
-        time.sleep(0.05)
-    if group_alive(pgid):
+    if not poll_until(lambda: not group_alive(pgid), STOP_TIMEOUT):
         os.killpg(pgid, signal.SIGKILL)
         return [f"processes of {name}'s group had to be killed"]
     return []

@@ -56,6 +56,11 @@ QString SnmpModel::notAnAddress(const QString &text)
                           : QStringLiteral("\u201C%1\u201D is not a switch address").arg(text);
 }
 
+QString SnmpModel::notALinkState(const QString &address, const QString &value)
+{
+    return QStringLiteral("The switch at %1 gave a port state that is not a number: %2").arg(address, value);
+}
+
 QString SnmpModel::failedRequest(const QString &address, bool answered, const QString &detail)
 {
     if (!answered)
@@ -362,8 +367,7 @@ QCoro::Task<> SnmpModel::pollVlanMembership()
         const std::optional<int> state = linkState(links.values.at(i));
         if (!state) {
             publish();
-            pollFailed(QStringLiteral("The switch at %1 gave a port state that is not a number: %2")
-                           .arg(m_switchAddress, links.values.at(i).value));
+            pollFailed(notALinkState(m_switchAddress, links.values.at(i).value));
             co_return;
         }
         lists.links.append(*state);

@@ -192,6 +192,8 @@ private:
     static QString notAnAddress(const QString &text);
     // Why a GET of the switch at `address` failed, for people.
     static QString failedRequest(const QString &address, bool answered, const QString &detail);
+    // Why a port state the switch gave cannot be read, for people.
+    static QString notALinkState(const QString &address, const QString &value);
     std::unique_ptr<snmp::Session> openSession(const QHostAddress &address, QString *error) const;
     // Records how a detection or poll ended; the caller announces it.
     void settle(Status outcome, const QString &error = QString());

@@ -88,8 +88,7 @@ QCoro::Task<SnmpModel::PortReading> SnmpModel::readPorts(QList<int> ports)
     for (qsizetype i = 0; i < count; ++i) {
         const std::optional<int> state = linkState(both.values.at(count + i));
         if (!state) {
-            reading.error = QStringLiteral("The switch at %1 gave a port state that is not a number: %2")
-                                .arg(address, both.values.at(count + i).value);
+            reading.error = notALinkState(address, both.values.at(count + i).value);
             co_return reading;
         }
         reading.vlans.append(vlans.texts.at(i));

@@ -318,11 +318,8 @@ OrderOutcome RouteRequests::place(const Order &order)
     case Target::Scene:
         break;
     }
-    if (order.capped && pendingCount() >= m_maxQueued) {
-        return refused(
-            OrderOutcome::Refusal::Busy,
-            QStringLiteral("%1 routes are waiting for the switch; try again when they are done").arg(pendingCount()));
-    }
+    if (const std::optional<OrderOutcome> busy = queueFull(order))
+        return *busy;
     diag::out(order.target == Target::Zone ? QByteArrayLiteral("switch all in ZONE\n")
                                            : QByteArrayLiteral("switch normal\n"));
     const int vlan = site::vlanOfSource(source->sourceID);
@@ -334,6 +331,15 @@ OrderOutcome RouteRequests::place(const Order &order)
     m_tracker->setTargets(job->number, targets.rxIDs, targets.ports, targets.portOfDisplay);
     queueJob(job, m_queue, m_store->readText(QStringLiteral("ip_mdf")).value_or(QString()), *m_installation);
     return outcome;
+}
+
+std::optional<OrderOutcome> RouteRequests::queueFull(const Order &order) const
+{
+    if (!order.capped || pendingCount() < m_maxQueued)
+        return std::nullopt;
+    return refused(
+        OrderOutcome::Refusal::Busy,
+        QStringLiteral("%1 routes are waiting for the switch; try again when they are done").arg(pendingCount()));
 }
 
 OrderOutcome RouteRequests::placeScene(const Order &order, const StoredCatalog &catalog,
@@ -351,11 +357,9 @@ OrderOutcome RouteRequests::placeScene(const Order &order, const StoredCatalog &
                                                                                 "the catalog with its source"),
                            plan.skipped);
     }
-    if (order.capped && pendingCount() >= m_maxQueued) {
-        return refused(
-            OrderOutcome::Refusal::Busy,
-            QStringLiteral("%1 routes are waiting for the switch; try again when they are done").arg(pendingCount()),
-            plan.skipped);
+    if (std::optional<OrderOutcome> busy = queueFull(order)) {
+        busy->skipped = plan.skipped;
+        return *busy;
     }
     const auto job = std::make_shared<RouteJob>();
     Targets targets;

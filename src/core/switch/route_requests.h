@@ -100,6 +100,8 @@ private:
     std::shared_ptr<Queue> m_queue;
     int m_maxQueued = kDefaultMaxQueued;
 
+    // The refusal of an order that would pass the queue's cap, if it would.
+    std::optional<OrderOutcome> queueFull(const Order &order) const;
     OrderOutcome placeScene(const Order &order, const StoredCatalog &catalog, const site::StoredCounts &counts);
     // Numbers the job, opens its route and queues it.
     int openRoute(const std::shared_ptr<RouteJob> &job, const Order &order, int vlan);

@@ -20,7 +20,7 @@ constexpr qint64 kMaxNumber = 999999999;
 std::optional<Json> object(QByteArrayView bytes, QString *error)
 {
     if (bytes.size() > kMaxRequestBytes) {
-        *error = QStringLiteral("the request is larger than %1 bytes").arg(kMaxRequestBytes);
+        *error = tooLarge();
         return std::nullopt;
     }
     Json json = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
@@ -155,6 +155,11 @@ QByteArray cookieValue(QByteArrayView cookieHeader, QByteArrayView name)
         return value.toByteArray();
     }
     return {};
+}
+
+QString tooLarge()
+{
+    return QStringLiteral("the request is larger than %1 bytes").arg(kMaxRequestBytes);
 }
 
 QByteArray errorJson(const QString &text)

@@ -64,4 +64,7 @@ QByteArray cookieValue(QByteArrayView cookieHeader, QByteArrayView name);
 // {"error": text}, for refusals.
 QByteArray errorJson(const QString &text);
 
+// Why a request over kMaxRequestBytes is refused, wherever it is caught.
+QString tooLarge();
+
 } // namespace web

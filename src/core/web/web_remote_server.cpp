@@ -323,8 +323,7 @@ private:
         if (socket->isTransactionStarted())
             socket->rollbackTransaction();
         socket->readAll();
-        const QByteArray body
-            = web::errorJson(QStringLiteral("the request is larger than %1 bytes").arg(web::kMaxRequestBytes));
+        const QByteArray body = web::errorJson(web::tooLarge());
         QByteArray head = "HTTP/1.1 413 Request Entity Too Large\r\nContent-Type: application/json\r\nContent-Length: "
             + QByteArray::number(body.size()) + "\r\nConnection: close\r\n";
         for (const Header &header : kGuardHeaders)

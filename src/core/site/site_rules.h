@@ -32,21 +32,40 @@ constexpr int maxScenes = 32;
 // What every Save says when its write failed.
 inline const QString notSavedText = QStringLiteral("The setup was not saved: the settings file could not be written.");
 
-// The stored port counts; a member is empty while its key is absent.
+// The stored port counts and switch model; a member is empty while its key
+// is absent.
 struct StoredCounts
 {
     std::optional<qint64> txCount;
     std::optional<qint64> rxCount;
+    std::optional<QString> model = std::nullopt;
 
     // From the store as it is in memory; nothing while it is not loaded.
     static StoredCounts read(const SettingsStore &store);
 };
 
-// Switch port of a display, or nothing while no usable txCount is stored.
-std::optional<int> displayPort(const StoredCounts &counts, int rxID);
+// The one port rule: the display with receiver number rxID is on port
+// txCount + rxID, for rxID 1..rxCount and a port the stored model has (any
+// port while no model is stored). Otherwise no port, and why not in words
+// every face uses ("display 8 is beyond the 6 receivers stored: run Synch
+// Switch or delete it").
+struct PortOfDisplay
+{
+    std::optional<int> port;
+    QString why; // when there is no port
+};
+PortOfDisplay portOfDisplay(const StoredCounts &counts, int rxID);
+inline std::optional<int> displayPort(const StoredCounts &counts, int rxID)
+{
+    return portOfDisplay(counts, rxID).port;
+}
 // "first-last" over every receiver port, or nothing when the stored counts
-// are absent or give an empty or inverted range.
+// are absent, give an empty or inverted range, or run past the stored
+// model's ports.
 std::optional<QString> allDisplaysRange(const StoredCounts &counts);
+// Whether a receiver port lies in the stored receiver range and on the
+// stored model: the only ports a route may set.
+bool isReceiverPort(const StoredCounts &counts, int port);
 
 constexpr int vlanOfSource(int sourceID)
 {
@@ -88,6 +107,45 @@ struct PollResult
 };
 QString countsProblem(const QString &detectedModel, const std::optional<PollResult> &poll);
 
+// The layout the counting assumes, the one the switch has after a power
+// cycle: port 1 in VLAN 2 (transmitter 1), every further transmitter in a
+// VLAN of its own other than 1 and 2, then the receivers in VLAN 2, then
+// only ports in VLAN 1. Once a display has been routed its port breaks it,
+// and counts taken then would move every display after it.
+struct LayoutCheck
+{
+    QList<int> outOfPlace; // switch ports, ascending
+    QStringList notes; // one per port out of place: "port 5 is in VLAN 3, which port 2 has too"
+
+    bool isBase() const { return outOfPlace.isEmpty(); }
+    // One paragraph for the administrator: which ports, and what to do.
+    QString problem() const;
+};
+LayoutCheck checkBaseLayout(const PollResult &poll);
+
+// What new counts would do to the stored displays: each display whose port
+// changes, with its port before (under the stored counts) and after.
+struct NamedDisplay
+{
+    int rxID = 0;
+    QString name;
+};
+struct DisplayMove
+{
+    int rxID = 0;
+    QString name;
+    std::optional<int> from;
+    std::optional<int> to;
+    int rxCount = 0; // the new receiver count, for "beyond the N receivers"
+
+    // "Bar TV 1 (display 1) from port 5 to port 6"
+    QString described() const;
+};
+QList<DisplayMove> displayMoves(const StoredCounts &stored, const StoredCounts &next,
+                                const QList<NamedDisplay> &displays);
+// The question Save asks before it stores counts that move displays.
+QString movesQuestion(const QList<DisplayMove> &moves);
+
 } // namespace site
 
 class SiteRules : public QObject
@@ -117,6 +175,9 @@ public:
     // The port a display's labels show: txCount + rxID, the bare rxID while
     // no txCount is stored (txCount 0).
     int portLabel(int rxID) const { return txCount() + rxID; }
+    // Why a display has no port under the stored counts and model (the
+    // editor marks it), "" when it has one.
+    Q_INVOKABLE QString portProblem(int rxID) const { return site::portOfDisplay(m_counts, rxID).why; }
     Q_INVOKABLE int vlanOfSource(int sourceID) const { return site::vlanOfSource(sourceID); }
     // Name of the front-panel view for a model text, "" when none fits.
     Q_INVOKABLE QString frontPanelView(const QString &model) const;

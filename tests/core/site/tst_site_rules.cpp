@@ -6,9 +6,12 @@
 
 #include "catalog/class_models.h"
 #include "common/wording.h"
+#include "sim_layout.h"
 #include "site/site_rules.h"
 
 #include <QTest>
+
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -29,31 +32,60 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("txCount"); // below 0: absent
         QTest::addColumn<int>("rxCount");
+        QTest::addColumn<QString>("model"); // "": none stored
         QTest::addColumn<int>("rxID");
         QTest::addColumn<int>("port"); // 0: none
+        QTest::addColumn<QString>("why"); // a part of the reason when there is no port
         QTest::addColumn<QString>("range"); // "": none
 
-        QTest::newRow("8 + 8") << 8 << 8 << 3 << 11 << u"9-16"_s;
-        QTest::newRow("4 + 16") << 4 << 16 << 16 << 20 << u"5-20"_s;
-        QTest::newRow("one receiver") << 1 << 1 << 1 << 2 << u"2-2"_s;
-        QTest::newRow("no counts") << -1 << -1 << 3 << 0 << QString();
-        QTest::newRow("no txCount") << -1 << 8 << 3 << 0 << QString();
-        QTest::newRow("no rxCount: displays still work") << 8 << -1 << 3 << 11 << QString();
-        QTest::newRow("rxCount 0: empty range") << 8 << 0 << 3 << 11 << QString();
-        QTest::newRow("txCount 0") << 0 << 4 << 2 << 2 << u"1-4"_s;
+        const QString p10 = u"CBS350-8T-E-2G"_s;
+        const QString p28 = u"CBS350-24P-4G"_s;
+        QTest::newRow("8 + 8") << 8 << 8 << QString() << 3 << 11 << QString() << u"9-16"_s;
+        QTest::newRow("4 + 16, last receiver") << 4 << 16 << p28 << 16 << 20 << QString() << u"5-20"_s;
+        QTest::newRow("one receiver") << 1 << 1 << p10 << 1 << 2 << QString() << u"2-2"_s;
+        QTest::newRow("txCount 0") << 0 << 4 << QString() << 2 << 2 << QString() << u"1-4"_s;
+        QTest::newRow("rxCount + 1") << 4 << 6 << p28 << 7 << 0 << u"display 7 is beyond the 6 receivers stored"_s
+                                     << u"5-10"_s;
+        QTest::newRow("display 8 of 6") << 4 << 6 << p28 << 8 << 0
+                                        << u"display 8 is beyond the 6 receivers stored: run Synch Switch or "
+                                           "delete it"_s
+                                        << u"5-10"_s;
+        QTest::newRow("rxID 0") << 4 << 6 << p28 << 0 << 0 << u"display 0"_s << u"5-10"_s;
+        QTest::newRow("rxID -1") << 4 << 6 << p28 << -1 << 0 << u"display -1"_s << u"5-10"_s;
+        QTest::newRow("rxID INT_MAX") << 4 << 6 << p28 << std::numeric_limits<int>::max() << 0 << u"beyond"_s
+                                      << u"5-10"_s;
+        QTest::newRow("a port the model lacks")
+            << 1 << 10 << p10 << 10 << 0 << u"port 11, which the CBS350-8T-E-2G does not have"_s << QString();
+        QTest::newRow("the model's last port") << 1 << 9 << p10 << 9 << 10 << QString() << u"2-10"_s;
+        QTest::newRow("unsupported model stored")
+            << 4 << 6 << u"No Compatible Network Switch Found"_s << 1 << 0 << u"not a supported switch"_s << QString();
+        QTest::newRow("no counts") << -1 << -1 << QString() << 3 << 0 << u"no transmitter count"_s << QString();
+        QTest::newRow("no txCount") << -1 << 8 << QString() << 3 << 0 << u"no transmitter count"_s << QString();
+        QTest::newRow("no rxCount") << 8 << -1 << QString() << 3 << 0 << u"no receiver count"_s << QString();
+        QTest::newRow("rxCount 0") << 8 << 0 << QString() << 3 << 0 << u"beyond the 0 receivers"_s << QString();
     }
 
     void receiverPorts()
     {
         QFETCH(int, txCount);
         QFETCH(int, rxCount);
+        QFETCH(QString, model);
         QFETCH(int, rxID);
         QFETCH(int, port);
+        QFETCH(QString, why);
         QFETCH(QString, range);
 
-        const site::StoredCounts counts{count(txCount), count(rxCount)};
-        QCOMPARE(site::displayPort(counts, rxID).value_or(0), port);
+        const site::StoredCounts counts{count(txCount), count(rxCount),
+                                        model.isEmpty() ? std::nullopt : std::optional(model)};
+        const site::PortOfDisplay rule = site::portOfDisplay(counts, rxID);
+        QCOMPARE(rule.port.value_or(0), port);
+        if (port == 0)
+            QVERIFY2(rule.why.contains(why), qPrintable(rule.why));
         QCOMPARE(site::allDisplaysRange(counts).value_or(QString()), range);
+        if (port != 0) {
+            QVERIFY(site::isReceiverPort(counts, port));
+            QVERIFY(!site::isReceiverPort(counts, txCount)); // a transmitter's
+        }
     }
 
     void storedNonsenseGivesNoPorts()
@@ -64,7 +96,98 @@ private Q_SLOTS:
         QVERIFY(!site::allDisplaysRange({8, -1}));
         QVERIFY(!site::allDisplaysRange({8, qint64(1) << 40}));
         QVERIFY(!site::displayPort({qint64(1) << 40, 8}, 1));
+        QVERIFY(!site::displayPort({8, qint64(1) << 40}, 1));
         QVERIFY(!site::displayPort({8, 8}, 0));
+    }
+
+    // What Save's counting assumes, on a 28-port unit with 4 transmitters
+    // and 16 receivers as the simulator starts it.
+    void baseLayoutCheck_data()
+    {
+        QTest::addColumn<QStringList>("vlans");
+        QTest::addColumn<QList<int>>("outOfPlace");
+        QTest::addColumn<QString>("problem"); // a part of countsProblem's sentence; "" when Save may store
+
+        const QStringList base = baseLayout(28, 4, 16);
+        QTest::newRow("good") << base << QList<int>{} << QString();
+
+        QStringList routed = base;
+        routed[5] = u"3"_s; // display 2 shows source 2
+        routed[9] = u"5"_s; // display 6 shows source 4
+        QTest::newRow("receivers routed")
+            << routed << QList<int>{6, 10} << u"port 6 is in VLAN 3 among the receivers in VLAN 2"_s;
+
+        QStringList first = base;
+        first[4] = u"3"_s; // display 1 shows source 2: counts 5 + 15
+        QTest::newRow("a transmitter VLAN repeated")
+            << first << QList<int>{5} << u"port 5 is in VLAN 3, which port 2 has too"_s;
+
+        QStringList after = base;
+        after[22] = u"2"_s;
+        QTest::newRow("a VLAN-2 port after the receivers")
+            << after << QList<int>{23} << u"port 23 is in VLAN 2 after the receivers"_s;
+
+        QTest::newRow("flat switch") << QStringList(28, u"1"_s) << QList<int>{1} << u"No receiver"_s;
+
+        QStringList all = base;
+        for (int i = 4; i < 20; ++i)
+            all[i] = u"4"_s; // every display on source 3
+        QTest::newRow("every receiver routed")
+            << all << QList<int>{5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20} << u"10 more ports"_s;
+    }
+
+    void baseLayoutCheck()
+    {
+        QFETCH(QStringList, vlans);
+        QFETCH(QList<int>, outOfPlace);
+        QFETCH(QString, problem);
+
+        const QString model = u"CBS350-24P-4G"_s;
+        const int network = int(vlans.count(u"1"_s));
+        const int vlan2 = int(vlans.count(u"2"_s));
+        const site::PollResult poll{model, vlans, vlan2 - 1, int(vlans.size()) - network - vlan2 + 1, {}};
+        QCOMPARE(site::checkBaseLayout(poll).outOfPlace, outOfPlace);
+        const QString said = site::countsProblem(model, poll);
+        if (problem.isEmpty())
+            QCOMPARE(said, QString());
+        else
+            QVERIFY2(said.contains(problem), qPrintable(said));
+        if (!outOfPlace.isEmpty() && vlan2 > 1)
+            QVERIFY2(said.contains(u"Re-power the switch"_s), qPrintable(said));
+    }
+
+    void portsTheUnitLacksAreSkipped()
+    {
+        // A 24-port unit without the four uplinks answers them as absent.
+        QStringList vlans = baseLayout(28, 4, 16);
+        vlans[24] = vlans[25] = u"noSuchInstance"_s;
+        QList<bool> present(28, true);
+        present[24] = present[25] = false;
+        const site::PollResult poll{u"CBS350-24P-4G"_s, vlans, 16, 4, present};
+        QVERIFY(site::checkBaseLayout(poll).isBase());
+    }
+
+    void displaysThatMove()
+    {
+        const QList<site::NamedDisplay> displays{{1, u"Bar TV 1"_s}, {2, u"Bar TV 2"_s}, {16, u"Patio"_s}};
+        const site::StoredCounts stored{4, 16, u"CBS350-24P-4G"_s};
+
+        QVERIFY(site::displayMoves(stored, stored, displays).isEmpty());
+        QVERIFY(site::displayMoves({}, {5, 15, u"CBS350-24P-4G"_s}, displays).isEmpty()); // a first Save
+
+        const QList<site::DisplayMove> moves = site::displayMoves(stored, {5, 15, u"CBS350-24P-4G"_s}, displays);
+        QCOMPARE(moves.size(), 3);
+        const QString question = site::movesQuestion(moves);
+        QVERIFY2(question.contains(u"moves 3 displays"_s), qPrintable(question));
+        QVERIFY2(question.contains(u"Bar TV 1 (display 1) from port 5 to port 6"_s), qPrintable(question));
+        QVERIFY2(question.contains(u"Patio (display 16) from port 20 to none: it is beyond the 15 receivers"_s),
+                 qPrintable(question));
+
+        // More receivers: only the displays that had no port before move.
+        const QList<site::DisplayMove> grown
+            = site::displayMoves({4, 15, u"CBS350-24P-4G"_s}, {4, 16, u"CBS350-24P-4G"_s}, displays);
+        QCOMPARE(grown.size(), 1);
+        QCOMPARE(grown.first().described(), u"Patio (display 16) to port 20"_s);
     }
 
     void sourceVlans()

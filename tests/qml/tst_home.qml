@@ -164,7 +164,7 @@ TestCase {
         mouseClick(Find.button(page, "Ghost"))
         const top = Navigation.openPopups[Navigation.openPopups.length - 1]
         verify(top instanceof AlertDialog)
-        compare(top.message, "Nothing was sent: none of its displays is still in the catalog with its source.")
+        compare(top.message, "Nothing was sent: display 9 is no longer in the setup.")
         compare(TestProfile.telnetReceived().length, 1)
     }
 }

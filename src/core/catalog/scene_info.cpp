@@ -72,12 +72,26 @@ RecallPlan planRecall(const SceneInfo &scene, const QList<DisplayInfo> &displays
                       const site::StoredCounts &counts)
 {
     RecallPlan plan;
+    const auto skip = [&plan](int rxID, const QString &why) {
+        plan.skipped.append(rxID);
+        plan.skippedWhy.append(why);
+    };
     for (const SceneRoute &route : scene.routes) {
-        const auto port = site::displayPort(counts, route.rxID);
-        if (!port || isMissing(route, &displays, &sources))
-            plan.skipped.append(route.rxID);
+        if (!hasDisplay(displays, route.rxID)) {
+            skip(route.rxID, QStringLiteral("display %1 is no longer in the setup").arg(route.rxID));
+            continue;
+        }
+        if (!hasSource(sources, route.sourceID)) {
+            skip(route.rxID,
+                 QStringLiteral("display %1's source %2 is no longer in the setup")
+                     .arg(QString::number(route.rxID), QString::number(route.sourceID)));
+            continue;
+        }
+        const site::PortOfDisplay port = site::portOfDisplay(counts, route.rxID);
+        if (!port.port)
+            skip(route.rxID, port.why);
         else
-            plan.targets.append({route.rxID, *port, site::vlanOfSource(route.sourceID)});
+            plan.targets.append({route.rxID, *port.port, site::vlanOfSource(route.sourceID)});
     }
     return plan;
 }

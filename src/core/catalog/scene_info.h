@@ -86,6 +86,9 @@ struct RecallPlan
     };
     QList<Target> targets;
     QList<int> skipped;
+    // Why, one text per skipped display in the same order: "display 9 is no
+    // longer in the setup", or the port rule's reason.
+    QStringList skippedWhy;
 };
 RecallPlan planRecall(const SceneInfo &scene, const QList<DisplayInfo> &displays, const QList<SourceInfo> &sources,
                       const site::StoredCounts &counts);

@@ -608,7 +608,15 @@ QList<QByteArray> ControlServer::routeReply(const Client &client, const control:
     const OrderOutcome outcome = m_routes->place(order);
     if (!outcome.queued())
         return refusal(outcome);
-    return {line(QStringLiteral("OK ROUTE %1").arg(*outcome.number))};
+    return {queued(outcome)};
+}
+
+QByteArray ControlServer::queued(const OrderOutcome &outcome)
+{
+    // A zone or scene that left displays out says which, as a scene always did.
+    if (outcome.skipped.isEmpty())
+        return line(QStringLiteral("OK ROUTE %1").arg(*outcome.number));
+    return line(QStringLiteral("OK ROUTE %1 SKIPPED %2").arg(*outcome.number).arg(numberList(outcome.skipped)));
 }
 
 QList<QByteArray> ControlServer::recallReply(const Client &client, const control::Command &command)
@@ -622,9 +630,7 @@ QList<QByteArray> ControlServer::recallReply(const Client &client, const control
     const OrderOutcome outcome = m_routes->place(order);
     if (!outcome.queued())
         return refusal(outcome);
-    if (outcome.skipped.isEmpty())
-        return {line(QStringLiteral("OK ROUTE %1").arg(*outcome.number))};
-    return {line(QStringLiteral("OK ROUTE %1 SKIPPED %2").arg(*outcome.number).arg(numberList(outcome.skipped)))};
+    return {queued(outcome)};
 }
 
 QString ControlServer::displayState(int rxID) const

@@ -173,6 +173,8 @@ private:
     QString displayState(int rxID) const;
     // A refused order as the reply says it.
     static QList<QByteArray> refusal(const OrderOutcome &outcome);
+    // "OK ROUTE n", with "SKIPPED a,b" when a zone or scene left displays out.
+    static QByteArray queued(const OrderOutcome &outcome);
 
     SettingsStore *m_store;
     Installation *m_installation;

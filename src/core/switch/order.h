@@ -11,6 +11,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -56,7 +57,8 @@ struct OrderOutcome
         NotRoutable, // the stored counts give no port for it
     };
     std::optional<int> number; // the route's, once queued
-    QList<int> skipped; // a scene's displays left out (rxIDs, in scene order)
+    QList<int> skipped; // a scene's or zone's displays left out (rxIDs, in order)
+    QStringList skippedWhy; // why, one text per skipped display ("display 8 is beyond …")
     Refusal refusal = Refusal::None;
     // The refusal in the words every face uses, for example "no display 3",
     // "route not sent: 64 routes are waiting for the switch; …".

@@ -127,16 +127,15 @@ Targets zoneTargets(const QList<int> &rxIDs, int txCount)
     return targets;
 }
 
-QString noTxForZone()
+// The reasons of displays left out, each said once.
+QString reasons(const QStringList &why)
 {
-    return QStringLiteral("no transmitter count is stored, so the receiver ports are unknown "
-                          "(synchronise the switch and Save)");
-}
-
-QString noTxForDisplay()
-{
-    return QStringLiteral("no transmitter count is stored, so the display's port is unknown "
-                          "(synchronise the switch and Save)");
+    QStringList distinct;
+    for (const QString &text : why) {
+        if (!distinct.contains(text))
+            distinct.append(text);
+    }
+    return distinct.join(QStringLiteral("; "));
 }
 
 QString noAddress(const QString &stored)
@@ -198,7 +197,8 @@ int RouteRequests::pendingCount() const
 
 namespace {
 
-OrderOutcome refused(OrderOutcome::Refusal refusal, const QString &reason, QList<int> skipped = {})
+OrderOutcome refused(OrderOutcome::Refusal refusal, const QString &reason, QList<int> skipped = {},
+                     QStringList skippedWhy = {})
 {
     OrderOutcome outcome;
     outcome.refusal = refusal;
@@ -207,6 +207,7 @@ OrderOutcome refused(OrderOutcome::Refusal refusal, const QString &reason, QList
     const bool notSent = refusal == OrderOutcome::Refusal::NotRoutable || refusal == OrderOutcome::Refusal::Busy;
     outcome.why = notSent ? QStringLiteral("route not sent: ") + reason : reason;
     outcome.skipped = std::move(skipped);
+    outcome.skippedWhy = std::move(skippedWhy);
     return outcome;
 }
 
@@ -219,9 +220,9 @@ OrderOutcome notFound(const QString &what, const OrderRef &ref, bool ambiguous)
                        : QStringLiteral("no %1 %2").arg(what, ref.described()));
 }
 
-OrderOutcome notRoutable(const QString &why, QList<int> skipped = {})
+OrderOutcome notRoutable(const QString &why, QList<int> skipped = {}, QStringList skippedWhy = {})
 {
-    return refused(OrderOutcome::Refusal::NotRoutable, why, std::move(skipped));
+    return refused(OrderOutcome::Refusal::NotRoutable, why, std::move(skipped), std::move(skippedWhy));
 }
 
 template<typename Record>
@@ -276,26 +277,41 @@ OrderOutcome RouteRequests::place(const Order &order)
 
     const auto job = std::make_shared<RouteJob>();
     Targets targets;
+    QList<int> skipped;
+    QStringList skippedWhy;
     switch (order.target) {
     case Target::Display: {
         const DisplayInfo *display
             = lookUp(order.what, &ambiguous, &StoredCatalog::display, &StoredCatalog::display, catalog);
         if (!display)
             return notFound(QStringLiteral("display"), order.what, ambiguous);
-        const auto port = site::displayPort(counts, display->rxID);
-        if (!port)
-            return notRoutable(noTxForDisplay());
-        job->port = PortRequest{QStringLiteral("interface"), QString::number(*port)};
-        targets.add(display->rxID, *port);
+        const site::PortOfDisplay port = site::portOfDisplay(counts, display->rxID);
+        if (!port.port)
+            return notRoutable(port.why);
+        job->port = PortRequest{QStringLiteral("interface"), QString::number(*port.port)};
+        targets.add(display->rxID, *port.port);
         break;
     }
     case Target::Zone: {
         const ZoneInfo *zone = lookUp(order.what, &ambiguous, &StoredCatalog::zone, &StoredCatalog::zone, catalog);
         if (!zone)
             return notFound(QStringLiteral("zone"), order.what, ambiguous);
-        if (!site::displayPort(counts, 1))
-            return notRoutable(noTxForZone());
-        job->rxIDs = catalog::zoneRxIDs(catalog.displays, zone->zoneID);
+        const QList<int> rxIDs = catalog::zoneRxIDs(catalog.displays, zone->zoneID);
+        if (rxIDs.isEmpty())
+            return notRoutable(QStringLiteral("zone %1 holds no display").arg(zone->zoneID));
+        // Like a scene, a zone leaves out the displays the port rule gives no
+        // port, and says which and why.
+        for (int rxID : rxIDs) {
+            const site::PortOfDisplay port = site::portOfDisplay(counts, rxID);
+            if (port.port) {
+                job->rxIDs.append(rxID);
+            } else {
+                skipped.append(rxID);
+                skippedWhy.append(port.why);
+            }
+        }
+        if (job->rxIDs.isEmpty())
+            return notRoutable(reasons(skippedWhy), skipped, skippedWhy);
         job->txCount = int(*counts.txCount);
         targets = zoneTargets(job->rxIDs, job->txCount);
         break;
@@ -308,13 +324,26 @@ OrderOutcome RouteRequests::place(const Order &order)
         targets = portTextTargets(*range, counts);
         break;
     }
-    case Target::Ports:
+    case Target::Ports: {
         if (order.ports.isEmpty())
             return notRoutable(QStringLiteral("no display is selected"));
+        targets = portTextTargets(order.ports, counts);
+        if (targets.ports.isEmpty())
+            return notRoutable(QStringLiteral("\"%1\" is not a port or port range").arg(order.ports.left(32)));
+        // Only receiver ports: a network port may carry the uplink or this
+        // very controller.
+        for (int port : std::as_const(targets.ports)) {
+            if (site::isReceiverPort(counts, port))
+                continue;
+            const auto range = site::allDisplaysRange(counts);
+            return notRoutable(range ? QStringLiteral("port %1 is not a display's port: the displays are on ports %2")
+                                           .arg(QString::number(port), *range)
+                                     : noRange());
+        }
         job->port = PortRequest{
             order.ports.contains(u'-') ? QStringLiteral("interface range") : QStringLiteral("interface"), order.ports};
-        targets = portTextTargets(order.ports, counts);
         break;
+    }
     case Target::Scene:
         break;
     }
@@ -327,6 +356,8 @@ OrderOutcome RouteRequests::place(const Order &order)
         job->port->vlan = vlan;
     job->vlan = vlan;
     OrderOutcome outcome;
+    outcome.skipped = skipped;
+    outcome.skippedWhy = skippedWhy;
     outcome.number = openRoute(job, order, vlan);
     m_tracker->setTargets(job->number, targets.rxIDs, targets.ports, targets.portOfDisplay);
     queueJob(job, m_queue, m_store->readText(QStringLiteral("ip_mdf")).value_or(QString()), *m_installation);
@@ -351,14 +382,13 @@ OrderOutcome RouteRequests::placeScene(const Order &order, const StoredCatalog &
         return notFound(QStringLiteral("scene"), order.what, ambiguous);
     const scenes::RecallPlan plan = scenes::planRecall(*scene, catalog.displays, catalog.sources, counts);
     if (plan.targets.isEmpty()) {
-        return notRoutable(scene->routes.isEmpty()             ? QStringLiteral("the scene holds no display")
-                               : !site::displayPort(counts, 1) ? noTxForZone()
-                                                               : QStringLiteral("none of its displays is still in "
-                                                                                "the catalog with its source"),
-                           plan.skipped);
+        return notRoutable(scene->routes.isEmpty() ? QStringLiteral("the scene holds no display")
+                                                   : reasons(plan.skippedWhy),
+                           plan.skipped, plan.skippedWhy);
     }
     if (std::optional<OrderOutcome> busy = queueFull(order)) {
         busy->skipped = plan.skipped;
+        busy->skippedWhy = plan.skippedWhy;
         return *busy;
     }
     const auto job = std::make_shared<RouteJob>();
@@ -378,6 +408,7 @@ OrderOutcome RouteRequests::placeScene(const Order &order, const StoredCatalog &
     OrderOutcome outcome;
     outcome.number = job->number;
     outcome.skipped = plan.skipped;
+    outcome.skippedWhy = plan.skippedWhy;
     return outcome;
 }
 
@@ -415,7 +446,7 @@ QString RouteRequests::routeSource(int sourceID)
     }
     const OrderOutcome outcome = place(order);
     if (outcome.queued())
-        return {};
+        return skippedText(outcome); // a zone's displays without a port
     // The operator's own refusals go to the log too; a network client's are
     // answered to it alone, so that a flood cannot fill the log.
     diag::err(lcSwitch(), QStringLiteral("panel: %1").arg(outcome.why));
@@ -443,16 +474,21 @@ QString RouteRequests::recallScene(int sceneID)
         diag::err(lcSwitch(), QStringLiteral("panel: %1").arg(outcome.why));
         return QStringLiteral("Nothing was sent: %1.").arg(outcome.reason);
     }
+    return skippedText(outcome);
+}
+
+QString RouteRequests::skippedText(const OrderOutcome &outcome) const
+{
     if (outcome.skipped.isEmpty())
         return {};
     const StoredCatalog catalog = StoredCatalog::read(*m_store);
-    QStringList names;
-    for (int rxID : outcome.skipped) {
-        const DisplayInfo *display = catalog.display(rxID);
-        names.append(display ? QStringLiteral("\"%1\"").arg(display->displayName)
-                             : QStringLiteral("display %1").arg(rxID));
+    QStringList items;
+    for (qsizetype i = 0; i < outcome.skipped.size(); ++i) {
+        const DisplayInfo *display = catalog.display(outcome.skipped.at(i));
+        const QString why = outcome.skippedWhy.value(i);
+        items.append(display ? QStringLiteral("\"%1\" (%2)").arg(display->displayName, why) : why);
     }
-    return QStringLiteral("Skipped %1: no longer in the setup, or no switch port known.").arg(wording::andList(names));
+    return QStringLiteral("Skipped %1.").arg(wording::andList(items));
 }
 
 RouteRequests::RouteMark RouteRequests::routeMarkOf(int rxID) const

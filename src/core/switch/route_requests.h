@@ -51,8 +51,9 @@ public:
     OrderOutcome place(const Order &order);
 
     // The panel's video input button: routes the source to what was selected
-    // before the picker opened. "" once queued, else why not, for an alert
-    // ("Nothing was sent: " and the refusal every face gives).
+    // before the picker opened. "" once queued (unless a zone left displays
+    // out: skippedText), else why not, for an alert ("Nothing was sent: "
+    // and the refusal every face gives).
     Q_INVOKABLE QString routeSource(int sourceID);
     Q_INVOKABLE void route(int vlan) { routeSource(site::sourceOfVlan(vlan)); }
     // The same once the store is loaded; completes when the route has joined
@@ -62,6 +63,9 @@ public:
     // every display of it is routed; else the sentence the panel shows (what
     // was skipped, or why nothing was sent).
     Q_INVOKABLE QString recallScene(int sceneID);
+    // "Skipped "Patio" (display 8 is beyond …)." for the displays a zone or
+    // scene left out; "" when none.
+    QString skippedText(const OrderOutcome &outcome) const;
 
     // At most this many routes wait for the switch; more are refused (Busy).
     static constexpr int kDefaultMaxQueued = 64;

@@ -663,8 +663,14 @@ void WebRemoteServer::answerOrder(QHttpServerResponder &responder, const OrderOu
         body["route"] = *outcome.number;
     else
         body["error"] = outcome.why.toStdString();
-    if (scene)
+    // A scene always says what it left out; a zone when it left out any.
+    if (scene || !outcome.skipped.isEmpty()) {
         body["skipped"] = Json(std::vector<int>(outcome.skipped.cbegin(), outcome.skipped.cend()));
+        Json why = Json::array();
+        for (const QString &text : outcome.skippedWhy)
+            why.push_back(text.toStdString());
+        body["skippedWhy"] = std::move(why);
+    }
     Status status = Status::Ok;
     switch (outcome.refusal) {
     case OrderOutcome::Refusal::None:

@@ -36,9 +36,9 @@ QList<SourceInfo> threeSources()
     return {{1, u"S1"_s}, {2, u"S2"_s}, {3, u"S3"_s}};
 }
 
-site::StoredCounts counts(std::optional<qint64> tx)
+site::StoredCounts counts(std::optional<qint64> tx, qint64 rx = 4)
 {
-    return site::StoredCounts{tx, 4};
+    return site::StoredCounts{tx, rx};
 }
 
 using Routes = QList<SceneRoute>;
@@ -157,28 +157,41 @@ private Q_SLOTS:
     {
         QTest::addColumn<Routes>("routes");
         QTest::addColumn<std::optional<qint64>>("tx");
+        QTest::addColumn<qint64>("rx");
         QTest::addColumn<QList<scenes::RecallPlan::Target>>("targets");
         QTest::addColumn<QList<int>>("skipped");
+        QTest::addColumn<QStringList>("why");
 
         using Targets = QList<scenes::RecallPlan::Target>;
-        QTest::newRow("every entry") << Routes{{3, 2}, {1, 1}} << std::optional<qint64>(4)
-                                     << Targets{{3, 7, 3}, {1, 5, 2}} << QList<int>{};
-        QTest::newRow("display gone, source gone")
-            << Routes{{9, 1}, {2, 7}, {4, 3}} << std::optional<qint64>(4) << Targets{{4, 8, 4}} << QList<int>{9, 2};
+        QTest::newRow("every entry") << Routes{{3, 2}, {1, 1}} << std::optional<qint64>(4) << qint64(4)
+                                     << Targets{{3, 7, 3}, {1, 5, 2}} << QList<int>{} << QStringList{};
+        QTest::newRow("display gone, source gone") << Routes{{9, 1}, {2, 7}, {4, 3}} << std::optional<qint64>(4)
+                                                   << qint64(4) << Targets{{4, 8, 4}} << QList<int>{9, 2}
+                                                   << QStringList{u"display 9 is no longer in the setup"_s,
+                                                                  u"display 2's source 7 is no longer in the setup"_s};
         QTest::newRow("no port without counts")
-            << Routes{{1, 1}, {2, 2}} << std::optional<qint64>() << Targets{} << QList<int>{1, 2};
+            << Routes{{1, 1}, {2, 2}} << std::optional<qint64>() << qint64(4) << Targets{} << QList<int>{1, 2}
+            << QStringList(2,
+                           u"no transmitter count is stored, so the display's port is unknown (synchronise the "
+                           "switch and Save)"_s);
+        QTest::newRow("a display beyond the receivers")
+            << Routes{{4, 1}, {1, 2}} << std::optional<qint64>(4) << qint64(3) << Targets{{1, 5, 3}} << QList<int>{4}
+            << QStringList{u"display 4 is beyond the 3 receivers stored: run Synch Switch or delete it"_s};
     }
 
     void recallPlan()
     {
         QFETCH(Routes, routes);
         QFETCH(std::optional<qint64>, tx);
+        QFETCH(qint64, rx);
         QFETCH(QList<scenes::RecallPlan::Target>, targets);
         QFETCH(QList<int>, skipped);
+        QFETCH(QStringList, why);
         const SceneInfo scene{1, u"S"_s, routes};
-        const scenes::RecallPlan plan = scenes::planRecall(scene, fourDisplays(), threeSources(), counts(tx));
+        const scenes::RecallPlan plan = scenes::planRecall(scene, fourDisplays(), threeSources(), counts(tx, rx));
         QCOMPARE(plan.targets, targets);
         QCOMPARE(plan.skipped, skipped);
+        QCOMPARE(plan.skippedWhy, why);
     }
 
     // New scenes take the smallest free number, in number order; a delete

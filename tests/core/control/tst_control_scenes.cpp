@@ -130,8 +130,8 @@ private Q_SLOTS:
                                          << QStringList{u"port 6 -> vlan 5"_s};
         QTest::newRow("nothing left")
             << QByteArray("RECALL SCENE 3")
-            << QByteArray("ERR route not sent: none of its displays is still in the catalog with its source "
-                          "(skipped 9,1)")
+            << QByteArray("ERR route not sent: display 9 is no longer in the setup; display 1's source 7 is no "
+                          "longer in the setup (skipped 9,1)")
             << QStringList{};
         QTest::newRow("empty scene") << QByteArray("RECALL SCENE 4")
                                      << QByteArray("ERR route not sent: the scene holds no display") << QStringList{};
@@ -218,7 +218,7 @@ private Q_SLOTS:
         ControlClient client;
         QVERIFY(client.connectTo(site.controlPort()));
         StdioCapture out(1);
-        QCOMPARE(routes.recallScene(2), u"Skipped display 9: no longer in the setup, or no switch port known."_s);
+        QCOMPARE(routes.recallScene(2), u"Skipped display 9 is no longer in the setup."_s);
         QCOMPARE(client.command("ROUTE DISPLAY 2 1"), QList<QByteArray>{"OK ROUTE 2"});
         QCOMPARE(client.waitForEvent("EVENT ROUTE 1 QUEUED"),
                  QByteArray("EVENT ROUTE 1 QUEUED DISPLAYS 2 SOURCES 4 SCENE 2 \"Lunch\" FROM \"panel\""));

@@ -252,6 +252,8 @@ private Q_SLOTS:
         QVERIFY(client.isConnected());
         QCOMPARE(site.app->routeRequests()->pendingCount(), 0);
         QVERIFY(site.app->routeRequests()->tracker()->unfinished().isEmpty());
+        if (QByteArray(QTest::currentDataTag()) == "no receiver range stored")
+            QVERIFY(runTask(site.app->settingsStore()->writeInt(u"rxCount"_s, ControlSite::kRx)).value_or(false));
         // The next route is number 1: a refused one takes no number.
         StdioCapture out(1);
         QCOMPARE(client.command("ROUTE DISPLAY 1 2"), lines({"OK ROUTE 1"}));

@@ -13,6 +13,7 @@
 #include "switch/route_tracker.h"
 #include "web_client.h"
 
+#include <QJsonArray>
 #include <QTest>
 
 #include <functional>
@@ -43,7 +44,16 @@ struct Told
 {
     int number = 0;
     QString why;
+    QList<int> skipped = {}; // displays a zone or scene left out, as the face heard
 };
+
+QList<int> numbers(const QString &list)
+{
+    QList<int> result;
+    for (const QString &n : list.split(u',', Qt::SkipEmptyParts))
+        result.append(n.toInt());
+    return result;
+}
 
 using Setup = std::function<void(ControlSite &)>;
 
@@ -79,10 +89,19 @@ Told byPanel(ControlSite &site, const Ask &ask)
     QString why = said;
     if (said.startsWith(u"Nothing was sent: "_s) && said.endsWith(u'.'))
         why = said.mid(18).chopped(1);
-    if (!why.isEmpty())
-        return {0, why};
     const QList<RouteInfo> open = routes.tracker()->unfinished();
     const int number = open.isEmpty() ? 0 : open.last().number;
+    if (number > before && said.startsWith(u"Skipped "_s)) {
+        // "Skipped "Side B" (display 8 is beyond …)." names each display.
+        QList<int> skipped;
+        for (int rxID = 1; rxID <= 9; ++rxID) {
+            if (said.contains(u"display %1 "_s.arg(rxID)))
+                skipped.append(rxID);
+        }
+        return {number, {}, skipped};
+    }
+    if (!why.isEmpty())
+        return {0, why};
     return {number > before ? number : 0, {}};
 }
 
@@ -108,7 +127,7 @@ Told byProtocol(ControlClient &client, const Ask &ask)
         return {0, u"(no reply)"_s};
     const QString last = QString::fromUtf8(reply.last());
     if (last.startsWith(u"OK ROUTE "_s))
-        return {last.section(u' ', 2, 2).toInt(), {}};
+        return {last.section(u' ', 2, 2).toInt(), {}, numbers(last.section(u' ', 4, 4))};
     QString why = last.mid(4); // "ERR "
     if (const qsizetype skipped = why.indexOf(u" (skipped "_s); skipped >= 0)
         why.truncate(skipped);
@@ -134,8 +153,12 @@ Told byWeb(WebClient &phone, const Ask &ask)
         reply = phone.post("/api/scene", R"({"scene":)" + number + '}');
         break;
     }
-    if (reply.status == 200)
-        return {reply.json["route"_L1].toInt(), {}};
+    if (reply.status == 200) {
+        QList<int> skipped;
+        for (const QJsonValue &rxID : reply.json["skipped"_L1].toArray())
+            skipped.append(rxID.toInt());
+        return {reply.json["route"_L1].toInt(), {}, skipped};
+    }
     return {0, reply.json["error"_L1].toString()};
 }
 
@@ -156,34 +179,76 @@ private Q_SLOTS:
         QTest::addColumn<QString>("why");
         // The panel's own presses are never refused for a full queue.
         QTest::addColumn<bool>("panelQueuesAnyway");
+        // A route's displays and those it left out, when the row says.
+        QTest::addColumn<QList<int>>("rxIDs");
+        QTest::addColumn<QList<int>>("skipped");
 
         const Setup none = [](ControlSite &) {};
         const QString noDisplayPort = u"route not sent: no transmitter count is stored, so the display's port is "
                                       "unknown (synchronise the switch and Save)"_s;
-        QTest::newRow("display") << Ask{Kind::Display, 3, 2} << none << QString() << false;
-        QTest::newRow("zone") << Ask{Kind::Zone, 2, 1} << none << QString() << false;
-        QTest::newRow("all") << Ask{Kind::All, 0, 3} << none << QString() << false;
-        QTest::newRow("scene") << Ask{Kind::Scene, 1, 0} << none << QString() << false;
-        QTest::newRow("no such display") << Ask{Kind::Display, 9, 2} << none << u"no display 9"_s << false;
-        QTest::newRow("no such source") << Ask{Kind::Display, 3, 7} << none << u"no source 7"_s << false;
-        QTest::newRow("no such zone") << Ask{Kind::Zone, 5, 1} << none << u"no zone 5"_s << false;
-        QTest::newRow("no such scene") << Ask{Kind::Scene, 7, 0} << none << u"no scene 7"_s << false;
+        QTest::newRow("display") << Ask{Kind::Display, 3, 2} << none << QString() << false << QList<int>{}
+                                 << QList<int>{};
+        QTest::newRow("zone") << Ask{Kind::Zone, 2, 1} << none << QString() << false << QList<int>{} << QList<int>{};
+        QTest::newRow("all") << Ask{Kind::All, 0, 3} << none << QString() << false << QList<int>{} << QList<int>{};
+        QTest::newRow("scene") << Ask{Kind::Scene, 1, 0} << none << QString() << false << QList<int>{} << QList<int>{};
+        QTest::newRow("no such display") << Ask{Kind::Display, 9, 2} << none << u"no display 9"_s << false
+                                         << QList<int>{} << QList<int>{};
+        QTest::newRow("no such source") << Ask{Kind::Display, 3, 7} << none << u"no source 7"_s << false << QList<int>{}
+                                        << QList<int>{};
+        QTest::newRow("no such zone") << Ask{Kind::Zone, 5, 1} << none << u"no zone 5"_s << false << QList<int>{}
+                                      << QList<int>{};
+        QTest::newRow("no such scene") << Ask{Kind::Scene, 7, 0} << none << u"no scene 7"_s << false << QList<int>{}
+                                       << QList<int>{};
         QTest::newRow("scene of displays gone")
-            << Ask{Kind::Scene, 2, 0} << none
-            << u"route not sent: none of its displays is still in the catalog with its source"_s << false;
+            << Ask{Kind::Scene, 2, 0} << none << u"route not sent: display 9 is no longer in the setup"_s << false
+            << QList<int>{} << QList<int>{};
         QTest::newRow("display list unreadable")
             << Ask{Kind::Display, 3, 2} << Setup([](ControlSite &site) { writeText(site, u"displayInfo"_s, u"[{"_s); })
-            << u"the stored display list cannot be read"_s << false;
+            << u"the stored display list cannot be read"_s << false << QList<int>{} << QList<int>{};
         QTest::newRow("scene list unreadable")
             << Ask{Kind::Scene, 1, 0} << Setup([](ControlSite &site) { writeText(site, u"sceneInfo"_s, u"{"_s); })
-            << u"the stored scene list cannot be read"_s << false;
+            << u"the stored scene list cannot be read"_s << false << QList<int>{} << QList<int>{};
         QTest::newRow("no port counts") << Ask{Kind::Display, 3, 2} << Setup([](ControlSite &site) {
             runTask(site.app->settingsStore()->remove(u"txCount"_s));
-        }) << noDisplayPort << false;
+        }) << noDisplayPort << false << QList<int>{}
+                                        << QList<int>{};
         QTest::newRow("queue full") << Ask{Kind::Display, 3, 2} << Setup([](ControlSite &site) {
             site.app->routeRequests()->setMaxQueuedForTesting(0);
         }) << u"route not sent: 0 routes are waiting for the switch; try again when they are done"_s
-                                    << true;
+                                    << true << QList<int>{} << QList<int>{};
+
+        // The one port rule: receiver numbers 1..rxCount, on ports the
+        // stored model has (4 transmitters, 8 receivers, 28 ports).
+        const auto receivers = [](int rx) {
+            return Setup([rx](ControlSite &site) {
+                QVERIFY(runTask(site.app->settingsStore()->writeInt(u"rxCount"_s, rx)).value_or(false));
+            });
+        };
+        const Setup eightPorts = [](ControlSite &site) { writeText(site, u"model"_s, u"CBS350-8T-E-2G"_s); };
+        QTest::newRow("the last receiver")
+            << Ask{Kind::Display, 8, 2} << none << QString() << false << QList<int>{8} << QList<int>{};
+        QTest::newRow("rxCount + 1")
+            << Ask{Kind::Display, 8, 2} << receivers(7)
+            << u"route not sent: display 8 is beyond the 7 receivers stored: run Synch Switch or delete it"_s << false
+            << QList<int>{} << QList<int>{};
+        QTest::newRow("a zone with one display out of range")
+            << Ask{Kind::Zone, 3, 2} << receivers(7) << QString() << false << QList<int>{7} << QList<int>{8};
+        QTest::newRow("a zone with every display out of range")
+            << Ask{Kind::Zone, 3, 2} << receivers(6)
+            << u"route not sent: display 7 is beyond the 6 receivers stored: run Synch Switch or delete it; display 8 "
+               "is beyond the 6 receivers stored: run Synch Switch or delete it"_s
+            << false << QList<int>{} << QList<int>{};
+        QTest::newRow("a scene with one display out of range")
+            << Ask{Kind::Scene, 1, 0} << receivers(3) << QString() << false << QList<int>{3} << QList<int>{4};
+        QTest::newRow("a port the model lacks")
+            << Ask{Kind::Display, 7, 2} << eightPorts
+            << u"route not sent: display 7 is on port 11, which the CBS350-8T-E-2G does not have: run Synch Switch or "
+               "delete it"_s
+            << false << QList<int>{} << QList<int>{};
+        QTest::newRow("every display on a model with fewer ports")
+            << Ask{Kind::All, 0, 2} << eightPorts
+            << u"route not sent: the stored port counts give no receiver range (synchronise the switch and Save)"_s
+            << false << QList<int>{} << QList<int>{};
     }
 
     void sameRouteOrSameRefusal()
@@ -192,6 +257,8 @@ private Q_SLOTS:
         QFETCH(Setup, setup);
         QFETCH(QString, why);
         QFETCH(bool, panelQueuesAnyway);
+        QFETCH(QList<int>, rxIDs);
+        QFETCH(QList<int>, skipped);
 
         ControlSite site(QStringLiteral(LUMENO_SWITCH_SIM));
         QVERIFY2(site.start(), qPrintable(site.problem));
@@ -222,6 +289,9 @@ private Q_SLOTS:
             QVERIFY2(told[i].why.isEmpty(), qPrintable(faces[i] + u": "_s + told[i].why));
             const std::optional<RouteInfo> route = tracker.route(told[i].number);
             QVERIFY2(route, qPrintable(faces[i]));
+            QCOMPARE(told[i].skipped, skipped);
+            if (!rxIDs.isEmpty())
+                QCOMPARE(route->rxIDs, rxIDs);
             if (!first) {
                 first = route;
                 continue;

@@ -31,7 +31,7 @@ struct Site : RouteSite
     {
         displays.appendDisplay(1, u"Hall"_s, u"Left"_s);
         displays.appendDisplay(1, u"Hall"_s, u"Right"_s);
-        storeCounts(4, -1);
+        storeCounts(4, 16);
     }
 
     // A press on a source button after a display (zone 0) or a zone was chosen.

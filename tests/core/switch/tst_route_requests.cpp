@@ -94,8 +94,6 @@ private Q_SLOTS:
         const QList<QByteArray> zone2{"interface gi12\r", "switchport access vlan 3\r", "interface gi14\r",
                                       "switchport access vlan 3\r"};
         QTest::newRow("zone") << u"zone 2"_s << 3 << zone2 << QByteArray("switch all in ZONE\n" + zone2.join());
-        QTest::newRow("zone without displays")
-            << u"zone 4"_s << 3 << QList<QByteArray>{} << QByteArray("switch all in ZONE\n");
     }
 
     void routeReachesTheRightPorts()
@@ -142,6 +140,12 @@ private Q_SLOTS:
         QTest::newRow("all, no rxCount") << u"all"_s << 8 << -1;
         QTest::newRow("all, rxCount 0") << u"all"_s << 4 << 0;
         QTest::newRow("nothing selected") << u"port"_s << 8 << 8;
+        QTest::newRow("zone without displays") << u"zone 4"_s << 8 << 8;
+        QTest::newRow("display beyond the receivers") << u"display 6"_s << 8 << 5;
+        QTest::newRow("zone, every display beyond the receivers") << u"zone 2"_s << 8 << 3;
+        QTest::newRow("a transmitter's port") << u"port 8"_s << 8 << 8;
+        QTest::newRow("a port after the receivers") << u"port 17"_s << 8 << 8;
+        QTest::newRow("a range past the receivers") << u"port 15-17"_s << 8 << 8;
     }
 
     void requestsWithoutUsableCountsSendNothing()

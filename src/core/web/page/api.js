@@ -53,7 +53,7 @@ export async function route(target, source) {
   return post();
 }
 
-// Recalls a scene: {route, skipped: [display ids]}.
+// Recalls a scene: {route, skipped: [display ids], skippedWhy: [texts]}.
 export async function scene(id) {
   return send("/api/scene", {
     method: "POST",

@@ -56,16 +56,23 @@ function noteSceneRoute(id, route, routeState) {
   else if (route === last.route && routeState !== "queued") last.state = routeState;
 }
 
+// "skipped Patio (display 8 is beyond the 6 receivers stored: …)", or "".
+function skippedText(reply) {
+  const items = (reply.skipped ?? []).map((id, i) => {
+    const name = state.site.displays.find((d) => d.id === id)?.name ?? `display ${id}`;
+    const why = reply.skippedWhy?.[i];
+    return why ? `${name} (${why})` : name;
+  });
+  return items.length ? `skipped ${items.join(", ")}.` : "";
+}
+
 async function recall(scene) {
   notice("");
   try {
     const reply = await api.scene(scene.id);
     noteSceneRoute(scene.id, reply.route, "queued");
-    const skipped = (reply.skipped ?? []).map(
-      (id) => state.site.displays.find((d) => d.id === id)?.name ?? `display ${id}`,
-    );
-    if (skipped.length)
-      notice(`${scene.name}: skipped ${skipped.join(", ")}: no longer in the setup, or no switch port known.`);
+    const skipped = skippedText(reply);
+    if (skipped) notice(`${scene.name}: ${skipped}`);
     render();
   } catch (error) {
     if (error instanceof api.NeedPin) return askPin();
@@ -176,8 +183,10 @@ function renderPicker(kind, id) {
       onClick: async () => {
         notice("");
         try {
-          await api.route(target, source.id);
+          const reply = await api.route(target, source.id);
           go(back);
+          const skipped = skippedText(reply ?? {});
+          if (skipped) notice(`${source.name}: ${skipped}`);
         } catch (error) {
           if (error instanceof api.NeedPin) return askPin();
           notice(error.message);

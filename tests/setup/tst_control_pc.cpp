@@ -274,6 +274,83 @@ private Q_SLOTS:
         QCOMPARE(readAll(user.installationFile()), installation);
     }
 
+    // --file a folder: both files of that profile go out and both land in
+    // the other folder; the user's own profile is never read or written.
+    void exportThenImportBetweenProfileFolders()
+    {
+        User user;
+        QVERIFY(writeAll(user.settingsFile(), "{\"ip_mdf\": \"10.0.0.1\"}\n"));
+        QVERIFY(writeAll(user.installationFile(), "{\"switchUser\": \"own\"}\n"));
+        const QString from = user.dir.filePath(u"venue-a"_s);
+        QVERIFY(writeAll(from + u"/settings.json"_s, kSettings));
+        QVERIFY(writeAll(from + u"/installation.json"_s, "{\"switchUser\": \"venue-a\", \"telnetPort\": 2323}\n"));
+        // set and show take the folder's installation file.
+        ProgramRun r = user.run({u"--file"_s, from, u"set"_s, u"snmp-port"_s, u"16161"_s});
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        r = user.run({u"--file"_s, from, u"show"_s});
+        QVERIFY2(r.out.contains("venue-a") && r.out.contains("16161"), r.out.constData());
+
+        const QString exported = user.dir.filePath(u"site.json"_s);
+        r = user.run({u"--file"_s, from, u"export"_s, exported});
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        // Ending in /, a folder that is not there yet is made by the import.
+        const QString to = user.dir.filePath(u"venue-b/"_s);
+        r = user.run({u"--file"_s, to, u"import"_s, exported});
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        QVERIFY2(r.out.contains("site imported"), r.out.constData());
+
+        const auto json = [](const QByteArray &bytes) { return nlohmann::json::parse(bytes.toStdString()); };
+        QVERIFY(json(readAll(to + u"settings.json"_s)) == json(kSettings));
+        QVERIFY(json(readAll(to + u"installation.json"_s)) == json(readAll(from + u"/installation.json"_s)));
+        QCOMPARE(modeOf(to + u"installation.json"_s), 0600);
+        QCOMPARE(readAll(user.settingsFile()), QByteArray("{\"ip_mdf\": \"10.0.0.1\"}\n"));
+        QCOMPARE(readAll(user.installationFile()), QByteArray("{\"switchUser\": \"own\"}\n"));
+    }
+
+    // An installation file alone is half a profile: export and import would
+    // pair it with the user's own settings, show-routes has no log beside it.
+    void wholeProfileCommandsRefuseAFile_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("export") << QStringList{u"export"_s, u"site.json"_s} << 2 << u"export needs a whole profile"_s;
+        QTest::newRow("import") << QStringList{u"import"_s, u"site.json"_s} << 2 << u"import needs a whole profile"_s;
+        QTest::newRow("show-routes") << QStringList{u"show-routes"_s} << 2 << u"show-routes needs a whole profile"_s;
+        QTest::newRow("export from no folder")
+            << QStringList{u"--file"_s, u"missing/"_s, u"export"_s, u"site.json"_s} << 1 << u"does not exist"_s;
+    }
+    void wholeProfileCommandsRefuseAFile()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        User user;
+        QVERIFY(writeAll(user.settingsFile(), kSettings));
+        const QByteArray installation = "{\"switchUser\": \"before\"}\n";
+        QVERIFY(writeAll(user.installationFile(), installation));
+        const QString other = user.dir.filePath(u"other/installation.json"_s);
+        QVERIFY(writeAll(other, installation));
+        // A site export that would import, were it allowed to.
+        const QString site = user.dir.filePath(u"site.json"_s);
+        QVERIFY(writeAll(site, "{\"lumenoAvmeshSite\": 1, \"settings\": {}, \"installation\": {}}"));
+        for (QString &arg : args) {
+            if (arg == u"site.json"_s || arg == u"missing/"_s)
+                arg = user.dir.filePath(arg);
+        }
+        if (!args.contains(u"--file"_s))
+            args = QStringList{u"--file"_s, other} + args;
+
+        const ProgramRun r = user.run(args);
+        QCOMPARE(r.exitCode, exitCode);
+        QVERIFY2(QString::fromUtf8(r.err).contains(message), r.err.constData());
+        QCOMPARE(readAll(user.settingsFile()), kSettings);
+        QCOMPARE(readAll(user.installationFile()), installation);
+        QCOMPARE(readAll(other), installation);
+        QVERIFY(!QFileInfo::exists(user.dir.filePath(u"other/settings.json"_s)));
+        QCOMPARE(readAll(site), QByteArray("{\"lumenoAvmeshSite\": 1, \"settings\": {}, \"installation\": {}}"));
+    }
+
     // Import replaces both files: not while a controller holds them.
     // Export only reads, beside it.
     void importWaitsForTheControllerToClose()

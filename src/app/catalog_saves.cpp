@@ -5,6 +5,7 @@
 #include "catalog_saves.h"
 
 #include "catalog/catalog_models.h"
+#include "catalog/scene_info.h"
 #include "catalog/scene_models.h"
 #include "site/site_rules.h"
 
@@ -21,6 +22,12 @@ QString failure(bool written, bool readable, const char *list)
     return site::notSavedText;
 }
 
+// A list with a blank name is not written (it would not load again).
+QString unnamed(const QString &why)
+{
+    return why.isEmpty() ? QString() : QStringLiteral("The setup was not saved: %1; give it one.").arg(why);
+}
+
 } // namespace
 
 CatalogSaves::CatalogSaves(ZoneNamesModel *zones, DisplayInfoModel *displays, SourceNamesModel *sources,
@@ -34,24 +41,34 @@ CatalogSaves::CatalogSaves(ZoneNamesModel *zones, DisplayInfoModel *displays, So
 
 QCoro::Task<QString> CatalogSaves::zones()
 {
+    if (QString why = catalog::missingName(m_zones->zones()); !why.isEmpty() && m_zones->isReadable())
+        co_return unnamed(why);
+    if (QString why = catalog::missingName(m_displays->displays()); !why.isEmpty() && m_displays->isReadable())
+        co_return unnamed(why);
     const bool written = co_await storeZonesAndDisplays(m_zones, m_displays);
     co_return failure(written, m_zones->isReadable(), "zone list");
 }
 
 QCoro::Task<QString> CatalogSaves::displays()
 {
+    if (QString why = catalog::missingName(m_displays->displays()); !why.isEmpty() && m_displays->isReadable())
+        co_return unnamed(why);
     const CatalogSaveOutcome outcome = co_await storeDisplaysAndScenes(m_displays, m_scenes);
     co_return failure(outcome.written, m_displays->isReadable(), "display list");
 }
 
 QCoro::Task<QString> CatalogSaves::sources()
 {
+    if (QString why = catalog::missingName(m_sources->sources()); !why.isEmpty() && m_sources->isReadable())
+        co_return unnamed(why);
     const CatalogSaveOutcome outcome = co_await storeSourcesAndScenes(m_sources, m_scenes);
     co_return failure(outcome.written, m_sources->isReadable(), "video source list");
 }
 
 QCoro::Task<QString> CatalogSaves::scenes()
 {
+    if (QString why = scenes::missingName(m_scenes->scenes()); !why.isEmpty() && m_scenes->isReadable())
+        co_return unnamed(why);
     const bool written = co_await m_scenes->storeSceneInfo();
     co_return failure(written, m_scenes->isReadable(), "scene list");
 }

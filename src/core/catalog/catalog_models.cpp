@@ -237,7 +237,7 @@ void ZoneNamesModel::deleteZone(int zoneID)
 QCoro::Task<bool> ZoneNamesModel::storeZoneNames()
 {
     QList<std::pair<QString, QString>> texts;
-    if (isReadable())
+    if (isReadable() && readsBack(m_zones))
         texts.append({m_key, encodeList(m_zones)});
     co_return co_await writeAndAnnounce(m_store, std::move(texts), this);
 }
@@ -320,7 +320,7 @@ void DisplayInfoModel::deleteDisplay(int rxID)
 QCoro::Task<bool> DisplayInfoModel::storeDisplayInfo()
 {
     QList<std::pair<QString, QString>> texts;
-    if (isReadable())
+    if (isReadable() && readsBack(m_displays))
         texts.append({m_key, encodeList(m_displays)});
     co_return co_await writeAndAnnounce(m_store, std::move(texts), this);
 }
@@ -328,7 +328,8 @@ QCoro::Task<bool> DisplayInfoModel::storeDisplayInfo()
 QCoro::Task<bool> storeZonesAndDisplays(ZoneNamesModel *zones, DisplayInfoModel *displays)
 {
     QList<std::pair<QString, QString>> texts;
-    if (zones->isReadable()) {
+    // Both lists or neither: a zone's delete renumbers the displays.
+    if (zones->isReadable() && readsBack(zones->zones()) && readsBack(displays->displays())) {
         texts.append({zones->m_key, encodeList(zones->zones())});
         if (displays->isReadable())
             texts.append({displays->m_key, encodeList(displays->displays())});
@@ -400,7 +401,7 @@ void SourceNamesModel::deleteSource(int sourceID)
 QCoro::Task<bool> SourceNamesModel::storeSourceNames()
 {
     QList<std::pair<QString, QString>> texts;
-    if (isReadable())
+    if (isReadable() && readsBack(m_sources))
         texts.append({m_key, encodeList(m_sources)});
     co_return co_await writeAndAnnounce(m_store, std::move(texts), this);
 }

@@ -32,6 +32,19 @@ std::optional<int> intMember(const Json &object, const char *name)
     return int(value);
 }
 
+// Every number of the catalog (zones, displays, sources, scenes) is from 1
+// to this: a hand-edited or imported file cannot hand the port rule 0, a
+// negative number or one that overflows when a port count is added.
+constexpr int kMaxId = 100000;
+
+std::optional<int> idMember(const Json &object, const char *name, int lowest = 1)
+{
+    const std::optional<int> value = intMember(object, name);
+    if (!value || *value < lowest || *value > kMaxId)
+        return std::nullopt;
+    return value;
+}
+
 std::optional<QString> textMember(const Json &object, const char *name)
 {
     const auto it = object.find(name);
@@ -39,6 +52,15 @@ std::optional<QString> textMember(const Json &object, const char *name)
         return std::nullopt;
     const auto &utf8 = it->get_ref<const std::string &>();
     return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+
+// A name someone can read: not empty, not only blanks.
+std::optional<QString> nameMember(const Json &object, const char *name)
+{
+    std::optional<QString> text = textMember(object, name);
+    if (!text || text->trimmed().isEmpty())
+        return std::nullopt;
+    return text;
 }
 
 std::string utf8(const QString &text)
@@ -60,8 +82,8 @@ std::optional<ZoneInfo> ZoneInfo::fromJson(const Json &json)
 {
     if (!json.is_object())
         return std::nullopt;
-    const auto id = intMember(json, "zoneID");
-    const auto name = textMember(json, "zoneName");
+    const auto id = idMember(json, "zoneID");
+    const auto name = nameMember(json, "zoneName");
     if (!id || !name)
         return std::nullopt;
     return ZoneInfo{*id, *name};
@@ -81,10 +103,12 @@ std::optional<DisplayInfo> DisplayInfo::fromJson(const Json &json)
 {
     if (!json.is_object())
         return std::nullopt;
-    const auto zone = intMember(json, "zoneID");
-    const auto rx = intMember(json, "rxID");
+    // 0: the display's zone was deleted; it belongs to none.
+    const auto zone = idMember(json, "zoneID", 0);
+    const auto rx = idMember(json, "rxID");
+    // A copy of the zone's name, taken when the display was added.
     const auto zoneName = textMember(json, "zoneName");
-    const auto displayName = textMember(json, "displayName");
+    const auto displayName = nameMember(json, "displayName");
     if (!zone || !rx || !zoneName || !displayName)
         return std::nullopt;
     return DisplayInfo{*zone, *zoneName, *displayName, *rx};
@@ -102,8 +126,8 @@ std::optional<SourceInfo> SourceInfo::fromJson(const Json &json)
 {
     if (!json.is_object())
         return std::nullopt;
-    const auto id = intMember(json, "sourceID");
-    const auto name = textMember(json, "sourceName");
+    const auto id = idMember(json, "sourceID");
+    const auto name = nameMember(json, "sourceName");
     if (!id || !name)
         return std::nullopt;
     return SourceInfo{*id, *name};
@@ -121,8 +145,8 @@ std::optional<SceneRoute> SceneRoute::fromJson(const Json &json)
 {
     if (!json.is_object())
         return std::nullopt;
-    const auto rx = intMember(json, "rxID");
-    const auto source = intMember(json, "sourceID");
+    const auto rx = idMember(json, "rxID");
+    const auto source = idMember(json, "sourceID");
     if (!rx || !source)
         return std::nullopt;
     return SceneRoute{*rx, *source};
@@ -151,8 +175,8 @@ std::optional<SceneInfo> SceneInfo::fromJson(const Json &json)
 {
     if (!json.is_object())
         return std::nullopt;
-    const auto id = intMember(json, "sceneID");
-    const auto name = textMember(json, "sceneName");
+    const auto id = idMember(json, "sceneID");
+    const auto name = nameMember(json, "sceneName");
     const auto list = json.find("routes");
     if (!id || !name || list == json.end() || !list->is_array())
         return std::nullopt;
@@ -167,6 +191,35 @@ std::optional<SceneInfo> SceneInfo::fromJson(const Json &json)
 }
 
 namespace catalog {
+
+namespace {
+
+template<typename Record>
+QString firstUnnamed(const QList<Record> &list, const char *kind, QString Record::*name, int Record::*id)
+{
+    for (const Record &record : list) {
+        if ((record.*name).trimmed().isEmpty())
+            return QStringLiteral("%1 %2 has no name").arg(QLatin1String(kind)).arg(record.*id);
+    }
+    return {};
+}
+
+} // namespace
+
+QString missingName(const QList<ZoneInfo> &zones)
+{
+    return firstUnnamed(zones, "zone", &ZoneInfo::zoneName, &ZoneInfo::zoneID);
+}
+
+QString missingName(const QList<DisplayInfo> &displays)
+{
+    return firstUnnamed(displays, "display", &DisplayInfo::displayName, &DisplayInfo::rxID);
+}
+
+QString missingName(const QList<SourceInfo> &sources)
+{
+    return firstUnnamed(sources, "video source", &SourceInfo::sourceName, &SourceInfo::sourceID);
+}
 
 QList<DisplayInfo> displaysOfZone(const QList<DisplayInfo> &displays, int zoneID)
 {

@@ -64,7 +64,8 @@ public:
     bool operator==(const SourceInfo &) const = default;
 };
 
-// A stored list, all or nothing: one bad element and nothing of it is used.
+// A stored list, all or nothing: one bad element, or more records than the
+// list may hold, and nothing of it is used.
 template<typename Record>
 std::optional<QList<Record>> decodeRecordList(const QString &text)
 {
@@ -72,6 +73,10 @@ std::optional<QList<Record>> decodeRecordList(const QString &text)
     const auto json = nlohmann::ordered_json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
     if (json.is_discarded() || !json.is_array())
         return std::nullopt;
+    if constexpr (requires { Record::kMaxStored; }) {
+        if (json.size() > std::size_t(Record::kMaxStored))
+            return std::nullopt;
+    }
     QList<Record> list;
     list.reserve(qsizetype(json.size()));
     for (const auto &element : json) {
@@ -84,6 +89,12 @@ std::optional<QList<Record>> decodeRecordList(const QString &text)
 }
 
 namespace catalog {
+
+// Why a list cannot be stored as the editors hold it: "zone 2 has no name"
+// (empty or only blanks) for the first such record; "" when none.
+QString missingName(const QList<ZoneInfo> &zones);
+QString missingName(const QList<DisplayInfo> &displays);
+QString missingName(const QList<SourceInfo> &sources);
 
 // The displays of one zone and their rxIDs, in catalog order.
 QList<DisplayInfo> displaysOfZone(const QList<DisplayInfo> &displays, int zoneID);

@@ -36,6 +36,15 @@ QString encodeList(const QList<Record> &list)
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
+// Whether the list would be read back whole: one that would not (a blank
+// name typed into a card) is never written, since the next load would
+// refuse all of it.
+template<typename Record>
+bool readsBack(const QList<Record> &list)
+{
+    return decodeRecordList<Record>(encodeList(list)).has_value();
+}
+
 template<typename Record>
 struct StoredList
 {

@@ -3,6 +3,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "catalog/scene_info.h"
+#include "site/site_rules.h"
 
 #include <QSet>
 
@@ -27,6 +28,8 @@ bool isMissing(const SceneRoute &route, const QList<DisplayInfo> *displays, cons
 }
 
 } // namespace
+
+static_assert(SceneInfo::kMaxStored == site::maxScenes);
 
 namespace scenes {
 
@@ -77,6 +80,15 @@ RecallPlan planRecall(const SceneInfo &scene, const QList<DisplayInfo> &displays
             plan.targets.append({route.rxID, *port, site::vlanOfSource(route.sourceID)});
     }
     return plan;
+}
+
+QString missingName(const QList<SceneInfo> &scenes)
+{
+    for (const SceneInfo &scene : scenes) {
+        if (scene.sceneName.trimmed().isEmpty())
+            return QStringLiteral("scene %1 has no name").arg(scene.sceneID);
+    }
+    return {};
 }
 
 } // namespace scenes

@@ -45,6 +45,9 @@ public:
     QString sceneName;
     QList<SceneRoute> routes; // a display at most once
 
+    // A stored scene list holds no more (site::maxScenes).
+    static constexpr int kMaxStored = 32;
+
     int routeCount() const { return int(routes.size()); }
     // The entry of display rxID, or nullptr.
     const SceneRoute *routeOf(int rxID) const;
@@ -86,5 +89,8 @@ struct RecallPlan
 };
 RecallPlan planRecall(const SceneInfo &scene, const QList<DisplayInfo> &displays, const QList<SourceInfo> &sources,
                       const site::StoredCounts &counts);
+
+// "scene 2 has no name" for the first scene named with blanks only; "" when none.
+QString missingName(const QList<SceneInfo> &scenes);
 
 } // namespace scenes

@@ -239,7 +239,7 @@ QCoro::Task<> SceneNamesModel::loadSceneInfo()
 QCoro::Task<bool> SceneNamesModel::storeSceneInfo()
 {
     QList<std::pair<QString, QString>> texts;
-    if (isReadable())
+    if (isReadable() && readsBack(m_scenes))
         texts.append({m_key, encodeList(m_scenes)});
     co_return co_await writeAndAnnounce(m_store, std::move(texts), this);
 }
@@ -338,7 +338,7 @@ QCoro::Task<CatalogSaveOutcome> storeWithScenes(List *list, SceneNamesModel *sce
     QPointer<List> listGuard(list);
     QPointer<SceneNamesModel> scenesGuard(scenes);
     SettingsStore *store = list->settingsStore();
-    if (!list->isReadable()) {
+    if (!list->isReadable() || !readsBack(recordsOf(list))) {
         co_await writeAndAnnounce(store, {}, list);
         co_return outcome;
     }

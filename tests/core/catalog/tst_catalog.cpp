@@ -14,6 +14,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QByteArray readFile(const QString &path)
@@ -111,13 +113,12 @@ QStringList awkwardNames()
     QString big;
     while (big.size() < 10000)
         big += QStringLiteral("ab\"\\é📺 "); // 8 UTF-16 units
+    // Blank names are not storable (blankNamesAreNeverWritten).
     return {
-        QStringLiteral("   "),
         QStringLiteral(" leading"),
         QStringLiteral("trailing "),
         QStringLiteral("Lobby"),
         QStringLiteral("Lobby"),
-        QString(),
         QStringLiteral("say \"hi\" \\ back\\slash \\\" /"),
         QStringLiteral("Bühne 📺🎬 👨‍👩‍👧 中文"),
         QStringLiteral("line\nbreak\ttab\r\x01\x1f\x7f"),
@@ -249,6 +250,39 @@ private Q_SLOTS:
         else
             QVERIFY(!onDiskWhenAnnounced);
         QCOMPARE(c.sources.sources().size(), 1); // the list is untouched either way
+    }
+
+    // A card renamed to blanks: the list would not load again, so it is not
+    // written, and the editor is told which record lacks a name.
+    void blankNamesAreNeverWritten()
+    {
+        TempProfile profile;
+        Catalog c(profile.settingsFile());
+        c.zones.appendZone(u"Bar"_s);
+        c.displays.appendDisplay(1, u"Bar"_s, u"TV"_s);
+        c.sources.appendSource(u"PC"_s);
+        QVERIFY(runTask(c.zones.storeZoneNames()).value_or(false));
+        QVERIFY(runTask(c.displays.storeDisplayInfo()).value_or(false));
+        QVERIFY(runTask(c.sources.storeSourceNames()).value_or(false));
+        const auto before = c.settings.readText(kZones);
+
+        c.zones.editZoneName(1, u" \t"_s);
+        c.displays.editDisplayName(1, QString());
+        c.sources.editSourceName(1, u"   "_s);
+        QCOMPARE(catalog::missingName(c.zones.zones()), u"zone 1 has no name"_s);
+        QCOMPARE(catalog::missingName(c.displays.displays()), u"display 1 has no name"_s);
+        QCOMPARE(catalog::missingName(c.sources.sources()), u"video source 1 has no name"_s);
+        QVERIFY(!runTask(c.zones.storeZoneNames()).value_or(true));
+        QVERIFY(!runTask(c.displays.storeDisplayInfo()).value_or(true));
+        QVERIFY(!runTask(c.sources.storeSourceNames()).value_or(true));
+        QVERIFY(!runTask(storeZonesAndDisplays(&c.zones, &c.displays)).value_or(true));
+
+        SettingsStore fresh(profile.settingsFile());
+        QVERIFY(runTask(fresh.obtain()).value_or(false));
+        QCOMPARE(fresh.readText(kZones), before);
+        QCOMPARE(fresh.readText(kDisplays),
+                 std::optional(fromUtf8(R"([{"zoneID":1,"rxID":1,"zoneName":"Bar","displayName":"TV"}])")));
+        QCOMPARE(fresh.readText(kSources), std::optional(fromUtf8(R"([{"sourceID":1,"sourceName":"PC"}])")));
     }
 
     void roundTripThroughTheFileKeepsEveryName()
@@ -462,8 +496,24 @@ private Q_SLOTS:
         row("trailing garbage", kZones, R"([] x)", 0, false);
         row("empty text", kZones, "", 0, false);
         row("valid displays", kDisplays,
-            R"([{"zoneID":1,"rxID":4,"zoneName":"A","displayName":"TV"},{"zoneID":9,"rxID":4,"zoneName":"","displayName":""}])",
+            R"([{"zoneID":1,"rxID":4,"zoneName":"A","displayName":"TV"},{"zoneID":0,"rxID":4,"zoneName":"","displayName":"x"}])",
             2, true);
+        // Numbers from 1 to 100000 (a display's zone 0 is "no zone"), names
+        // someone can read.
+        row("zone 0", kZones, R"([{"zoneID":0,"zoneName":"A"}])", 0, false);
+        row("zone -1", kZones, R"([{"zoneID":-1,"zoneName":"A"}])", 0, false);
+        row("zone 100000", kZones, R"([{"zoneID":100000,"zoneName":"A"}])", 1, true);
+        row("zone 100001", kZones, R"([{"zoneID":100001,"zoneName":"A"}])", 0, false);
+        row("blank zone name", kZones, R"([{"zoneID":1,"zoneName":" \t "}])", 0, false);
+        row("empty zone name", kZones, R"([{"zoneID":1,"zoneName":""}])", 0, false);
+        row("display rxID 0", kDisplays, R"([{"zoneID":1,"rxID":0,"zoneName":"A","displayName":"TV"}])", 0, false);
+        row("display rxID -1", kDisplays, R"([{"zoneID":1,"rxID":-1,"zoneName":"A","displayName":"TV"}])", 0, false);
+        row("display rxID 2147483647", kDisplays,
+            R"([{"zoneID":1,"rxID":2147483647,"zoneName":"A","displayName":"TV"}])", 0, false);
+        row("display zone -3", kDisplays, R"([{"zoneID":-3,"rxID":1,"zoneName":"A","displayName":"TV"}])", 0, false);
+        row("blank display name", kDisplays, R"([{"zoneID":1,"rxID":1,"zoneName":"A","displayName":"  "}])", 0, false);
+        row("source 0", kSources, R"([{"sourceID":0,"sourceName":"PC"}])", 0, false);
+        row("blank source name", kSources, R"([{"sourceID":1,"sourceName":"\u00a0"}])", 0, false);
         row("display without rxID", kDisplays, R"([{"zoneID":1,"zoneName":"A","displayName":"TV"}])", 0, false);
         row("display rxID 3.5", kDisplays, R"([{"zoneID":1,"rxID":3.5,"zoneName":"A","displayName":"TV"}])", 0, false);
         row("display zoneName as number", kDisplays, R"([{"zoneID":1,"rxID":1,"zoneName":1,"displayName":"TV"}])", 0,
@@ -496,10 +546,10 @@ private Q_SLOTS:
     {
         TempProfile profile;
         Catalog c(profile.settingsFile());
-        const QString stored = fromUtf8(R"([{"displayName":"TV","zoneName":"Bar","rxID":7,"zoneID":-3,"extra":{}}])");
+        const QString stored = fromUtf8(R"([{"displayName":"TV","zoneName":"Bar","rxID":7,"zoneID":3,"extra":{}}])");
         QVERIFY(c.writeStored(kDisplays, stored));
         QVERIFY(c.load(kDisplays));
-        QCOMPARE(c.displays.displays(), (QList<DisplayInfo>{{-3, QStringLiteral("Bar"), QStringLiteral("TV"), 7}}));
+        QCOMPARE(c.displays.displays(), (QList<DisplayInfo>{{3, QStringLiteral("Bar"), QStringLiteral("TV"), 7}}));
     }
 
     // The store answers from memory, so a load never suspends: it has

@@ -80,6 +80,15 @@ const char *kFourDisplays = R"([{"zoneID":1,"rxID":1,"zoneName":"A","displayName
 const char *kThreeSources = R"([{"sourceID":1,"sourceName":"S1"},{"sourceID":2,"sourceName":"S2"},)"
                             R"({"sourceID":3,"sourceName":"S3"}])";
 
+// n scenes without entries, as stored.
+QString scenesText(int n)
+{
+    QStringList scenes;
+    for (int id = 1; id <= n; ++id)
+        scenes.append(QStringLiteral(R"({"sceneID":%1,"sceneName":"S%1","routes":[]})").arg(id));
+    return u'[' + scenes.join(u',') + u']';
+}
+
 } // namespace
 
 class TestScenes : public QObject
@@ -95,7 +104,19 @@ private Q_SLOTS:
                                                          R"([{"rxID":1,"sourceID":1},{"rxID":3,"sourceID":2}]}])")
                                              << true;
         QTest::newRow("empty list") << u"[]"_s << true;
-        QTest::newRow("scene without entries") << fromUtf8(R"([{"sceneID":2,"sceneName":"","routes":[]}])") << true;
+        QTest::newRow("scene without entries")
+            << fromUtf8(R"([{"sceneID":2,"sceneName":"Empty","routes":[]}])") << true;
+        QTest::newRow("empty name") << fromUtf8(R"([{"sceneID":2,"sceneName":"","routes":[]}])") << false;
+        QTest::newRow("blank name") << fromUtf8(R"([{"sceneID":2,"sceneName":"   ","routes":[]}])") << false;
+        QTest::newRow("scene 0") << fromUtf8(R"([{"sceneID":0,"sceneName":"X","routes":[]}])") << false;
+        QTest::newRow("display 0 in a scene")
+            << fromUtf8(R"([{"sceneID":1,"sceneName":"X","routes":[{"rxID":0,"sourceID":1}]}])") << false;
+        QTest::newRow("display 2147483647 in a scene")
+            << fromUtf8(R"([{"sceneID":1,"sceneName":"X","routes":[{"rxID":2147483647,"sourceID":1}]}])") << false;
+        QTest::newRow("source -1 in a scene")
+            << fromUtf8(R"([{"sceneID":1,"sceneName":"X","routes":[{"rxID":1,"sourceID":-1}]}])") << false;
+        QTest::newRow("32 scenes") << scenesText(32) << true;
+        QTest::newRow("33 scenes") << scenesText(33) << false;
         QTest::newRow("display twice in a scene")
             << fromUtf8(R"([{"sceneID":1,"sceneName":"X","routes":[{"rxID":1,"sourceID":1},{"rxID":1,"sourceID":2}]}])")
             << false;

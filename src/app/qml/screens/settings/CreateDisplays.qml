@@ -44,7 +44,7 @@ ColumnLayout {
             Navigation.showAlert("Assign a Zone from Drop Down Menu")
             return
         }
-        if (entry.text === "") {
+        if (entry.text.trim() === "") {
             entry.validationMessage = "Enter a display name"
             return
         }

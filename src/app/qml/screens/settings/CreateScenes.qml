@@ -26,7 +26,7 @@ ColumnLayout {
     readonly property string pickedSceneName: pickedScene.sceneName
 
     function add() {
-        if (entry.text === "") {
+        if (entry.text.trim() === "") {
             entry.validationMessage = "Enter a scene name"
             return
         }

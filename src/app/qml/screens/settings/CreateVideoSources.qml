@@ -22,7 +22,7 @@ ColumnLayout {
     readonly property int txCount: SiteRules.txCount
 
     function add() {
-        if (entry.text === "") {
+        if (entry.text.trim() === "") {
             entry.validationMessage = "Enter Video Source "
             return
         }

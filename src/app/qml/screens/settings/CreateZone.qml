@@ -25,7 +25,7 @@ ColumnLayout {
     property bool saved: false
 
     function add() {
-        if (entry.text === "") {
+        if (entry.text.trim() === "") {
             entry.validationMessage = "Enter a Zone name"
             return
         }

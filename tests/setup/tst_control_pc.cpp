@@ -230,6 +230,71 @@ private Q_SLOTS:
         QCOMPARE(readAll(user.installationFile()), installation);
     }
 
+    // The catalog's numbers are read by the rules the controller loads its
+    // settings by: a list that breaks one is unreadable, and an import
+    // holding one changes nothing.
+    void importRefusesImpossibleNumbers_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<QString>("message"); // empty: the site imports
+        using Json = nlohmann::ordered_json;
+        const auto displays = [](int rxID) {
+            return Json::array({{{"zoneID", 1}, {"rxID", rxID}, {"zoneName", "Lobby"}, {"displayName", "Bar"}}});
+        };
+        const auto scenes = [](int count, const std::string &name) {
+            Json list = Json::array();
+            for (int i = 1; i <= count; ++i)
+                list.push_back({{"sceneID", i},
+                                {"sceneName", i == 1 ? name : "Scene " + std::to_string(i)},
+                                {"routes", Json::array({{{"rxID", 1}, {"sourceID", 1}}})}});
+            return list;
+        };
+        // The lists are stored as JSON text inside the settings file.
+        const auto settings = [](const Json &displayList, const Json &sceneList) {
+            const Json json = {{"txCount", 2},
+                               {"rxCount", 4},
+                               {"displayInfo", displayList.dump()},
+                               {"sourceInfo", R"([{"sourceID":1,"sourceName":"Camera"}])"},
+                               {"sceneInfo", sceneList.dump()}};
+            return QByteArray::fromStdString(json.dump());
+        };
+        QTest::newRow("rxID 0") << settings(displays(0), scenes(1, "Open")) << u"\"displayInfo\""_s;
+        QTest::newRow("rxID -1") << settings(displays(-1), scenes(1, "Open")) << u"\"displayInfo\""_s;
+        QTest::newRow("rxID 2147483647") << settings(displays(2147483647), scenes(1, "Open")) << u"\"displayInfo\""_s;
+        QTest::newRow("33 scenes") << settings(displays(1), scenes(33, "Open")) << u"\"sceneInfo\""_s;
+        QTest::newRow("blank scene name") << settings(displays(1), scenes(1, " \t ")) << u"\"sceneInfo\""_s;
+        QTest::newRow("32 scenes, ids at the ends")
+            << settings(Json::array({displays(1)[0], displays(100000)[0]}), scenes(32, "Open")) << QString();
+    }
+    void importRefusesImpossibleNumbers()
+    {
+        QFETCH(QByteArray, settings);
+        QFETCH(QString, message);
+        User user;
+        QVERIFY(writeAll(user.settingsFile(), kSettings));
+        const QByteArray installation = "{\"switchUser\": \"before\"}\n";
+        QVERIFY(writeAll(user.installationFile(), installation));
+        const QString path = user.dir.filePath(u"site.json"_s);
+        QVERIFY(writeAll(path,
+                         "{\"lumenoAvmeshSite\": 1, \"settings\": " + settings
+                             + ", \"installation\": {\"switchUser\": \"after\"}}"));
+
+        const ProgramRun r = user.run({u"import"_s, path});
+        if (message.isEmpty()) {
+            QVERIFY2(r.exitCode == 0 && r.out.contains("site imported"), r.err.constData());
+            QVERIFY(nlohmann::json::parse(readAll(user.settingsFile()).toStdString())
+                    == nlohmann::json::parse(settings.toStdString()));
+            QVERIFY(readAll(user.installationFile()).contains("after"));
+            return;
+        }
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(!r.out.contains("site imported"), r.out.constData());
+        QVERIFY2(QString::fromUtf8(r.err).contains(u"nothing changed"_s), r.err.constData());
+        QVERIFY2(QString::fromUtf8(r.err).contains(message), r.err.constData());
+        QCOMPARE(readAll(user.settingsFile()), kSettings);
+        QCOMPARE(readAll(user.installationFile()), installation);
+    }
+
     // What is not a regular file is refused before a byte is read: a pipe
     // would block the import, a device never end; a regular file is read no
     // further than the limit.

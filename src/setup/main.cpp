@@ -99,8 +99,17 @@ QString usage()
                           "                             read changes nothing\n"
                           "\n"
                           "Options:\n"
-                          "  --file PATH   use this installation file instead of\n"
-                          "                %1\n"
+                          "  --file PATH   work on another profile than the user's own: a folder\n"
+                          "                holding %1 and %2 (a PATH ending in /\n"
+                          "                is a folder even before it exists); every command takes\n"
+                          "                both files from it, show-routes the route log beside them.\n"
+                          "                A PATH that is no folder is the installation file alone:\n"
+                          "                set, show and check-switch take it (check-switch then\n"
+                          "                reads the switch address from the user's own settings);\n"
+                          "                export, import and show-routes refuse it, so that they\n"
+                          "                never mix two profiles.\n"
+                          "                The user's own: %3\n"
+                          "                and %4\n"
                           "  --json        check-switch: print the facts as one JSON object;\n"
                           "                show-routes: print the log's JSON lines as they are\n"
                           "  --timeout-ms N  check-switch: wait N ms for each SNMP answer (one resend)\n"
@@ -111,7 +120,41 @@ QString usage()
                           "\n"
                           "A secret read from standard input is one line; on a terminal it is not echoed.\n"
                           "Example: printf '%s\\n' \"$PASSWORD\" | lumeno-avmesh-setup set switch-password")
-        .arg(Installation::defaultFilePath());
+        .arg(QFileInfo(Installation::defaultFilePath()).fileName(),
+             QFileInfo(SettingsStore::defaultFilePath()).fileName(), Installation::defaultFilePath(),
+             SettingsStore::defaultFilePath());
+}
+
+// The files a command works on. --file names a profile folder (both files
+// inside, under the names they have in the user's own profile), or the
+// installation file alone, as it always has for set and show.
+struct Profile
+{
+    QString installation;
+    QString settings; // empty: --file named the installation file alone
+    QString folder; // the folder --file named, if it did
+};
+
+Profile profileOf(const QString &fileOption)
+{
+    if (fileOption.isEmpty())
+        return {Installation::defaultFilePath(), SettingsStore::defaultFilePath(), {}};
+    if (!fileOption.endsWith(u'/') && !QFileInfo(fileOption).isDir())
+        return {fileOption, {}, {}};
+    const QDir dir(fileOption);
+    return {dir.filePath(QFileInfo(Installation::defaultFilePath()).fileName()),
+            dir.filePath(QFileInfo(SettingsStore::defaultFilePath()).fileName()), fileOption};
+}
+
+// Why a command that needs both files of one profile cannot have them, or "".
+QString needsWholeProfile(const QString &command, const Profile &profile)
+{
+    if (!profile.settings.isEmpty())
+        return {};
+    return QStringLiteral("%1 needs a whole profile, not the installation file alone: give --file a folder holding "
+                          "%2 and %3, not the file %4")
+        .arg(command, QFileInfo(Installation::defaultFilePath()).fileName(),
+             QFileInfo(SettingsStore::defaultFilePath()).fileName(), profile.installation);
 }
 
 // Decimal digits only: no sign, no blanks, no hexadecimal.
@@ -555,9 +598,9 @@ QString routeLine(const QByteArray &jsonLine)
     return line;
 }
 
-int showRoutes(int count, bool json)
+int showRoutes(const QString &settingsFile, int count, bool json)
 {
-    const QString path = RouteLog::pathBeside(SettingsStore::defaultFilePath());
+    const QString path = RouteLog::pathBeside(settingsFile);
     int damaged = 0;
     const QList<QByteArray> lines = RouteLog::lastLines(path, count, &damaged);
     if (lines.isEmpty() && damaged == 0) {
@@ -612,8 +655,21 @@ bool takeForChange(ProfileLock &lock)
 
 // export reads both files beside a running controller; import replaces
 // them, so it takes both locks (the controller must be closed).
-int moveSite(const Command &cmd, const SiteFiles &files)
+int moveSite(const Command &cmd, const Profile &profile)
 {
+    // Moving one profile's settings with another's installation file would
+    // make a site neither of them is.
+    if (const QString error = needsWholeProfile(cmd.importSite ? u"import"_s : u"export"_s, profile);
+        !error.isEmpty()) {
+        err(error);
+        return kExitUsage;
+    }
+    // A folder that is not there is a mistyped name, not an empty site.
+    if (cmd.exportSite && !profile.folder.isEmpty() && !QFileInfo(profile.folder).isDir()) {
+        err(QStringLiteral("nothing exported: the profile folder %1 does not exist").arg(profile.folder));
+        return kExitFailure;
+    }
+    const SiteFiles files{profile.settings, profile.installation};
     ProfileLock lock({files.settings, files.installation});
     if (cmd.importSite) {
         if (!takeForChange(lock))
@@ -646,16 +702,23 @@ int run(const QStringList &args)
         return kExitUsage;
     }
     const Command &cmd = *parsed.command;
-    if (cmd.showRoutes)
-        return showRoutes(cmd.routeCount, parsed.json);
+    const Profile profile = profileOf(parsed.filePath);
+    if (cmd.showRoutes) {
+        // The installation file says nothing of where a profile's log is.
+        if (const QString error = needsWholeProfile(u"show-routes"_s, profile); !error.isEmpty()) {
+            err(error);
+            return kExitUsage;
+        }
+        return showRoutes(profile.settings, cmd.routeCount, parsed.json);
+    }
 
     if (!cmd.show && !cmd.check && !cmd.exportSite && !cmd.importSite && cmd.key == Key::Autostart)
         return setAutostart(cmd.on);
 
-    Installation inst(parsed.filePath.isEmpty() ? Installation::defaultFilePath() : parsed.filePath);
-    QString error;
     if (cmd.exportSite || cmd.importSite)
-        return moveSite(cmd, {SettingsStore::defaultFilePath(), inst.filePath()});
+        return moveSite(cmd, profile);
+    Installation inst(profile.installation);
+    QString error;
     // A write takes the file's lock from its load to its save: a running
     // controller would not see the change, and two writers would drop one.
     // show and check-switch only read (check-switch polls into a scratch
@@ -679,8 +742,10 @@ int run(const QStringList &args)
         if (cmd.value) {
             options.address = *cmd.value;
         } else {
-            // Read only: the check never writes the settings.
-            SettingsStore store(SettingsStore::defaultFilePath());
+            // Read only: the check never writes the settings. Beside an
+            // installation file alone, the user's own settings say where
+            // the switch is, as they always have.
+            SettingsStore store(profile.settings.isEmpty() ? SettingsStore::defaultFilePath() : profile.settings);
             QCoro::waitFor(store.obtain());
             options.address = store.readText(QStringLiteral("ip_mdf")).value_or(QString());
         }

@@ -215,7 +215,11 @@ QString settingsProblem(const Json &settings, const QString &scratchDir)
         return store.loadError();
     const StoredCatalog catalog = StoredCatalog::read(store);
     if (!catalog.unreadable.isEmpty())
-        return QStringLiteral("holds settings with an unreadable \"%1\"").arg(catalog.unreadable.first());
+        return QStringLiteral("holds settings with an unreadable \"%1\", which the controller would not load "
+                              "either: not a list of records, a number out of range, a blank name, or more than "
+                              "%2 scenes")
+            .arg(catalog.unreadable.first())
+            .arg(site::maxScenes);
     for (const char *key : {"ip_mdf", "model"}) {
         if (settings.contains(key) && !settings[key].is_string())
             return QStringLiteral("holds settings whose \"%1\" is not text").arg(QString::fromLatin1(key));

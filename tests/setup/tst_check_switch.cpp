@@ -283,6 +283,25 @@ private Q_SLOTS:
         QCOMPARE(sim.stop(), 0);
     }
 
+    // Given a profile folder, the check asks the switch that profile's
+    // settings name, not the one of the user's own.
+    void profileFolderGivesTheStoredAddress()
+    {
+        Site site;
+        QVERIFY(writeAll(site.settingsFile(), "{\"ip_mdf\": \"127.0.0.1\"}"));
+        const QString folder = site.profile.dir.filePath(QStringLiteral("venue"));
+        QVERIFY(writeAll(folder + QStringLiteral("/settings.json"), "{\"ip_mdf\": \"127.0.0.9\"}"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), site.profile.dir.filePath(QStringLiteral("data")));
+        const ProgramRun r = runProgram(QStringLiteral(LUMENO_SETUP_TOOL),
+                                        {QStringLiteral("--file"), folder, QStringLiteral("check-switch"),
+                                         QStringLiteral("--timeout-ms"), QStringLiteral("50")},
+                                        {}, env);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.out.startsWith("FAIL snmp: no answer from 127.0.0.9:"), r.out.constData());
+        QVERIFY2(!r.out.contains("127.0.0.1"), r.out.constData());
+    }
+
     // A community view without IF-MIB: every VLAN read is answered, so the
     // VLAN object is named, and the failure is put on the link states.
     void failedLinkStatesAreNotBlamedOnTheVlanObject()

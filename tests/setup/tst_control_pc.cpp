@@ -230,6 +230,71 @@ private Q_SLOTS:
         QCOMPARE(readAll(user.installationFile()), installation);
     }
 
+    // The catalog's numbers are read by the rules the controller loads its
+    // settings by: a list that breaks one is unreadable, and an import
+    // holding one changes nothing.
+    void importRefusesImpossibleNumbers_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<QString>("message"); // empty: the site imports
+        using Json = nlohmann::ordered_json;
+        const auto displays = [](int rxID) {
+            return Json::array({{{"zoneID", 1}, {"rxID", rxID}, {"zoneName", "Lobby"}, {"displayName", "Bar"}}});
+        };
+        const auto scenes = [](int count, const std::string &name) {
+            Json list = Json::array();
+            for (int i = 1; i <= count; ++i)
+                list.push_back({{"sceneID", i},
+                                {"sceneName", i == 1 ? name : "Scene " + std::to_string(i)},
+                                {"routes", Json::array({{{"rxID", 1}, {"sourceID", 1}}})}});
+            return list;
+        };
+        // The lists are stored as JSON text inside the settings file.
+        const auto settings = [](const Json &displayList, const Json &sceneList) {
+            const Json json = {{"txCount", 2},
+                               {"rxCount", 4},
+                               {"displayInfo", displayList.dump()},
+                               {"sourceInfo", R"([{"sourceID":1,"sourceName":"Camera"}])"},
+                               {"sceneInfo", sceneList.dump()}};
+            return QByteArray::fromStdString(json.dump());
+        };
+        QTest::newRow("rxID 0") << settings(displays(0), scenes(1, "Open")) << u"\"displayInfo\""_s;
+        QTest::newRow("rxID -1") << settings(displays(-1), scenes(1, "Open")) << u"\"displayInfo\""_s;
+        QTest::newRow("rxID 2147483647") << settings(displays(2147483647), scenes(1, "Open")) << u"\"displayInfo\""_s;
+        QTest::newRow("33 scenes") << settings(displays(1), scenes(33, "Open")) << u"\"sceneInfo\""_s;
+        QTest::newRow("blank scene name") << settings(displays(1), scenes(1, " \t ")) << u"\"sceneInfo\""_s;
+        QTest::newRow("32 scenes, ids at the ends")
+            << settings(Json::array({displays(1)[0], displays(100000)[0]}), scenes(32, "Open")) << QString();
+    }
+    void importRefusesImpossibleNumbers()
+    {
+        QFETCH(QByteArray, settings);
+        QFETCH(QString, message);
+        User user;
+        QVERIFY(writeAll(user.settingsFile(), kSettings));
+        const QByteArray installation = "{\"switchUser\": \"before\"}\n";
+        QVERIFY(writeAll(user.installationFile(), installation));
+        const QString path = user.dir.filePath(u"site.json"_s);
+        QVERIFY(writeAll(path,
+                         "{\"lumenoAvmeshSite\": 1, \"settings\": " + settings
+                             + ", \"installation\": {\"switchUser\": \"after\"}}"));
+
+        const ProgramRun r = user.run({u"import"_s, path});
+        if (message.isEmpty()) {
+            QVERIFY2(r.exitCode == 0 && r.out.contains("site imported"), r.err.constData());
+            QVERIFY(nlohmann::json::parse(readAll(user.settingsFile()).toStdString())
+                    == nlohmann::json::parse(settings.toStdString()));
+            QVERIFY(readAll(user.installationFile()).contains("after"));
+            return;
+        }
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(!r.out.contains("site imported"), r.out.constData());
+        QVERIFY2(QString::fromUtf8(r.err).contains(u"nothing changed"_s), r.err.constData());
+        QVERIFY2(QString::fromUtf8(r.err).contains(message), r.err.constData());
+        QCOMPARE(readAll(user.settingsFile()), kSettings);
+        QCOMPARE(readAll(user.installationFile()), installation);
+    }
+
     // What is not a regular file is refused before a byte is read: a pipe
     // would block the import, a device never end; a regular file is read no
     // further than the limit.
@@ -272,6 +337,83 @@ private Q_SLOTS:
         QVERIFY2(QString::fromUtf8(r.err).contains(message), r.err.constData());
         QCOMPARE(readAll(user.settingsFile()), kSettings);
         QCOMPARE(readAll(user.installationFile()), installation);
+    }
+
+    // --file a folder: both files of that profile go out and both land in
+    // the other folder; the user's own profile is never read or written.
+    void exportThenImportBetweenProfileFolders()
+    {
+        User user;
+        QVERIFY(writeAll(user.settingsFile(), "{\"ip_mdf\": \"10.0.0.1\"}\n"));
+        QVERIFY(writeAll(user.installationFile(), "{\"switchUser\": \"own\"}\n"));
+        const QString from = user.dir.filePath(u"venue-a"_s);
+        QVERIFY(writeAll(from + u"/settings.json"_s, kSettings));
+        QVERIFY(writeAll(from + u"/installation.json"_s, "{\"switchUser\": \"venue-a\", \"telnetPort\": 2323}\n"));
+        // set and show take the folder's installation file.
+        ProgramRun r = user.run({u"--file"_s, from, u"set"_s, u"snmp-port"_s, u"16161"_s});
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        r = user.run({u"--file"_s, from, u"show"_s});
+        QVERIFY2(r.out.contains("venue-a") && r.out.contains("16161"), r.out.constData());
+
+        const QString exported = user.dir.filePath(u"site.json"_s);
+        r = user.run({u"--file"_s, from, u"export"_s, exported});
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        // Ending in /, a folder that is not there yet is made by the import.
+        const QString to = user.dir.filePath(u"venue-b/"_s);
+        r = user.run({u"--file"_s, to, u"import"_s, exported});
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        QVERIFY2(r.out.contains("site imported"), r.out.constData());
+
+        const auto json = [](const QByteArray &bytes) { return nlohmann::json::parse(bytes.toStdString()); };
+        QVERIFY(json(readAll(to + u"settings.json"_s)) == json(kSettings));
+        QVERIFY(json(readAll(to + u"installation.json"_s)) == json(readAll(from + u"/installation.json"_s)));
+        QCOMPARE(modeOf(to + u"installation.json"_s), 0600);
+        QCOMPARE(readAll(user.settingsFile()), QByteArray("{\"ip_mdf\": \"10.0.0.1\"}\n"));
+        QCOMPARE(readAll(user.installationFile()), QByteArray("{\"switchUser\": \"own\"}\n"));
+    }
+
+    // An installation file alone is half a profile: export and import would
+    // pair it with the user's own settings, show-routes has no log beside it.
+    void wholeProfileCommandsRefuseAFile_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("export") << QStringList{u"export"_s, u"site.json"_s} << 2 << u"export needs a whole profile"_s;
+        QTest::newRow("import") << QStringList{u"import"_s, u"site.json"_s} << 2 << u"import needs a whole profile"_s;
+        QTest::newRow("show-routes") << QStringList{u"show-routes"_s} << 2 << u"show-routes needs a whole profile"_s;
+        QTest::newRow("export from no folder")
+            << QStringList{u"--file"_s, u"missing/"_s, u"export"_s, u"site.json"_s} << 1 << u"does not exist"_s;
+    }
+    void wholeProfileCommandsRefuseAFile()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        User user;
+        QVERIFY(writeAll(user.settingsFile(), kSettings));
+        const QByteArray installation = "{\"switchUser\": \"before\"}\n";
+        QVERIFY(writeAll(user.installationFile(), installation));
+        const QString other = user.dir.filePath(u"other/installation.json"_s);
+        QVERIFY(writeAll(other, installation));
+        // A site export that would import, were it allowed to.
+        const QString site = user.dir.filePath(u"site.json"_s);
+        QVERIFY(writeAll(site, "{\"lumenoAvmeshSite\": 1, \"settings\": {}, \"installation\": {}}"));
+        for (QString &arg : args) {
+            if (arg == u"site.json"_s || arg == u"missing/"_s)
+                arg = user.dir.filePath(arg);
+        }
+        if (!args.contains(u"--file"_s))
+            args = QStringList{u"--file"_s, other} + args;
+
+        const ProgramRun r = user.run(args);
+        QCOMPARE(r.exitCode, exitCode);
+        QVERIFY2(QString::fromUtf8(r.err).contains(message), r.err.constData());
+        QCOMPARE(readAll(user.settingsFile()), kSettings);
+        QCOMPARE(readAll(user.installationFile()), installation);
+        QCOMPARE(readAll(other), installation);
+        QVERIFY(!QFileInfo::exists(user.dir.filePath(u"other/settings.json"_s)));
+        QCOMPARE(readAll(site), QByteArray("{\"lumenoAvmeshSite\": 1, \"settings\": {}, \"installation\": {}}"));
     }
 
     // Import replaces both files: not while a controller holds them.

@@ -240,7 +240,8 @@ ColumnLayout {
         anchors.centerIn: parent
         modal: true
         closePolicy: Popup.CloseOnEscape
-        width: Math.min(implicitWidth, (parent ? parent.width : implicitWidth) - 2 * Theme.spacingWide)
+        // A list of displays wraps at a readable width.
+        width: Math.min(Theme.minimumWindowWidth * 3 / 4, (parent ? parent.width : implicitWidth) - 2 * Theme.spacingWide)
 
         header: RowLayout {
             spacing: Theme.spacing

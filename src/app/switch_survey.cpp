@@ -17,8 +17,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kAddressKey = QStringLiteral("ip_mdf");
-const QString kModelKey = QStringLiteral("model");
+constexpr QStringView kAddressKey = u"ip_mdf";
+constexpr QStringView kModelKey = u"model";
 
 QVariantMap outcome(SwitchSurvey::SaveStep step, const QString &text = {})
 {
@@ -103,8 +103,8 @@ QCoro::Task<> SwitchSurvey::runDetection(QString address)
     m_address = address;
     m_snmp->setSwitchAddress(address);
     // Visible to the survey's polls at once; the scratch file is never read back.
-    m_scratch->writeText(kAddressKey, address);
-    m_scratch->remove(kModelKey);
+    m_scratch->writeText(kAddressKey.toString(), address);
+    m_scratch->remove(kModelKey.toString());
     Q_EMIT candidateChanged();
 
     const QString model = co_await m_snmp->getModel(address);
@@ -265,8 +265,8 @@ QCoro::Task<bool> SwitchSurvey::store(site::StoredCounts next)
     QPointer<SwitchSurvey> self(this);
     // GCC 12 cannot take a braced list in an awaited call: built first.
     QList<std::pair<QString, QString>> switchTexts;
-    switchTexts.append({kAddressKey, m_address});
-    switchTexts.append({kModelKey, next.model.value_or(QString())});
+    switchTexts.append({kAddressKey.toString(), m_address});
+    switchTexts.append({kModelKey.toString(), next.model.value_or(QString())});
     const bool texts = co_await m_store->writeTexts(std::move(switchTexts));
     if (!self || !texts)
         co_return false;

@@ -13,6 +13,7 @@
 #include "screen_components.h"
 #include "settings_access.h"
 #include "switch_settings.h"
+#include "switch_survey.h"
 
 #include <QCoro/QCoroQml>
 #include <QJSEngine>
@@ -30,7 +31,9 @@ QmlSingletons::QmlSingletons(MyApp *app)
                                                     app->sourceNamesModel(), app->sceneNamesModel()))
     , m_adminGate(std::make_unique<AdminGate>(app->installation()))
     , m_settings(std::make_unique<SettingsAccess>(app->settingsStore()))
-    , m_switchSettings(std::make_unique<SwitchSettings>(app->snmpModel(), app->siteRules(), app->settingsStore()))
+    , m_switchSettings(std::make_unique<SwitchSettings>(app->settingsStore()))
+    , m_switchSurvey(
+          std::make_unique<SwitchSurvey>(app->snmpModel(), app->siteRules(), app->settingsStore(), app->installation()))
     , m_screens(std::make_unique<ScreenComponents>(nullptr))
     , m_switchPorts(std::make_unique<SwitchPorts>(app->snmpModel()))
     , m_displayRows(std::make_unique<DisplayRows>(app->displayInfoModel(), app->siteRules(), app->snmpModel(),

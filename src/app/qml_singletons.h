@@ -38,6 +38,7 @@ class ScreenComponents;
 class SettingsAccess;
 class SwitchPorts;
 class SwitchSettings;
+class SwitchSurvey;
 
 // What the singletons hand out: MyApp's models and the helpers made here
 // from them. Make one after MyApp and before any engine loads a screen;
@@ -59,6 +60,7 @@ public:
     AdminGate *adminGate() const { return m_adminGate.get(); }
     SettingsAccess *settings() const { return m_settings.get(); }
     SwitchSettings *switchSettings() const { return m_switchSettings.get(); }
+    SwitchSurvey *switchSurvey() const { return m_switchSurvey.get(); }
     ScreenComponents *screens() const { return m_screens.get(); }
     SwitchPorts *switchPorts() const { return m_switchPorts.get(); }
     DisplayRows *displayRows() const { return m_displayRows.get(); }
@@ -80,6 +82,7 @@ private:
     std::unique_ptr<AdminGate> m_adminGate;
     std::unique_ptr<SettingsAccess> m_settings;
     std::unique_ptr<SwitchSettings> m_switchSettings;
+    std::unique_ptr<SwitchSurvey> m_switchSurvey;
     std::unique_ptr<ScreenComponents> m_screens;
     std::unique_ptr<SwitchPorts> m_switchPorts;
     std::unique_ptr<DisplayRows> m_displayRows;

@@ -4,11 +4,7 @@
 
 #include "switch_settings.h"
 
-#include "monitor/snmp_model.h"
-#include "site/site_rules.h"
 #include "store/settings_store.h"
-
-#include <QPointer>
 
 namespace {
 
@@ -17,13 +13,13 @@ constexpr QStringView kModelKey = u"model";
 
 } // namespace
 
-SwitchSettings::SwitchSettings(SnmpModel *snmp, SiteRules *rules, SettingsStore *store, QObject *parent)
+SwitchSettings::SwitchSettings(SettingsStore *store, QObject *parent)
     : QObject(parent)
-    , m_snmp(snmp)
-    , m_rules(rules)
     , m_store(store)
 {
     connect(m_store, &SettingsStore::loadStateChanged, this, &SwitchSettings::addressChanged);
+    // Save of the synchronisation screen writes the address with the counts.
+    connect(m_store, &SettingsStore::valuesChanged, this, &SwitchSettings::addressChanged);
 }
 
 bool SwitchSettings::addressStored() const
@@ -57,32 +53,4 @@ QCoro::Task<bool> SwitchSettings::modelStored()
 QCoro::QmlTask SwitchSettings::isModelStored()
 {
     return modelStored();
-}
-
-QCoro::Task<QString> SwitchSettings::detect(QString address)
-{
-    QPointer<SwitchSettings> self(this);
-    const QString model = co_await m_snmp->getModel(address);
-    if (self)
-        m_store->writeText(kModelKey.toString(), model); // not awaited
-    co_return model;
-}
-
-QCoro::QmlTask SwitchSettings::getModel(const QString &address)
-{
-    return detect(address);
-}
-
-QCoro::Task<QString> SwitchSettings::saveCounts()
-{
-    QPointer<SwitchSettings> self(this);
-    const QString problem = co_await m_snmp->saveTxRxCount();
-    if (self && problem.isEmpty())
-        m_rules->refresh(); // labels and limits follow the new counts
-    co_return QString(problem);
-}
-
-QCoro::QmlTask SwitchSettings::saveTxRxCount()
-{
-    return saveCounts();
 }

@@ -11,13 +11,12 @@
 class QJSEngine;
 class QQmlEngine;
 class SettingsStore;
-class SnmpModel;
-class SiteRules;
 
 // The stored switch settings as the synchronisation screen and the settings
-// menu read and write them (QML singleton "SwitchSettings"): the switch
-// address, the detected model and the port counts. Screens name no settings
-// key; the counts as stored are SiteRules' txCount and rxCount.
+// menu read them (QML singleton "SwitchSettings"): the switch address and
+// whether a model is stored. Screens name no settings key; the counts as
+// stored are SiteRules' txCount and rxCount, and SwitchSurvey's Save stores
+// address, model and counts together.
 //
 // Reads obtain the settings store first; a store that cannot be loaded reads
 // as nothing stored. Writes start at once and are not waited for.
@@ -30,7 +29,7 @@ class SwitchSettings : public QObject
     // and on a fresh installation, where the home screen says what to do first.
     Q_PROPERTY(bool addressStored READ addressStored NOTIFY addressChanged)
 public:
-    SwitchSettings(SnmpModel *snmp, SiteRules *rules, SettingsStore *store, QObject *parent = nullptr);
+    explicit SwitchSettings(SettingsStore *store, QObject *parent = nullptr);
 
     // The one made at start-up (QmlSingletons).
     static SwitchSettings *create(QQmlEngine *, QJSEngine *);
@@ -39,19 +38,8 @@ public:
     Q_INVOKABLE QCoro::QmlTask readAddress();
     Q_INVOKABLE void saveAddress(const QString &address);
     // Resolves to whether a model text is stored: a synchronisation was
-    // tried, successful or not.
+    // saved (or, before a Save stored it with the counts, tried).
     Q_INVOKABLE QCoro::QmlTask isModelStored();
-
-    // Model detection of the synchronisation screen. Resolves to the model
-    // text, or the failure text. Once detected, the text is stored as the
-    // model again (not awaited): the form's own save, kept here so that it
-    // happens even when the sheet was closed while scanning.
-    Q_INVOKABLE QCoro::QmlTask getModel(const QString &address);
-
-    // Save of the synchronisation screen. Resolves to "" once the counts of
-    // the last complete poll are stored, else to one sentence saying why they
-    // were not (counts that describe no site, or a failed write).
-    Q_INVOKABLE QCoro::QmlTask saveTxRxCount();
 
     bool addressStored() const;
 
@@ -61,10 +49,6 @@ Q_SIGNALS:
 private:
     QCoro::Task<QString> address();
     QCoro::Task<bool> modelStored();
-    QCoro::Task<QString> detect(QString address);
-    QCoro::Task<QString> saveCounts();
 
-    SnmpModel *m_snmp;
-    SiteRules *m_rules;
     SettingsStore *m_store;
 };

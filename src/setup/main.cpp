@@ -7,6 +7,7 @@
 // the command line, where every user of the machine could see them.
 
 #include "autostart.h"
+#include "catalog/stored_catalog.h"
 #include "common/version.h"
 #include "secret_input.h"
 #include "setting_rules.h"
@@ -739,16 +740,15 @@ int run(const QStringList &args)
             options.timeout = std::chrono::milliseconds(*parsed.timeoutMs);
         if (parsed.deadlineMs)
             options.deadline = std::chrono::milliseconds(*parsed.deadlineMs);
-        if (cmd.value) {
-            options.address = *cmd.value;
-        } else {
-            // Read only: the check never writes the settings. Beside an
-            // installation file alone, the user's own settings say where
-            // the switch is, as they always have.
-            SettingsStore store(profile.settings.isEmpty() ? SettingsStore::defaultFilePath() : profile.settings);
-            QCoro::waitFor(store.obtain());
-            options.address = store.readText(QStringLiteral("ip_mdf")).value_or(QString());
-        }
+        // Read only: the check never writes the settings. Beside an
+        // installation file alone, the user's own settings say where the
+        // switch is, as they always have.
+        SettingsStore store(profile.settings.isEmpty() ? SettingsStore::defaultFilePath() : profile.settings);
+        QCoro::waitFor(store.obtain());
+        options.address = cmd.value ? *cmd.value : store.readText(QStringLiteral("ip_mdf")).value_or(QString());
+        options.stored = site::StoredCounts::read(store);
+        for (const DisplayInfo &display : StoredCatalog::read(store).displays)
+            options.displays.append({display.rxID, display.displayName});
         return QCoro::waitFor(checkSwitch(inst, options));
     }
     if (cmd.show) {

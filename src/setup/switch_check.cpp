@@ -244,10 +244,63 @@ void reportObjectsAnswered(const SnmpModel &poll, Report &report)
                    .arg(limit.answered));
 }
 
+// The ports Save's count check finds out of their base-layout place. A
+// switch with every port in VLAN 1 is not set up at all rather than out of
+// place, as the check says.
+QList<int> portsOutOfPlace(const site::PollResult &reading)
+{
+    const bool flat
+        = std::all_of(reading.vlans.cbegin(), reading.vlans.cend(), [](const QString &v) { return v == u"1"_s; });
+    return flat ? QList<int>() : site::checkBaseLayout(reading).outOfPlace;
+}
+
+json optionalPort(const std::optional<int> &port)
+{
+    return port ? json(*port) : json();
+}
+
+// What storing `next` would do to the profile's displays, when its counts or
+// model differ from the stored ones.
+void reportMoves(const SwitchCheckOptions &options, const site::StoredCounts &next, Report &report)
+{
+    const site::StoredCounts &stored = options.stored;
+    if (!stored.txCount && !stored.rxCount)
+        return; // nothing stored yet: nothing to move
+    if (stored.txCount == next.txCount && stored.rxCount == next.rxCount && stored.model == next.model)
+        return;
+    const QList<site::DisplayMove> moves = site::displayMoves(stored, next, options.displays);
+    json facts = json::array();
+    QStringList described;
+    for (const site::DisplayMove &move : moves) {
+        facts.push_back({{"rxID", move.rxID},
+                         {"name", move.name.toStdString()},
+                         {"from", optionalPort(move.from)},
+                         {"to", optionalPort(move.to)}});
+        described.append(move.described());
+    }
+    report.facts["moves"] = facts;
+    const QString storedText
+        = QStringLiteral("%1 and %2")
+              .arg(wording::count(stored.txCount.value_or(0), QStringLiteral("transmitter"),
+                                  QStringLiteral("transmitters")),
+                   wording::count(stored.rxCount.value_or(0), QStringLiteral("receiver"), QStringLiteral("receivers")));
+    if (moves.isEmpty()) {
+        report.add(QStringLiteral("moves"), Verdict::Info,
+                   QStringLiteral("the profile stores %1 (%2); Save would change that and move no stored display")
+                       .arg(storedText, stored.model.value_or(QStringLiteral("no model"))));
+        return;
+    }
+    report.add(QStringLiteral("moves"), Verdict::Warn,
+               QStringLiteral("the profile stores %1 (%2); Save would move %3: %4")
+                   .arg(storedText, stored.model.value_or(QStringLiteral("no model")),
+                        wording::count(moves.size(), QStringLiteral("display"), QStringLiteral("displays")),
+                        described.join(QStringLiteral("; "))));
+}
+
 // Runs one poll, as the program's poller would, on a settings store of its
 // own that is thrown away afterwards.
-QCoro::Task<> checkPoll(const Installation &installation, const QString &address, const QString &model,
-                        const Deadlines &deadlines, Report &report)
+QCoro::Task<> checkPoll(const Installation &installation, const SwitchCheckOptions &options, const QString &address,
+                        const QString &model, const Deadlines &deadlines, Report &report)
 {
     QTemporaryDir scratch;
     SettingsStore store(scratch.filePath(QStringLiteral("settings.json")));
@@ -338,22 +391,32 @@ QCoro::Task<> checkPoll(const Installation &installation, const QString &address
                    .arg(poll.rxCount())
                    .arg(poll.networkCount()));
     // The synchronisation screen's own rule for its Save button.
-    const QString problem = site::countsProblem(
-        model, site::PollResult{model, poll.portVlans(), poll.rxCount(), poll.txCount(), poll.portPresent()});
+    const site::PollResult reading{model, poll.portVlans(), poll.rxCount(), poll.txCount(), poll.portPresent()};
+    const QString problem = site::countsProblem(model, reading);
     report.facts["saveAccepted"] = problem.isEmpty();
-    if (problem.isEmpty())
-        report.add(
-            QStringLiteral("save"), Verdict::Ok,
-            QStringLiteral("Save would store %1 and %2")
-                .arg(wording::count(poll.txCount(), QStringLiteral("transmitter"), QStringLiteral("transmitters")),
-                     wording::count(poll.rxCount(), QStringLiteral("receiver"), QStringLiteral("receivers"))));
-    else
-        report.add(QStringLiteral("save"), Verdict::Fail, QStringLiteral("Save would refuse: ") + problem);
+    const QList<int> outOfPlace = portsOutOfPlace(reading);
+    report.facts["outOfPlace"] = portList(outOfPlace);
+    report.facts["moves"] = json::array();
+    if (!problem.isEmpty()) {
+        // The layout's refusal names a few ports; the line names every one.
+        const bool layoutRefused = !outOfPlace.isEmpty() && problem == site::checkBaseLayout(reading).problem();
+        const QString all = layoutRefused && outOfPlace.size() > 6
+            ? QStringLiteral(" Out of place: ports %1.").arg(portText(outOfPlace))
+            : QString();
+        report.add(QStringLiteral("save"), Verdict::Fail, QStringLiteral("Save would refuse: ") + problem + all);
+        co_return;
+    }
+    report.add(QStringLiteral("save"), Verdict::Ok,
+               QStringLiteral("Save would store %1 and %2")
+                   .arg(wording::count(poll.txCount(), QStringLiteral("transmitter"), QStringLiteral("transmitters")),
+                        wording::count(poll.rxCount(), QStringLiteral("receiver"), QStringLiteral("receivers"))));
+    reportMoves(options, site::StoredCounts{poll.txCount(), poll.rxCount(), model}, report);
 }
 
-QCoro::Task<bool> checkSnmp(const Installation &installation, const QHostAddress &host,
-                            std::chrono::milliseconds timeout, const Deadlines &deadlines, Report &report)
+QCoro::Task<bool> checkSnmp(const Installation &installation, const SwitchCheckOptions &options,
+                            const QHostAddress &host, const Deadlines &deadlines, Report &report)
 {
+    const std::chrono::milliseconds timeout = options.timeout;
     const QString where = QStringLiteral("%1:%2").arg(host.toString()).arg(installation.snmpPort());
     QString error;
     auto session = snmp::Session::open(host, installation.snmpPort(), installation.snmpCommunity().toUtf8(), &error);
@@ -400,7 +463,7 @@ QCoro::Task<bool> checkSnmp(const Installation &installation, const QHostAddress
         co_return false;
     }
     report.add(QStringLiteral("supported"), Verdict::Ok, QStringLiteral("yes, %1 ports are polled").arg(count));
-    co_await checkPoll(installation, host.toString(), model.model, deadlines, report);
+    co_await checkPoll(installation, options, host.toString(), model.model, deadlines, report);
     co_return true;
 }
 
@@ -587,7 +650,7 @@ QCoro::Task<int> checkSwitch(const Installation &installation, SwitchCheckOption
     }
     const QHostAddress host = *parsed;
     report.facts["deadlineMs"] = qint64(total.count());
-    const bool snmpOk = co_await checkSnmp(installation, host, options.timeout, deadlines, report);
+    const bool snmpOk = co_await checkSnmp(installation, options, host, deadlines, report);
     Q_UNUSED(snmpOk); // Telnet is checked either way: both must work
     co_await checkTelnet(installation, host, options.timeout, deadlines, report);
     report.print(options.json);

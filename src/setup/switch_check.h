@@ -9,7 +9,10 @@
 // in over Telnet, sending no configuration command; it changes nothing on
 // the switch and nothing in the settings.
 
+#include "site/site_rules.h"
+
 #include <QCoro/QCoroTask>
+#include <QList>
 #include <QString>
 
 #include <chrono>
@@ -27,6 +30,9 @@ struct SwitchCheckOptions
     // The whole check, whatever the switch does: SNMP gets the first half,
     // Telnet what is left. Unset: 30 s, or six waits when they are longer.
     std::optional<std::chrono::milliseconds> deadline;
+    // What the profile holds: the displays Save would move are named against it.
+    site::StoredCounts stored;
+    QList<site::NamedDisplay> displays;
 };
 
 inline constexpr std::chrono::milliseconds kCheckDeadline{30000};

@@ -10,11 +10,13 @@
 #include "monitor/snmp_model.h"
 #include "monitor/switch_objects.h"
 #include "my_app.h"
+#include "qml_singletons.h"
 #include "snmp_agents.h"
 #include "store/installation.h"
 #include "store/settings_store.h"
 #include "switch/route_requests.h"
 #include "switch/route_tracker.h"
+#include "switch_survey.h"
 #include "tcp_recorder.h"
 
 #include <QDir>
@@ -65,6 +67,14 @@ public:
     {
         SnmpModel *snmp = m_app->snmpModel();
         snmp->setPeriodsForTesting(snmp->busyPeriod(), std::chrono::milliseconds(ms));
+    }
+    // The synchronisation screen's survey forgets its candidate, and answers
+    // of a candidate are waited for `ms` (one resend) from the next Submit.
+    Q_INVOKABLE void resetSurvey(int answerTimeoutMs)
+    {
+        SwitchSurvey *survey = QmlSingletons::current().switchSurvey();
+        survey->setSessionTimeoutForTesting(std::chrono::milliseconds(answerTimeoutMs));
+        survey->forget();
     }
     // Stops the agent of startSnmpAgent: the switch goes silent.
     Q_INVOKABLE void stopSnmpAgent() { m_agent.reset(); }

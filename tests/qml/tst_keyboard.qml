@@ -159,6 +159,6 @@ TestCase {
         keyClick(Qt.Key_Return)
         tryCompare(UserInterfaceModel, "ipFormVisible", false)
         // The scan ends (nobody answered) before the sheet closes.
-        tryCompare(SnmpModel, "switchModel", "No Compatible Network Switch Found", 20000)
+        tryCompare(SwitchSurvey.snmp, "switchModel", "No Compatible Network Switch Found", 20000)
     }
 }

@@ -11,7 +11,8 @@ import "setup_helpers.js" as Find
 // Switch synchronisation on the real models, against Net-SNMP snmpd on
 // 127.0.0.1 as the switch. Each test starts from a fresh installation's
 // settings; a detection keeps the screen busy for `busyPeriod` ms instead
-// of 20 s (the model's tests check the 20 s).
+// of 20 s (the model's tests check the 20 s). What the screen shows comes
+// from its survey of the submitted address; only Save stores it.
 TestCase {
     id: testCase
     name: "SynchSwitch"
@@ -22,6 +23,8 @@ TestCase {
 
     readonly property string failureText: "No Compatible Network Switch Found"
     readonly property int busyPeriod: 1500
+    // How long the survey waits for a silent switch's answer (and once more).
+    readonly property int answerTimeout: 300
     property var screen: null
     property var stored: null
 
@@ -37,9 +40,11 @@ TestCase {
     // detection under way.
     function init() {
         failOnWarning(/./)
-        for (const key of ["ip_mdf", "model", "rxCount", "txCount"])
+        for (const key of ["ip_mdf", "model", "rxCount", "txCount", "displayInfo"])
             TestProfile.removeSetting(key)
         TestProfile.stopSnmpAgent()
+        TestProfile.resetSurvey(answerTimeout)
+        SiteRules.refresh()
         UserInterfaceModel.showIP()
         tryVerify(() => !SnmpModel.scanning && !TestProfile.polling(), 15000)
     }
@@ -66,9 +71,41 @@ TestCase {
         return stored
     }
 
+    // Ports 1 to tx transmitters (port 1 in VLAN 2, port k in VLAN k + 1),
+    // then rx receivers in VLAN 2, then the network in VLAN 1.
+    function layout(tx, rx) {
+        const vlans = []
+        for (let port = 1; port <= 28; ++port)
+            vlans.push(port === 1 ? 2 : port <= tx ? port + 1 : port <= tx + rx ? 2 : 1)
+        return vlans
+    }
+
+    // What the site holds of its switch, as one text to compare.
+    function storedSwitch() {
+        return JSON.stringify([storedValue("ip_mdf"), storedValue("model"),
+                               storedValue("txCount", true), storedValue("rxCount", true)])
+    }
+
+    // A synchronised site on the switch at 127.0.0.1 with four transmitters,
+    // sixteen receivers and two displays on ports 5 and 6.
+    function storeSite() {
+        Settings.writeText("ip_mdf", "127.0.0.1")
+        Settings.writeText("model", "CBS350-24P-4G")
+        Settings.writeInt("txCount", 4)
+        Settings.writeInt("rxCount", 16)
+        Settings.writeText("displayInfo", JSON.stringify([
+            { zoneID: 1, rxID: 1, zoneName: "Bar", displayName: "Bar TV" },
+            { zoneID: 1, rxID: 2, zoneName: "Bar", displayName: "Lounge" }]))
+        SiteRules.refresh()
+        tryCompare(SiteRules, "txCount", 4)
+        return storedSwitch()
+    }
+
     function item(name) { return Find.byName(screen, name) }
     function shown(name) { const i = item(name); return i !== null && i.visible }
     function form() { return item("ipEntryFormLoader").item }
+
+    function dialogButton(name) { return Find.byName(screen.movesQuestion.footer, name) }
 
     function submit(address) {
         const field = Find.byName(form(), "addressField")
@@ -146,37 +183,57 @@ TestCase {
         compare(screen.showNetworkSwitch(data.model !== undefined ? data.model : data.tag), data.view)
     }
 
-    // A failed poll (no address stored) puts the failure text in place.
-    function test_notFoundAndExit() {
-        openScreen()
-        UserInterfaceModel.hideIP()
-        TestProfile.poll()
-        tryCompare(SnmpModel, "switchModel", failureText)
-        tryVerify(() => shown("exitButton"))
-        compare(item("switchModelLine").text, failureText)
-        compare(item("switchModelLine").Accessible.description, "No switch address is stored")
-        verify(shown("switchNotDetected"))
-        verify(!shown("frontPanelLoader"))
-        compare(Find.visibleButtonNames(screen), ["Exit"])
-        mouseClick(item("exitButton"))
-        verify(UserInterfaceModel.ipFormVisible)
-        tryVerify(() => form() !== null)
-        verify(!shown("exitButton"))
-        compare(Navigation.openPopups.length, 1)
-    }
-
-    // The whole road against a switch that answers at once: the scan lasts
-    // its busy period, the front panel shows the poll's counts, Cancel goes
-    // back and the result is there again, Save stores the counts and closes
-    // everything.
-    function test_detectShowAndSave() {
-        // 28 ports: transmitters on 1 to 4, receivers on 5 to 20, network after.
-        const vlans = []
-        for (let port = 1; port <= 28; ++port)
-            vlans.push(port === 1 ? 2 : port <= 4 ? port + 1 : port <= 20 ? 2 : 1)
-        const error = TestProfile.startSnmpAgent(vlans, "CBS350-24P-4G")
+    // A typo'd address on a synchronised site: the scan finds nothing there,
+    // says so and why, and the site keeps its switch, whether the sheet is
+    // closed (Escape) mid-scan or the administrator goes back with Exit.
+    function test_typoChangesNothingStored() {
+        const error = TestProfile.startSnmpAgent(layout(4, 16), "CBS350-24P-4G")
         if (error !== "")
             skip(error)
+        const site = storeSite()
+
+        openScreen()
+        submit("127.0.0.9") // nobody answers there
+        compare(item("scanningLine").text, "Scanning Network Switch | 127.0.0.9")
+        compare(storedSwitch(), site)
+        // Escape closes the sheet while the scan goes on.
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => Navigation.openPopups.length === 0)
+        tryCompare(SwitchSurvey.snmp, "switchModel", failureText, 15000)
+        tryCompare(SwitchSurvey.snmp, "scanning", false, 15000)
+        compare(storedSwitch(), site)
+        // The program's poller still reads the stored switch.
+        TestProfile.poll()
+        tryVerify(() => !TestProfile.polling() && SnmpModel.status === SnmpModel.Found, 15000)
+        compare(SnmpModel.switchAddress, "127.0.0.1")
+        compare(SnmpModel.switchModel, "CBS350-24P-4G")
+
+        // Opened again: the failure, why, and Exit back to the form, which
+        // holds the typo to correct under the stored address.
+        openScreen()
+        verify(!form())
+        tryVerify(() => shown("exitButton"))
+        compare(item("switchModelLine").text, failureText)
+        verify(shown("failureReason"))
+        verify(item("failureReason").text.includes("127.0.0.9"), item("failureReason").text)
+        compare(Find.visibleButtonNames(screen), ["Exit"])
+        mouseClick(item("exitButton"))
+        tryVerify(() => form() !== null)
+        tryCompare(Find.byName(form(), "addressField"), "text", "127.0.0.9")
+        tryCompare(Find.byName(form(), "fieldLabel"), "text", "127.0.0.1")
+        compare(storedSwitch(), site)
+    }
+
+    // The whole road from a fresh installation against a switch that answers
+    // at once: the scan lasts its busy period, the front panel shows the
+    // survey's counts, Cancel goes back with nothing stored and the result
+    // is there again, Save stores address, model and counts and closes
+    // everything, and the program's poller moves to the saved switch.
+    function test_detectShowAndSave() {
+        const error = TestProfile.startSnmpAgent(layout(4, 16), "CBS350-24P-4G")
+        if (error !== "")
+            skip(error)
+        const nothing = storedSwitch()
 
         openScreen()
         submit("127.0.0.1")
@@ -186,12 +243,10 @@ TestCase {
         compare(item("scanningLine").text, "Scanning Network Switch | 127.0.0.1")
         compare(Find.visibleButtonNames(screen), [])
 
-        // The switch answers at once; the spinner stays.
-        tryCompare(SnmpModel, "switchModel", "CBS350-24P-4G", 15000)
-        compare(storedValue("model"), "CBS350-24P-4G")
-        compare(storedValue("ip_mdf"), "127.0.0.1")
+        // The switch answers at once; the spinner stays, nothing is stored.
+        tryCompare(SwitchSurvey.snmp, "switchModel", "CBS350-24P-4G", 15000)
         verify(shown("spinner"))
-        TestProfile.poll() // the poller's next tick
+        compare(storedSwitch(), nothing)
 
         tryVerify(() => !shown("spinner"), 10000)
         verify(Date.now() - submitted >= busyPeriod * 0.95, "scanning ended after " + (Date.now() - submitted) + " ms")
@@ -200,26 +255,30 @@ TestCase {
         const panel = item("frontPanelLoader").item
         verify(panel instanceof CBS_250_350_24port)
         tryVerify(() => !panel.detecting, 15000)
+        compare(panel.ports, SwitchSurvey.ports)
         const dashboard = Find.byName(panel, "dashboard")
         compare(Find.byName(dashboard, "receivers").text, "Receivers = 16")
         compare(Find.byName(dashboard, "transmitters").text, "Transmitters = 4")
         compare(Find.byName(dashboard, "network").text, "Network = 8")
         compare(Find.visibleButtonNames(screen), ["Cancel", "Save"])
 
-        // Cancel closes this sheet only; the next opening shows the result at once.
+        // Cancel closes this sheet only and stores nothing; the next opening
+        // shows the result at once.
         mouseClick(item("cancelButton"))
         tryVerify(() => Navigation.openPopups.length === 0)
         verify(!UserInterfaceModel.ipFormVisible)
+        compare(storedSwitch(), nothing)
         openScreen()
         verify(!form())
         verify(shown("switchModelLine"))
         verify(shown("saveButton"))
 
         mouseClick(item("saveButton"))
-        tryVerify(() => Navigation.openPopups.length === 0)
+        tryVerify(() => Navigation.openPopups.length === 0, 15000)
         verify(UserInterfaceModel.ipFormVisible)
-        compare(storedValue("rxCount", true), 16)
-        compare(storedValue("txCount", true), 4)
+        compare(storedSwitch(), JSON.stringify(["127.0.0.1", "CBS350-24P-4G", 4, 16]))
+        compare(SiteRules.rxCount, 16)
+        tryCompare(SnmpModel, "switchAddress", "127.0.0.1", 15000)
 
         // The next synchronisation starts at the form, holding the address.
         openScreen()
@@ -231,44 +290,78 @@ TestCase {
     // The model text is the switch's own: shown as it came, never as markup.
     function test_modelTextShownPlainly() {
         const model = "CBS350-24P-4G <b>X</b> &amp;"
-        const vlans = []
-        for (let port = 1; port <= 28; ++port)
-            vlans.push(port === 1 ? 2 : port <= 4 ? port + 1 : port <= 20 ? 2 : 1)
-        const error = TestProfile.startSnmpAgent(vlans, model)
+        const error = TestProfile.startSnmpAgent(layout(4, 16), model)
         if (error !== "")
             skip(error)
         openScreen()
         submit("127.0.0.1")
-        tryCompare(SnmpModel, "switchModel", model, 15000)
-        TestProfile.poll()
         tryVerify(() => shown("switchModelLine"), 15000)
         compare(item("switchModelLine").text, model)
         compare(item("switchModelLine").textFormat, Text.PlainText)
     }
 
-    // The switch is re-powered into a layout with no receiver in VLAN 2:
-    // Save stores nothing, the sheet stays open and says why.
+    // A switch whose transmitter ports were moved (a routed site, not
+    // re-powered): Save names the ports out of place and what to do, stores
+    // nothing and keeps the sheet.
     function test_saveRefusedKeepsTheSheet() {
-        const vlans = []
-        for (let port = 1; port <= 28; ++port)
-            vlans.push(port <= 4 ? port + 2 : 1)
+        const vlans = layout(4, 16)
+        vlans[0] = 3 // port 1 routed to source 2
         const error = TestProfile.startSnmpAgent(vlans, "CBS350-24P-4G")
         if (error !== "")
             skip(error)
-        Settings.writeText("ip_mdf", "127.0.0.1")
-        Settings.writeText("model", "CBS350-24P-4G")
-        TestProfile.poll()
-        tryCompare(SnmpModel, "rxCount", -1, 15000)
-        const rxBefore = storedValue("rxCount", true)
+        const site = storeSite()
 
         openScreen()
-        UserInterfaceModel.hideIP()
-        tryVerify(() => shown("saveButton"))
+        submit("127.0.0.1")
+        tryVerify(() => shown("saveButton"), 15000)
         mouseClick(item("saveButton"))
-        tryVerify(() => shown("saveMessage"))
-        verify(item("saveMessage").text.includes("No receiver"), item("saveMessage").text)
+        tryVerify(() => shown("saveMessage"), 15000)
+        const message = item("saveMessage").text
+        verify(message.includes("port 1 is in VLAN 3") && message.includes("Re-power the switch"), message)
         compare(Navigation.openPopups.length, 1)
         verify(!UserInterfaceModel.ipFormVisible)
-        compare(storedValue("rxCount", true), rxBefore)
+        compare(storedSwitch(), site)
+    }
+
+    // Re-synchronising with other counts moves stored displays: Save asks and
+    // names them; Cancel stores nothing; a confirmation stores only when the
+    // switch still shows what was asked about.
+    function test_resyncAsksBeforeMovingDisplays() {
+        let error = TestProfile.startSnmpAgent(layout(5, 15), "CBS350-24P-4G")
+        if (error !== "")
+            skip(error)
+        const site = storeSite()
+
+        openScreen()
+        submit("127.0.0.1")
+        tryVerify(() => shown("saveButton"), 15000)
+        const ask = () => {
+            mouseClick(item("saveButton"))
+            tryVerify(() => screen.movesQuestion.opened, 15000)
+            return screen.movesQuestion.question
+        }
+        compare(ask(), "Saving these counts moves 2 displays: Bar TV (display 1) from port 5 to port 6; "
+                + "Lounge (display 2) from port 6 to port 7. Routes then set those ports. Save anyway?")
+        mouseClick(dialogButton("cancelMovesButton"))
+        tryVerify(() => !screen.movesQuestion.visible)
+        compare(storedSwitch(), site)
+        compare(Navigation.openPopups.length, 1)
+        verify(!shown("saveMessage"))
+
+        // The switch changes while the question is open: the confirmation
+        // stores nothing and says why.
+        ask()
+        error = TestProfile.startSnmpAgent(layout(6, 14), "CBS350-24P-4G")
+        compare(error, "")
+        mouseClick(dialogButton("confirmMovesButton"))
+        tryVerify(() => shown("saveMessage"), 15000)
+        verify(item("saveMessage").text.includes("changed after the question"), item("saveMessage").text)
+        compare(storedSwitch(), site)
+
+        verify(ask().startsWith("Saving these counts moves 2 displays: Bar TV (display 1) from port 5 to port 7;"))
+        mouseClick(dialogButton("confirmMovesButton"))
+        tryVerify(() => Navigation.openPopups.length === 0, 15000)
+        compare(storedSwitch(), JSON.stringify(["127.0.0.1", "CBS350-24P-4G", 6, 14]))
+        tryCompare(SiteRules, "txCount", 6)
     }
 }

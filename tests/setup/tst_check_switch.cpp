@@ -11,6 +11,7 @@
 #include "snmp_agents.h"
 #include "store/installation.h"
 #include "store/settings_store.h"
+#include "switch/switch_session.h"
 #include "tcp_recorder.h"
 #include "test_support.h"
 
@@ -62,6 +63,23 @@ struct Site
         SettingsStore store(settingsFile());
         store.registerBackend();
         return inst.save() && runTask(store.writeText(QStringLiteral("ip_mdf"), address)).value_or(false);
+    }
+
+    // A synchronised site: the model, counts and displays (rxID, name) Save stored.
+    bool storeSite(int tx, int rx, const QList<std::pair<int, QString>> &displays)
+    {
+        SettingsStore store(settingsFile());
+        QJsonArray list;
+        for (const auto &[rxID, name] : displays)
+            list.append(QJsonObject{{QStringLiteral("zoneID"), 1},
+                                    {QStringLiteral("rxID"), rxID},
+                                    {QStringLiteral("zoneName"), QStringLiteral("Bar")},
+                                    {QStringLiteral("displayName"), name}});
+        const QString displayInfo = QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
+        return runTask(store.writeText(QStringLiteral("model"), QStringLiteral("CBS350-24P-4G"))).value_or(false)
+            && runTask(store.writeInt(QStringLiteral("txCount"), tx)).value_or(false)
+            && runTask(store.writeInt(QStringLiteral("rxCount"), rx)).value_or(false)
+            && runTask(store.writeText(QStringLiteral("displayInfo"), displayInfo)).value_or(false);
     }
 
     Run check(const QStringList &args)
@@ -211,11 +229,6 @@ private Q_SLOTS:
                                    << QStringList{QStringLiteral("FAIL snmp: no answer from 127.0.0.9:"),
                                                   QStringLiteral("FAIL telnet: cannot connect to 127.0.0.9:"),
                                                   QStringLiteral("FAIL result:")};
-        QTest::newRow("not in the base layout")
-            << QStringList{QStringLiteral("--tx"), QStringLiteral("0"), QStringLiteral("--rx"), QStringLiteral("0")}
-            << "public" << good << quick
-            << QStringList{QStringLiteral("FAIL save: Save would refuse: No receiver was found"),
-                           QStringLiteral("FAIL result:")};
     }
     void failuresNameTheirCause()
     {
@@ -243,6 +256,114 @@ private Q_SLOTS:
             QVERIFY2(failed[0].contains(QLatin1String("within 10 s")), qPrintable(failed[0]));
         QVERIFY2(!r.out.contains(password) && !r.out.contains(community + QLatin1Char(' ')), qPrintable(r.out));
         QCOMPARE(sim.changeLines(), QStringList{});
+        QCOMPARE(sim.stop(), 0);
+    }
+
+    // Save's count check on the simulator as routes leave it (set over
+    // Telnet by the program's own session): the FAIL line names the ports out
+    // of place and what to do, the facts list them, and a switch Save would
+    // take names the stored displays its counts move.
+    void baseLayoutIsChecked_data()
+    {
+        QTest::addColumn<QStringList>("simArgs");
+        QTest::addColumn<QList<PortVlan>>("routes");
+        QTest::addColumn<bool>("siteStored"); // 3 tx, 17 rx and two displays
+        QTest::addColumn<QString>("save"); // the save line, as it starts
+        QTest::addColumn<QStringList>("saveNames"); // more the save line says
+        QTest::addColumn<QList<int>>("outOfPlace");
+        QTest::addColumn<QString>("moves"); // the moves line; empty: none
+
+        const QString refused = QStringLiteral("FAIL save: Save would refuse: The switch is not in the layout it has "
+                                               "after a power cycle, so its ports cannot be counted: ");
+        const QString whatToDo = QStringLiteral("Re-power the switch, or put those ports back");
+        // Eight receivers shown a source: more than the sentence lists.
+        QList<PortVlan> routed;
+        for (int port = 9; port <= 16; ++port)
+            routed.append({port, 3});
+        QTest::newRow("receivers routed")
+            << QStringList{} << routed << false << refused + QStringLiteral("port 9 is in VLAN 3 among the receivers")
+            << QStringList{whatToDo, QStringLiteral("2 more ports"),
+                           QStringLiteral("Out of place: ports 9, 10, 11, 12, 13, 14, 15, 16.")}
+            << QList<int>{9, 10, 11, 12, 13, 14, 15, 16} << QString();
+        QTest::newRow("transmitter VLAN repeated")
+            << QStringList{} << QList<PortVlan>{{3, 3}} << false
+            << refused + QStringLiteral("port 3 is in VLAN 3, which port 2 has too") << QStringList{whatToDo}
+            << QList<int>{3} << QString();
+        QTest::newRow("VLAN 2 after the receivers")
+            << QStringList{} << QList<PortVlan>{{24, 2}} << false
+            << refused + QStringLiteral("port 24 is in VLAN 2 after the receivers") << QStringList{whatToDo}
+            << QList<int>{24} << QString();
+        QTest::newRow("flat") << QStringList{QStringLiteral("--tx"), QStringLiteral("0"), QStringLiteral("--rx"),
+                                             QStringLiteral("0")}
+                              << QList<PortVlan>{} << false
+                              << QStringLiteral("FAIL save: Save would refuse: No receiver was found") << QStringList{}
+                              << QList<int>{} << QString();
+        QTest::newRow("good") << QStringList{} << QList<PortVlan>{} << false
+                              << QStringLiteral("ok   save: Save would store 4 transmitters and 16 receivers")
+                              << QStringList{} << QList<int>{} << QString();
+        QTest::newRow("good, other counts stored")
+            << QStringList{} << QList<PortVlan>{} << true
+            << QStringLiteral("ok   save: Save would store 4 transmitters and 16 receivers") << QStringList{}
+            << QList<int>{}
+            << QStringLiteral("warn moves: the profile stores 3 transmitters and 17 receivers (CBS350-24P-4G); Save "
+                              "would move 2 displays: Bar TV (display 1) from port 4 to port 5; Lounge (display 17) "
+                              "from port 20 to none: it is beyond the 16 receivers");
+    }
+    void baseLayoutIsChecked()
+    {
+        QFETCH(QStringList, simArgs);
+        QFETCH(QList<PortVlan>, routes);
+        QFETCH(bool, siteStored);
+        QFETCH(QString, save);
+        QFETCH(QStringList, saveNames);
+        QFETCH(QList<int>, outOfPlace);
+        QFETCH(QString, moves);
+
+        SimProcess sim(QStringLiteral(LUMENO_SWITCH_SIM));
+        QVERIFY2(sim.start(simArgs), qPrintable(sim.stderrText()));
+        if (!routes.isEmpty()) {
+            CiscoSmbSwitch session(QHostAddress(QHostAddress::LocalHost), sim.cliPort, SimProcess::user(),
+                                   SimProcess::password());
+            const auto outcome = runTask(session.connectScene(routes), 60000);
+            QVERIFY(outcome && outcome->connected && outcome->error.isEmpty());
+            for (const PortVlan &route : routes)
+                QVERIFY2(sim.waitForStdout(QStringLiteral("port %1 -> vlan %2").arg(route.port).arg(route.vlan)),
+                         qPrintable(sim.stdoutText()));
+        }
+        Site site;
+        QVERIFY(site.install(sim, QStringLiteral("public"), SimProcess::password(), QStringLiteral("127.0.0.1")));
+        if (siteStored)
+            QVERIFY(site.storeSite(3, 17, {{1, QStringLiteral("Bar TV")}, {17, QStringLiteral("Lounge")}}));
+
+        const Run r = site.check({});
+        QStringList lines = r.out.split(QLatin1Char('\n'));
+        const auto line = [&](const QString &start) {
+            const auto found
+                = std::find_if(lines.cbegin(), lines.cend(), [&](const QString &l) { return l.startsWith(start); });
+            return found == lines.cend() ? QString() : *found;
+        };
+        const QString saveLine = line(save);
+        QVERIFY2(!saveLine.isEmpty(), qPrintable(r.out));
+        for (const QString &name : saveNames)
+            QVERIFY2(saveLine.contains(name), qPrintable(saveLine));
+        QCOMPARE(line(QStringLiteral("warn moves:")) + line(QStringLiteral("info moves:")), moves);
+        QCOMPARE(r.exitCode, save.startsWith(QLatin1String("ok")) ? 0 : 1);
+
+        const QJsonObject facts = QJsonDocument::fromJson(site.check({QStringLiteral("--json")}).out.toUtf8()).object();
+        QJsonArray ports;
+        for (int port : outOfPlace)
+            ports.append(port);
+        QCOMPARE(facts[QStringLiteral("outOfPlace")].toArray(), ports);
+        const QJsonArray moved = facts[QStringLiteral("moves")].toArray();
+        QCOMPARE(moved.size(), moves.isEmpty() ? 0 : 2);
+        if (!moved.isEmpty()) {
+            QCOMPARE(moved[0].toObject(),
+                     (QJsonObject{{QStringLiteral("rxID"), 1},
+                                  {QStringLiteral("name"), QStringLiteral("Bar TV")},
+                                  {QStringLiteral("from"), 4},
+                                  {QStringLiteral("to"), 5}}));
+            QCOMPARE(moved[1].toObject()[QStringLiteral("to")], QJsonValue(QJsonValue::Null));
+        }
         QCOMPARE(sim.stop(), 0);
     }
 

@@ -101,6 +101,9 @@ public:
     // that comes while a poll is still running is not lost: the next poll
     // starts as soon as that one ends.
     Q_INVOKABLE void startPoll();
+    // A poll now, or as soon as the one under way ends: the synchronisation
+    // screen's Save has stored another switch.
+    void pollSoon() { onTick(); }
     // One poll. A call while another poll runs returns at once and touches
     // nothing, so the lists and counts only ever hold one poll's answers.
     QCoro::Task<> pollVlanMembership();

@@ -28,7 +28,9 @@ ColumnLayout {
     function _readIPAddress() {
         SwitchSettings.readAddress().then(function (address) {
             form.ipAddress = address
-            addressField.setText(form.ipAddress)
+            // The address submitted last comes back, so that a typo is
+            // corrected where it was made; the label keeps the stored one.
+            addressField.setText(SwitchSurvey.address !== "" ? SwitchSurvey.address : form.ipAddress)
         })
     }
 
@@ -42,19 +44,12 @@ ColumnLayout {
         return true
     }
 
-    function _saveIP() {
-        SwitchSettings.saveAddress(ipAddress)
-    }
-
+    // Detects the switch apart from the site's: nothing is stored until
+    // Save, so a typo leaves the program on its switch.
     function submit() {
         if (!_validate())
             return
-        const address = ipAddress
-        SnmpModel.switchAddress = address
-        _saveIP() // not awaited
-        // The detection stores the model text again once it has it
-        // (SwitchSettings), so that happens even if this form is gone by then.
-        SwitchSettings.getModel(address)
+        SwitchSurvey.detect(ipAddress)
         // Last: the screen discards this form as soon as it is hidden. The
         // detection has begun already, so the screen goes straight to the
         // scan.

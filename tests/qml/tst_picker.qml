@@ -30,6 +30,7 @@ TestCase {
 
     function initTestCase() {
         Settings.writeInt("txCount", 8)
+        Settings.writeInt("rxCount", 8)
         Settings.writeText("ip_mdf", "127.0.0.1")
         Settings.writeText("zoneInfo", JSON.stringify([{ zoneID: 1, zoneName: "Lobby" }, { zoneID: 2, zoneName: "Bar" }]))
         Settings.writeText("displayInfo", JSON.stringify([

@@ -106,9 +106,13 @@ TestCase {
         pressAdd()
         compare(message(), "Enter Video Source ")
         compare(SourceNamesModel.count, 0)
-        add(" ") // only a completely empty field is refused
+        add(" \t") // blanks are no name either
+        compare(message(), "Enter Video Source ")
+        compare(SourceNamesModel.count, 0)
+        entryField().clear() // a refused name stays in the field
+        add(" PC")
         compare(message(), "")
-        compare(SourceNamesModel.get(0).sourceName, " ")
+        compare(SourceNamesModel.get(0).sourceName, " PC")
     }
 
     function test_transmitterCountIsTheLimit() {

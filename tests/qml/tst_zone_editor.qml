@@ -130,12 +130,15 @@ TestCase {
     function test_namesAreTakenAsTheyAre() {
         openEditor()
         pressAdd()
-        add("   ")
-        add("Lobby")
-        add("Lobby")
+        add("   ") // blanks are no name: it would not load again
+        compare(message(), "Enter a Zone name")
+        compare(ZoneNamesModel.count, 0)
+        entryField().clear() // a refused name stays in the field
+        add(" Lobby")
+        add(" Lobby")
         compare(message(), "") // the earlier message went with the first add
-        compare(Rows.field(ZoneNamesModel, "zoneName"), ["   ", "Lobby", "Lobby"])
-        compare(Rows.field(ZoneNamesModel, "zoneID"), [1, 2, 3])
+        compare(Rows.field(ZoneNamesModel, "zoneName"), [" Lobby", " Lobby"])
+        compare(Rows.field(ZoneNamesModel, "zoneID"), [1, 2])
     }
 
     function test_renameIsLiveAndEmptiesTheEntryField() {

@@ -158,6 +158,7 @@ TestCase {
         // No transmitters: display N on port N. Without a stored count no
         // port is known, and no display claims a source.
         Settings.writeInt("txCount", 0)
+        Settings.writeInt("rxCount", 10)
         TestProfile.poll()
         tryVerify(() => SnmpModel.portVlans.length === 10, 15000)
 

@@ -47,6 +47,7 @@ QHash<int, QByteArray> DisplayRowsModel::roleNames() const
     roles.insert(PortLabelRole, "portLabel");
     roles.insert(SourceNameRole, "sourceName");
     roles.insert(RouteMarkRole, "routeMark");
+    roles.insert(PortProblemRole, "portProblem");
     return roles;
 }
 
@@ -55,6 +56,7 @@ DisplayRowsModel::Shown DisplayRowsModel::shownAt(int row) const
     const int rxID = QIdentityProxyModel::data(index(row, 0), m_rxIDRole).toInt();
     Shown shown;
     shown.port = m_rules->portLabel(rxID);
+    shown.portProblem = m_rules->portProblem(rxID);
     // What every face shows: the source the port's VLAN stands for, none
     // while it is unread or names no stored source, and the route mark.
     const SiteState::Shows shows = m_snmp->siteState()->display(rxID);
@@ -74,6 +76,8 @@ QVariant DisplayRowsModel::data(const QModelIndex &index, int role) const
         return shownAt(index.row()).sourceName;
     case RouteMarkRole:
         return shownAt(index.row()).routeMark;
+    case PortProblemRole:
+        return shownAt(index.row()).portProblem;
     default:
         return QIdentityProxyModel::data(index, role);
     }
@@ -98,6 +102,8 @@ void DisplayRowsModel::announce()
         QList<int> roles;
         if (now.port != before.port)
             roles << PortRole << PortLabelRole;
+        if (now.portProblem != before.portProblem)
+            roles << PortProblemRole;
         if (now.sourceName != before.sourceName)
             roles << SourceNameRole;
         if (now.routeMark != before.routeMark)

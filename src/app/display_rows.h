@@ -23,6 +23,8 @@ class SourceNamesModel;
 // displayName, rxID) and four more:
 //   port        the receiver's switch port as the stored counts give it
 //   portLabel   "P" and the port, as the display button shows it
+//   portProblem why the port rule gives the display no port (beyond the
+//               receivers stored, a port the model lacks), "" when it has one
 //   sourceName  the source whose VLAN the port was last read in (the site
 //               state's display()), "" while it names none
 //   routeMark   the display's RouteRequests.RouteMark
@@ -34,7 +36,7 @@ class DisplayRowsModel : public QIdentityProxyModel
     Q_OBJECT
     QML_ANONYMOUS
 public:
-    enum Role { PortRole = Qt::UserRole + 200, PortLabelRole, SourceNameRole, RouteMarkRole };
+    enum Role { PortRole = Qt::UserRole + 200, PortLabelRole, SourceNameRole, RouteMarkRole, PortProblemRole };
 
     DisplayRowsModel(QAbstractItemModel *displays, SiteRules *rules, SnmpModel *snmp, SourceNamesModel *sources,
                      RouteRequests *routes, QObject *parent = nullptr);
@@ -46,6 +48,7 @@ private:
     struct Shown
     {
         int port = 0;
+        QString portProblem;
         QString sourceName;
         int routeMark = 0;
 

@@ -34,6 +34,7 @@ TestCase {
         Settings.writeText("displayInfo", "[]")
         Settings.writeText("rxCount", "")
         Settings.writeText("txCount", "")
+        Settings.writeText("model", "")
     }
 
     function cleanup() {
@@ -199,6 +200,30 @@ TestCase {
         compare(Find.cardTitles(shown()), ["Port 9 ", "Port 11 "])
         compare(Find.card(shown(), 1), cardOfC, "the other cards stay as they are")
         compare(Rows.field(DisplayInfoModel, "rxID"), [1, 3])
+    }
+
+    // After a re-sync with fewer receivers, or on a model with fewer ports:
+    // the card says it has no port and the editor says what to do.
+    function test_displaysWithoutAPortAreMarked() {
+        Settings.writeInt("rxCount", 2)
+        Settings.writeInt("txCount", 8)
+        Settings.writeText("model", "CBS350-24P-4G")
+        Settings.writeText("displayInfo",
+            '[{"zoneID":1,"rxID":1,"zoneName":"Lobby","displayName":"a"},'
+            + '{"zoneID":1,"rxID":3,"zoneName":"Lobby","displayName":"c"}]')
+        openEditor(undefined, 2)
+        tryCompare(DisplayInfoModel, "count", 2)
+        tryCompare(Find.byName(Find.card(shown(), 1), "cardTitle"), "text", "No port")
+        compare(Find.card(shown(), 0).problem, "")
+        compare(Find.cardTitles(shown()), ["Port 9 ", "No port"])
+        verify(Find.card(shown(), 1).faulty)
+        verify(!Find.card(shown(), 0).faulty)
+        const problems = Find.byName(editor, "portProblems")
+        verify(problems.visible)
+        compare(problems.text, "Display 3 is beyond the 2 receivers stored: run Synch Switch or delete it.")
+
+        mouseClick(Find.byName(Find.card(shown(), 1), "deleteButton"))
+        tryCompare(problems, "visible", false)
     }
 
     function test_renameIsLiveAndEmptiesTheEntryField() {

@@ -72,7 +72,7 @@ PortOfDisplay portOfDisplay(const StoredCounts &counts, int rxID)
                     .arg(QString::number(rxID),
                          wording::count(*counts.rxCount, QStringLiteral("receiver"), QStringLiteral("receivers")))};
     const int port = int(*counts.txCount) + rxID;
-    if (counts.model) {
+    if (counts.model && !counts.model->isEmpty()) {
         if (!isCompatibleModel(*counts.model))
             return {std::nullopt,
                     QStringLiteral("the stored switch model \"%1\" is not a supported switch: run Synch Switch")

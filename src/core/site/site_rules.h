@@ -156,6 +156,8 @@ class SiteRules : public QObject
     Q_PROPERTY(int txCount READ txCount NOTIFY changed)
     Q_PROPERTY(int rxCount READ rxCount NOTIFY changed)
     Q_PROPERTY(bool hasTxCount READ hasTxCount NOTIFY changed)
+    // The switch model as stored by the last Save; "" while none is.
+    Q_PROPERTY(QString storedModel READ storedModel NOTIFY changed)
     Q_PROPERTY(int maxZones READ maxZones CONSTANT)
     Q_PROPERTY(int maxScenes READ maxScenes CONSTANT)
 public:
@@ -164,6 +166,7 @@ public:
     int txCount() const { return int(m_counts.txCount.value_or(0)); }
     int rxCount() const { return int(m_counts.rxCount.value_or(0)); }
     bool hasTxCount() const { return m_counts.txCount.has_value(); }
+    QString storedModel() const { return m_counts.model.value_or(QString()); }
     int maxZones() const { return site::maxZones; }
     int maxScenes() const { return site::maxScenes; }
     const site::StoredCounts &counts() const { return m_counts; }

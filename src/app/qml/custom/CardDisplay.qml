@@ -17,13 +17,18 @@ CardFrame {
     // The receiver's switch port as the stored counts give it.
     required property int port
 
-    title: "Port " + port + " "
+    // Why the display has no port under the stored counts and model, "" when
+    // it has one.
+    required property string problem
+
+    title: problem === "" ? "Port " + port + " " : "No port"
     subtitle: zoneName
     showSubtitle: true
     compact: true
+    faulty: problem !== ""
     hint: "Display Name"
     name: displayName
-    deleteDescription: "Port " + port + " " + displayName
+    deleteDescription: (problem === "" ? "Port " + port : problem) + " " + displayName
 
     Component.onCompleted: SourceNamesModel.getSourceInfo()
 

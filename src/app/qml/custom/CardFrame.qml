@@ -23,6 +23,9 @@ Rectangle {
     property bool compact: false
     // Drawn with the primary colour around it (the card being worked on).
     property bool highlighted: false
+    // Something is wrong with the record (a display without a port): the
+    // card is drawn in the error colour.
+    property bool faulty: false
     // Says which card a delete button belongs to.
     property string deleteDescription
 
@@ -41,8 +44,8 @@ Rectangle {
 
     radius: Theme.cardRadius
     color: Theme.surface
-    border.color: highlighted ? Theme.primary : Theme.cardBorder
-    border.width: highlighted ? 2 : 1
+    border.color: faulty ? Theme.error : highlighted ? Theme.primary : Theme.cardBorder
+    border.width: faulty || highlighted ? 2 : 1
 
     ColumnLayout {
         anchors.fill: parent
@@ -57,7 +60,7 @@ Rectangle {
                 objectName: "cardTitle"
                 Layout.fillWidth: true
                 text: card.title
-                color: Theme.textMuted
+                color: card.faulty ? Theme.error : Theme.textMuted
                 font.pixelSize: Theme.fontCardTitle
                 // Five cards a row leave a narrow title at 1280 px: it
                 // shrinks to fit before it is cut.

@@ -173,6 +173,7 @@ ColumnLayout {
             required property string zoneName
             required property string displayName
             required property int port
+            required property string portProblem
             width: grid.cellWidth
             height: grid.cellHeight
             CardDisplay {
@@ -182,8 +183,40 @@ ColumnLayout {
                 zoneName: cell.zoneName
                 displayName: cell.displayName
                 port: cell.port
+                problem: cell.portProblem
             }
         }
+    }
+
+    // Displays the stored counts give no port (after a re-sync with fewer
+    // receivers, say): which, and what to do. Routes leave them out.
+    Label {
+        textFormat: Text.PlainText
+        objectName: "portProblems"
+        Layout.alignment: Qt.AlignHCenter
+        Layout.maximumWidth: editor.Window.width * 0.8
+        // The values it depends on are its arguments, so that the binding
+        // follows them.
+        function describe(revision: int, rxCount: int, txCount: int, model: string): string {
+            const found = []
+            for (let row = 0; row < DisplayInfoModel.count; ++row) {
+                const problem = SiteRules.portProblem(DisplayInfoModel.get(row).rxID)
+                if (problem !== "" && !found.includes(problem))
+                    found.push(problem)
+            }
+            const shown = found.slice(0, 3).map(p => p.charAt(0).toUpperCase() + p.slice(1) + ".")
+            if (found.length > 3)
+                shown.push("And " + (found.length - 3) + " more.")
+            return shown.join(" ")
+        }
+        readonly property string problems: describe(DisplayInfoModel.revision, SiteRules.rxCount, SiteRules.txCount,
+                                                    SiteRules.storedModel)
+        visible: problems !== ""
+        text: problems
+        color: Theme.error
+        font.pixelSize: Theme.fontButton
+        wrapMode: Text.Wrap
+        horizontalAlignment: Text.AlignHCenter
     }
 
     // What Save takes out of the scenes with the deleted cards.

@@ -25,9 +25,28 @@ QString SceneCapture::addScene(const QString &sceneName, int zoneID)
     const SiteState *site = m_snmp->siteState();
     if (!site->answering().has_value())
         return QStringLiteral("The switch has not been read yet: wait for its ports to show, then add the scene.");
-    // What the displays show, as every face shows it.
-    const QList<SceneRoute> routes = scenes::captureRouting(m_displays->displays(), zoneID,
-                                                            [site](int rxID) { return site->display(rxID).sourceID; });
+    if (!*site->answering())
+        return QStringLiteral("The switch is not answering, so what the displays show now is not known: add the "
+                              "scene once it answers again.");
+    // Only what the latest poll read: a reading from before an outage the
+    // poll has not noticed yet would be taken for the truth. The poll's own
+    // time is allowed on top of its period.
+    const qint64 freshFor = (m_snmp->pollInterval() + m_snmp->pollInterval() / 5).count();
+    bool stale = false;
+    const QList<SceneRoute> routes
+        = scenes::captureRouting(m_displays->displays(), zoneID, [site, freshFor, &stale](int rxID) {
+              const SiteState::Shows shows = site->display(rxID);
+              if (!shows.port)
+                  return 0;
+              if (const auto reading = site->port(*shows.port); reading && reading->at.hasExpired(freshFor)) {
+                  stale = true;
+                  return 0;
+              }
+              return shows.sourceID;
+          });
+    if (stale)
+        return QStringLiteral("The switch has not been read for a while, so what the displays show now is not "
+                              "known: add the scene once its ports have been read again.");
     if (routes.isEmpty()) {
         return zoneID == 0 ? QStringLiteral("No display shows a known video source yet.")
                            : QStringLiteral("No display of this zone shows a known video source yet.");

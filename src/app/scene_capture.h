@@ -17,8 +17,9 @@ class SnmpModel;
 class SourceNamesModel;
 
 // The scene editor's Add (QML singleton "SceneCapture"): a new scene from
-// the routing the last complete poll read, of every display or of one
-// zone's, with the catalog lists as the editors hold them.
+// the routing the latest poll read, of every display or of one zone's, with
+// the catalog lists as the editors hold them. Nothing is captured while the
+// switch does not answer or its readings are older than a poll period.
 //   const problem = SceneCapture.addScene(name, zoneID)   // "" when added
 class SceneCapture : public QObject
 {

@@ -76,6 +76,11 @@ public:
         survey->setSessionTimeoutForTesting(std::chrono::milliseconds(answerTimeoutMs));
         survey->forget();
     }
+    // Answers to the program's own polls are waited for `ms` (one resend).
+    Q_INVOKABLE void setAnswerTimeout(int ms)
+    {
+        m_app->snmpModel()->setSessionTimeoutForTesting(std::chrono::milliseconds(ms));
+    }
     // Stops the agent of startSnmpAgent: the switch goes silent.
     Q_INVOKABLE void stopSnmpAgent() { m_agent.reset(); }
     Q_INVOKABLE void setTelnetPort(int port) { m_app->installation()->setTelnetPort(quint16(port)); }

@@ -165,6 +165,30 @@ TestCase {
         compare(SceneNamesModel.count, 32)
     }
 
+    // A scene is taken only from what the latest poll read of a switch that
+    // answers: never from the readings of before an outage.
+    function test_captureNeedsAFreshReading() {
+        pollTheSwitch()
+        openEditor()
+        TestProfile.setPollInterval(1) // the readings are older than a period at once
+        add("Stale")
+        dismissAlert("The switch has not been read for a while, so what the displays show now is not known: add "
+                     + "the scene once its ports have been read again.")
+        compare(SceneNamesModel.count, 0)
+        TestProfile.setPollInterval(5000)
+
+        TestProfile.stopSnmpAgent()
+        TestProfile.setAnswerTimeout(100)
+        TestProfile.poll()
+        tryVerify(() => !TestProfile.polling() && SnmpModel.status === SnmpModel.NoSwitch, 15000)
+        TestProfile.setAnswerTimeout(5000)
+        Find.byName(editor, "entryField").clear()
+        add("Outage")
+        dismissAlert("The switch is not answering, so what the displays show now is not known: add the scene once "
+                     + "it answers again.")
+        compare(SceneNamesModel.count, 0)
+    }
+
     // Picking a scene lists its displays: a source changed, a display
     // removed, the scene renamed, all saved together.
     function test_changeAPickedScene() {

@@ -212,9 +212,11 @@ private Q_SLOTS:
             << "CBS350-48P-4G" << base << links52 << 52
             << QString(QStringLiteral("oooo") + QString(16, QLatin1Char('b')) + QString(32, QLatin1Char('k'))) << 32
             << 16 << 4 << true;
+        // Counted as ever, but not stored: transmitter 1 is not in VLAN 2, so
+        // the switch is not in the layout the counting assumes.
         QTest::newRow("10 ports, port 1 in VLAN 1")
             << "CBS250-8T-D" << (QList<int>{1} + repeat(2, 9)) << repeat(1, 10) << 10
-            << QString(QStringLiteral("k") + QString(9, QLatin1Char('b'))) << 1 << 8 << 1 << true;
+            << QString(QStringLiteral("k") + QString(9, QLatin1Char('b'))) << 1 << 8 << 1 << false;
         QTest::newRow("no port in VLAN 2")
             << "CBS250-24T-4G" << (QList<int>{3, 4, 5} + repeat(1, 25)) << repeat(2, 28) << 28
             << QString(QStringLiteral("ooo") + QString(25, QLatin1Char('k'))) << 25 << -1 << 4 << false;

@@ -6,13 +6,6 @@
 
 #include "store/settings_store.h"
 
-namespace {
-
-constexpr QStringView kAddressKey = u"ip_mdf";
-constexpr QStringView kModelKey = u"model";
-
-} // namespace
-
 SwitchSettings::SwitchSettings(SettingsStore *store, QObject *parent)
     : QObject(parent)
     , m_store(store)
@@ -24,13 +17,14 @@ SwitchSettings::SwitchSettings(SettingsStore *store, QObject *parent)
 
 bool SwitchSettings::addressStored() const
 {
-    return m_store->isReady() && !m_store->readText(kAddressKey.toString()).value_or(QString()).isEmpty();
+    return m_store->isReady()
+        && !m_store->readText(SwitchSettings::addressKey.toString()).value_or(QString()).isEmpty();
 }
 
 QCoro::Task<QString> SwitchSettings::address()
 {
     const bool ready = co_await m_store->obtain();
-    co_return ready ? m_store->readText(kAddressKey.toString()).value_or(QString()) : QString();
+    co_return ready ? m_store->readText(SwitchSettings::addressKey.toString()).value_or(QString()) : QString();
 }
 
 QCoro::QmlTask SwitchSettings::readAddress()
@@ -40,14 +34,14 @@ QCoro::QmlTask SwitchSettings::readAddress()
 
 void SwitchSettings::saveAddress(const QString &address)
 {
-    m_store->writeText(kAddressKey.toString(), address); // not awaited; reads see it at once
+    m_store->writeText(SwitchSettings::addressKey.toString(), address); // not awaited; reads see it at once
     Q_EMIT addressChanged();
 }
 
 QCoro::Task<bool> SwitchSettings::modelStored()
 {
     const bool ready = co_await m_store->obtain();
-    co_return ready && m_store->readText(kModelKey.toString()).has_value();
+    co_return ready && m_store->readText(SwitchSettings::modelKey.toString()).has_value();
 }
 
 QCoro::QmlTask SwitchSettings::isModelStored()

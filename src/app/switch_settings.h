@@ -6,6 +6,7 @@
 
 #include <QCoro/QCoroQmlTask>
 #include <QObject>
+#include <QStringView>
 #include <QtQml/qqmlregistration.h>
 
 class QJSEngine;
@@ -29,6 +30,10 @@ class SwitchSettings : public QObject
     // and on a fresh installation, where the home screen says what to do first.
     Q_PROPERTY(bool addressStored READ addressStored NOTIFY addressChanged)
 public:
+    // The settings keys of the switch address and its detected model.
+    static constexpr QStringView addressKey = u"ip_mdf";
+    static constexpr QStringView modelKey = u"model";
+
     explicit SwitchSettings(SettingsStore *store, QObject *parent = nullptr);
 
     // The one made at start-up (QmlSingletons).

@@ -3,6 +3,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "switch_survey.h"
+#include "switch_settings.h"
 
 #include "catalog/stored_catalog.h"
 #include "monitor/snmp_model.h"
@@ -16,9 +17,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-constexpr QStringView kAddressKey = u"ip_mdf";
-constexpr QStringView kModelKey = u"model";
 
 QVariantMap outcome(SwitchSurvey::SaveStep step, const QString &text = {})
 {
@@ -103,8 +101,8 @@ QCoro::Task<> SwitchSurvey::runDetection(QString address)
     m_address = address;
     m_snmp->setSwitchAddress(address);
     // Visible to the survey's polls at once; the scratch file is never read back.
-    m_scratch->writeText(kAddressKey.toString(), address);
-    m_scratch->remove(kModelKey.toString());
+    m_scratch->writeText(SwitchSettings::addressKey.toString(), address);
+    m_scratch->remove(SwitchSettings::modelKey.toString());
     Q_EMIT candidateChanged();
 
     const QString model = co_await m_snmp->getModel(address);
@@ -265,8 +263,8 @@ QCoro::Task<bool> SwitchSurvey::store(site::StoredCounts next)
     QPointer<SwitchSurvey> self(this);
     // GCC 12 cannot take a braced list in an awaited call: built first.
     QList<std::pair<QString, QString>> switchTexts;
-    switchTexts.append({kAddressKey.toString(), m_address});
-    switchTexts.append({kModelKey.toString(), next.model.value_or(QString())});
+    switchTexts.append({SwitchSettings::addressKey.toString(), m_address});
+    switchTexts.append({SwitchSettings::modelKey.toString(), next.model.value_or(QString())});
     const bool texts = co_await m_store->writeTexts(std::move(switchTexts));
     if (!self || !texts)
         co_return false;

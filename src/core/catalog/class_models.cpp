@@ -195,11 +195,11 @@ namespace catalog {
 namespace {
 
 template<typename Record>
-QString firstUnnamed(const QList<Record> &list, const char *kind, QString Record::*name, int Record::*id)
+QString firstUnnamed(const QList<Record> &list, const QString &kind, QString Record::*name, int Record::*id)
 {
     for (const Record &record : list) {
         if ((record.*name).trimmed().isEmpty())
-            return QStringLiteral("%1 %2 has no name").arg(QLatin1String(kind)).arg(record.*id);
+            return QStringLiteral("%1 %2 has no name").arg(kind).arg(record.*id);
     }
     return {};
 }
@@ -208,17 +208,17 @@ QString firstUnnamed(const QList<Record> &list, const char *kind, QString Record
 
 QString missingName(const QList<ZoneInfo> &zones)
 {
-    return firstUnnamed(zones, "zone", &ZoneInfo::zoneName, &ZoneInfo::zoneID);
+    return firstUnnamed(zones, QStringLiteral("zone"), &ZoneInfo::zoneName, &ZoneInfo::zoneID);
 }
 
 QString missingName(const QList<DisplayInfo> &displays)
 {
-    return firstUnnamed(displays, "display", &DisplayInfo::displayName, &DisplayInfo::rxID);
+    return firstUnnamed(displays, QStringLiteral("display"), &DisplayInfo::displayName, &DisplayInfo::rxID);
 }
 
 QString missingName(const QList<SourceInfo> &sources)
 {
-    return firstUnnamed(sources, "video source", &SourceInfo::sourceName, &SourceInfo::sourceID);
+    return firstUnnamed(sources, QStringLiteral("video source"), &SourceInfo::sourceName, &SourceInfo::sourceID);
 }
 
 QList<DisplayInfo> displaysOfZone(const QList<DisplayInfo> &displays, int zoneID)

@@ -134,6 +134,17 @@ std::optional<int> answerWithoutWindow(int argc, char *argv[])
     return std::nullopt;
 }
 
+void chooseInputMethod()
+{
+    if (qEnvironmentVariableIsSet("QT_IM_MODULE"))
+        return;
+    Installation installation(Installation::defaultFilePath());
+    // A file that cannot be read is said at start-up, where the controller
+    // reads it again; here it only means no keyboard.
+    if (installation.load() && installation.usesOnScreenKeyboard())
+        qputenv("QT_IM_MODULE", "qtvirtualkeyboard");
+}
+
 void setUpApplication()
 {
     QGuiApplication::setApplicationName(QStringLiteral("Lumeno AVMESH Controller"));
@@ -204,7 +215,9 @@ std::unique_ptr<Controller> createController(const std::function<void(MyApp &)> 
 
     controller->engine = std::make_unique<QQmlApplicationEngine>();
     controller->engine->addImportPath(QStringLiteral("qrc:/"));
-    controller->engine->setInitialProperties({{QStringLiteral("kiosk"), app.installation()->kiosk()}});
+    controller->engine->setInitialProperties(
+        {{QStringLiteral("kiosk"), app.installation()->kiosk()},
+         {QStringLiteral("onScreenKeyboard"), qEnvironmentVariable("QT_IM_MODULE") == u"qtvirtualkeyboard"_s}});
     controller->engine->load(QUrl(QStringLiteral("qrc:/LumenoAvmesh/Main.qml")));
     if (controller->engine->rootObjects().isEmpty())
         return nullptr;

@@ -47,6 +47,12 @@ QString helpText();
 // after the QGuiApplication has been made, before any window.
 void setUpApplication();
 
+// Before the application object: a touch-only PC (kiosk mode, or the
+// installation's on-screen keyboard) gets Qt's keyboard on the screen. The
+// input method is fixed when the application object is made, so the
+// installation file is read for it first; a QT_IM_MODULE of the user's wins.
+void chooseInputMethod();
+
 // Whether the window must be told to draw with Qt Quick's software scene
 // graph: true when the machine has no GPU to draw with, that is when
 // renderNodeDir (normally /dev/dri) holds no render node, when the platform

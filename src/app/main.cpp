@@ -24,6 +24,7 @@ int main(int argc, char *argv[])
     if (const std::optional<int> answered = answerWithoutWindow(argc, argv))
         return *answered;
 
+    chooseInputMethod();
     QGuiApplication application(argc, argv);
     setUpApplication();
     const std::unique_ptr<Controller> controller = createController();

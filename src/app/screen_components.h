@@ -51,6 +51,7 @@ public:
         // What Navigation shows the others in.
         BottomSheet,
         AlertDialog,
+        OnScreenKeyboard,
     };
     Q_ENUM(Screen)
 

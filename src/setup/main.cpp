@@ -86,6 +86,8 @@ QString usage()
                           "                             input: 6 to 12 digits\n"
                           "  set kiosk on|off           start the window full screen, with no way to close it\n"
                           "                             by accident (default off)\n"
+                          "  set on-screen-keyboard on|off  a keyboard on the screen for a touch-only PC\n"
+                          "                             (always on in kiosk mode; default off)\n"
                           "  set autostart on|off       start the controller when this user logs in (an XDG\n"
                           "                             autostart entry in ~/.config/autostart)\n"
                           "  show                       print the settings, secrets masked\n"
@@ -189,6 +191,7 @@ enum class Key {
     WebNames,
     WebPin,
     Kiosk,
+    OnScreenKeyboard,
     Autostart
 };
 
@@ -385,6 +388,7 @@ Parsed parseArguments(const QStringList &args)
         {"web-names", Key::WebNames, 1, 1},
         {"web-pin", Key::WebPin, 0, 0},
         {"kiosk", Key::Kiosk, 1, 1},
+        {"on-screen-keyboard", Key::OnScreenKeyboard, 1, 1},
         {"autostart", Key::Autostart, 1, 1},
     };
     const KeyInfo *info = nullptr;
@@ -448,6 +452,7 @@ Parsed parseArguments(const QStringList &args)
         }
         break;
     case Key::Kiosk:
+    case Key::OnScreenKeyboard:
     case Key::Autostart:
         if (*c.value != u"on"_s && *c.value != u"off"_s) {
             p.error = QStringLiteral("set %1 takes on or off, not \"%2\"").arg(key, *c.value);
@@ -556,6 +561,10 @@ void show(const Installation &inst)
     if (const QString hint = inst.shortWebPinHint(); !hint.isEmpty())
         err(QStringLiteral("note: ") + hint);
     out(QStringLiteral("kiosk:           %1").arg(inst.kiosk() ? QStringLiteral("on") : QStringLiteral("off")));
+    out(QStringLiteral("screen keyboard: %1")
+            .arg(inst.onScreenKeyboard() ? QStringLiteral("on")
+                     : inst.kiosk()      ? QStringLiteral("off (on in kiosk mode)")
+                                         : QStringLiteral("off")));
     out(QStringLiteral("autostart:       %1")
             .arg(QFileInfo::exists(autostartEntryPath()) ? QStringLiteral("on") : QStringLiteral("off")));
 }
@@ -815,6 +824,11 @@ int run(const QStringList &args)
     case Key::Kiosk:
         inst.setKiosk(cmd.on);
         done = cmd.on ? QStringLiteral("kiosk mode turned on") : QStringLiteral("kiosk mode turned off");
+        break;
+    case Key::OnScreenKeyboard:
+        inst.setOnScreenKeyboard(cmd.on);
+        done
+            = cmd.on ? QStringLiteral("on-screen keyboard turned on") : QStringLiteral("on-screen keyboard turned off");
         break;
     case Key::Autostart:
         break; // done before the installation file is touched

@@ -14,6 +14,9 @@ ApplicationWindow {
     // close by accident (a window manager's close, Alt+F4). The settings stay
     // behind the admin gate.
     property bool kiosk: false
+    // Qt's keyboard on the screen (the controller chose its input method at
+    // start: kiosk mode, or lumeno-avmesh-setup set on-screen-keyboard on).
+    property bool onScreenKeyboard: false
 
     // The size it was made for, or less on a smaller screen (a control PC's
     // 1024×600 panel), where it opens maximised.
@@ -37,6 +40,12 @@ ApplicationWindow {
     onClosing: close => {
         if (window.kiosk)
             close.accepted = false
+    }
+
+    Loader {
+        objectName: "onScreenKeyboardLoader"
+        active: window.onScreenKeyboard
+        sourceComponent: Screens.component(Screens.OnScreenKeyboard)
     }
 
     MyHomePage {

@@ -21,6 +21,9 @@ QtObject {
     // replaced whole, so each open and each close is one change (a Qt 6.4
     // list property announces every element of an assignment).
     property var openPopups: []
+    // The height of the keyboard on the screen while it shows, else 0:
+    // sheets rise by it.
+    property real keyboardHeight: 0
 
     function _track(popup: T.Popup) {
         navigation.openPopups = navigation.openPopups.concat([popup])

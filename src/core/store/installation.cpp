@@ -64,6 +64,7 @@ const char *const kControlPort = "controlPort";
 const char *const kControlBind = "controlBind";
 const char *const kControlToken = "controlToken";
 const char *const kKiosk = "kiosk";
+const char *const kOnScreenKeyboard = "onScreenKeyboard";
 const char *const kWebPort = "webPort";
 const char *const kWebBind = "webBind";
 const char *const kWebNames = "webNames";
@@ -270,6 +271,7 @@ bool Installation::load(QString *error)
         m_snmpObjectsPerGet = kDefaultSnmpObjectsPerGet;
         m_controlPort = 0;
         m_kiosk = false;
+        m_onScreenKeyboard = false;
         m_controlBind = kDefaultControlBind;
         m_tokenSalt.clear();
         m_tokenHash.clear();
@@ -344,6 +346,12 @@ bool Installation::load(QString *error)
             return fail(QStringLiteral("\"%1\" must be true or false").arg(QString::fromLatin1(kKiosk)));
         kiosk = it->get<bool>();
     }
+    bool onScreenKeyboard = false;
+    if (const auto it = doc.find(kOnScreenKeyboard); it != doc.end()) {
+        if (!it->is_boolean())
+            return fail(QStringLiteral("\"%1\" must be true or false").arg(QString::fromLatin1(kOnScreenKeyboard)));
+        onScreenKeyboard = it->get<bool>();
+    }
     PinLength pinLength = PinLength::Unknown;
     if (!pinHash.isEmpty()) {
         if (const auto it = doc[kWebPin].find(kShortPin); it != doc[kWebPin].end()) {
@@ -366,6 +374,7 @@ bool Installation::load(QString *error)
     m_snmpObjectsPerGet = objectsPerGet;
     m_controlPort = control;
     m_kiosk = kiosk;
+    m_onScreenKeyboard = onScreenKeyboard;
     m_controlBind = controlBind;
     m_tokenSalt = tokenSalt;
     m_tokenHash = tokenHash;
@@ -431,6 +440,10 @@ bool Installation::save(QString *error)
         doc[kKiosk] = true;
     else
         doc.erase(kKiosk);
+    if (m_onScreenKeyboard)
+        doc[kOnScreenKeyboard] = true;
+    else
+        doc.erase(kOnScreenKeyboard);
     // The web members likewise.
     if (m_webPort != 0)
         doc[kWebPort] = m_webPort;

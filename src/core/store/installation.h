@@ -78,6 +78,11 @@ public:
     // accident. Off unless set.
     bool kiosk() const { return m_kiosk; }
     void setKiosk(bool on) { m_kiosk = on; }
+    // A keyboard on the screen, for a touch-only PC: on when set, and in
+    // kiosk mode (usesOnScreenKeyboard).
+    bool onScreenKeyboard() const { return m_onScreenKeyboard; }
+    void setOnScreenKeyboard(bool on) { m_onScreenKeyboard = on; }
+    bool usesOnScreenKeyboard() const { return m_onScreenKeyboard || m_kiosk; }
 
     // The control protocol: off while the port is 0.
     quint16 controlPort() const { return m_controlPort; }
@@ -170,6 +175,7 @@ private:
     int m_snmpObjectsPerGet = kDefaultSnmpObjectsPerGet;
     quint16 m_controlPort = 0;
     bool m_kiosk = false;
+    bool m_onScreenKeyboard = false;
     QString m_controlBind = kDefaultControlBind;
     QByteArray m_tokenSalt;
     QByteArray m_tokenHash;

@@ -25,22 +25,48 @@ Drawer {
     focus: true
     interactive: true
     width: parent ? parent.width : 0
-    height: Math.min(loader.implicitHeight + 2 * verticalMargin,
-                     (parent ? parent.height : 0) * maxHeightFraction)
+    // The keyboard on the screen, while it shows, covers the sheet's bottom
+    // padding: the sheet grows by its height, and what it shows scrolls so
+    // that the field being typed into stays above it.
+    readonly property real keyboardHeight: Navigation.keyboardHeight
+    height: Math.min(loader.implicitHeight + 2 * verticalMargin + keyboardHeight,
+                     (parent ? parent.height : 0) * Math.max(maxHeightFraction, keyboardHeight > 0 ? 1.0 : 0))
     leftPadding: horizontalMargin
     rightPadding: horizontalMargin
     topPadding: verticalMargin
-    bottomPadding: verticalMargin
+    bottomPadding: verticalMargin + keyboardHeight
     background: Rectangle { color: Theme.surface; radius: Theme.sheetRadius }
 
     // In the sheet's own content item, so that the sheet can size itself
     // from what it shows.
     Flickable {
+        id: flickable
         anchors.fill: parent
         clip: true
         contentWidth: width
         contentHeight: loader.implicitHeight
         boundsBehavior: Flickable.StopAtBounds
+
+        // Scrolls the focused field of this sheet into sight.
+        function reveal() {
+            const item = sheet.Window.activeFocusItem
+            let inside = false
+            for (let up = item; up && !inside; up = up.parent)
+                inside = up === loader
+            if (!inside)
+                return
+            const top = item.mapToItem(flickable.contentItem, 0, 0).y
+            const bottom = top + item.height
+            if (bottom > contentY + height)
+                contentY = Math.min(bottom - height, Math.max(0, contentHeight - height))
+            else if (top < contentY)
+                contentY = Math.max(0, top)
+        }
+        onHeightChanged: reveal()
+        Connections {
+            target: sheet.Window.window
+            function onActiveFocusItemChanged() { flickable.reveal() }
+        }
         Loader {
             id: loader
             width: parent.width

@@ -28,6 +28,9 @@ Rectangle {
     property bool faulty: false
     // Says which card a delete button belongs to.
     property string deleteDescription
+    // A control of the card's own under the title row (a display's zone
+    // choice); none when not set.
+    property Component accessory: null
 
     signal nameEdited(string text)
     signal deleteClicked()
@@ -97,6 +100,13 @@ Rectangle {
             color: Theme.textMuted
             font.pixelSize: Theme.fontSmall
             elide: Text.ElideRight
+        }
+
+        Loader {
+            Layout.fillWidth: true
+            active: card.accessory !== null
+            visible: active
+            sourceComponent: card.accessory
         }
 
         Item { Layout.fillHeight: true }

@@ -87,7 +87,6 @@ CardFrame {
                 color: Theme.primary
             }
             contentItem: Label {
-                objectName: "cardSubtitle"
                 textFormat: Text.PlainText
                 text: zoneChoice.displayText
                 font: zoneChoice.font

@@ -17,6 +17,7 @@ import LumenoAvmesh
 // closes the editor, as closing it any other way does.
 ColumnLayout {
     id: foot
+    objectName: "catalogSave"
     spacing: Theme.spacing
 
     // A function that starts the editor's writes and returns a task that

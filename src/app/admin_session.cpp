@@ -11,6 +11,8 @@ AdminSession::AdminSession(QObject *parent)
     : QObject(parent)
 {
     m_idle.setSingleShot(true);
+    // A coarse timer of five minutes may run 15 s off.
+    m_idle.setTimerType(Qt::PreciseTimer);
     m_idle.setInterval(defaultIdleLimit);
     connect(&m_idle, &QTimer::timeout, this, &AdminSession::close);
     // Input reaches the window before any item: one look per event, whatever

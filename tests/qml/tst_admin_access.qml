@@ -188,14 +188,14 @@ TestCase {
         const sheet = passGate()
         AdminSession.idleLimit = 600000
         verify(AdminSession.watching)
-        tryVerify(() => AdminSession.remaining() < 600000 - 20)
+        tryVerify(() => AdminSession.remaining() < 600000 - 300)
         mouseClick(shownScreen(sheet), 1, 1)
-        verify(AdminSession.remaining() > 600000 - 20, "restarted by the press")
+        verify(AdminSession.remaining() > 600000 - 300, "restarted by the press")
 
         Navigation.closeAll()
         tryVerify(() => Navigation.openPopups.length === 0)
         verify(!AdminSession.watching)
-        tryVerify(() => AdminSession.remaining() < 600000 - 40)
+        tryVerify(() => AdminSession.remaining() < 600000 - 600)
         const before = AdminSession.remaining()
         mouseClick(page, page.width / 2, page.height / 2)
         keyClick(Qt.Key_A)

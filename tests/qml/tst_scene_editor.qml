@@ -294,6 +294,8 @@ TestCase {
         editUnsaved()
         save()
         tryCompare(Find.byName(editor, "saveStatus"), "text", "Saved: 2 scenes.")
+        Navigation.closeAll() // Save stays in the editor
+        tryVerify(() => Navigation.openPopups.length === 0)
         buttons = sceneButtons(overview)
         compare(buttons.map(b => b.text), ["Unsaved", "Renamed"])
         mouseClick(buttons[0])

@@ -43,57 +43,56 @@ CardFrame {
             DisplayInfoModel.moveDisplay(rxID, zoneID, ZoneNamesModel.zoneName(zoneID))
     }
 
-    accessory: Component {
-        ComboBox {
-            id: zoneChoice
-            objectName: "zoneChoice"
+    accessories: ComboBox {
+        id: zoneChoice
+        objectName: "zoneChoice"
+        width: parent.width
+        implicitHeight: Theme.minimumControl
+        model: ZoneNamesModel
+        textRole: "zoneName"
+        // The name the display was given with its zone, as stored.
+        displayText: card.zoneName
+        font.pixelSize: Theme.fontSmall
+        flat: true
+        leftPadding: Theme.spacingTiny
+        rightPadding: Theme.iconSize
+        Accessible.name: "Zone of " + card.displayName
+        Accessible.description: displayText
+        onActivated: index => card.moveTo(index)
+        // Wider than the card, so that zone names can be read.
+        popup.width: Math.max(width, Theme.fieldWidth / 2)
+        delegate: ItemDelegate {
+            id: zoneItem
+            required property int index
+            required property string zoneName
+            width: zoneChoice.popup.width
             implicitHeight: Theme.minimumControl
-            model: ZoneNamesModel
-            textRole: "zoneName"
-            // The name the display was given with its zone, as stored.
-            displayText: card.zoneName
-            font.pixelSize: Theme.fontSmall
-            flat: true
-            leftPadding: Theme.spacingTiny
-            rightPadding: Theme.iconSize
-            Accessible.name: "Zone of " + card.displayName
-            Accessible.description: displayText
-            onActivated: index => card.moveTo(index)
-            // Wider than the card, so that zone names can be read.
-            popup.width: Math.max(width, Theme.fieldWidth / 2)
-            delegate: ItemDelegate {
-                id: zoneItem
-                required property int index
-                required property string zoneName
-                width: zoneChoice.popup.width
-                implicitHeight: Theme.minimumControl
-                text: zoneName
-                font.pixelSize: Theme.fontBody
-                highlighted: zoneChoice.highlightedIndex === index
-                Accessible.name: zoneName
-                contentItem: Label {
-                    textFormat: Text.PlainText
-                    text: zoneItem.text
-                    font: zoneItem.font
-                    elide: Text.ElideRight
-                    verticalAlignment: Text.AlignVCenter
-                }
-            }
-            indicator: Icon {
-                x: zoneChoice.width - width
-                anchors.verticalCenter: parent.verticalCenter
-                name: "arrow_drop_down"
-                size: Theme.iconSize
-                color: Theme.primary
-            }
+            text: zoneName
+            font.pixelSize: Theme.fontBody
+            highlighted: zoneChoice.highlightedIndex === index
+            Accessible.name: zoneName
             contentItem: Label {
                 textFormat: Text.PlainText
-                text: zoneChoice.displayText
-                font: zoneChoice.font
-                color: Theme.textMuted
-                verticalAlignment: Text.AlignVCenter
+                text: zoneItem.text
+                font: zoneItem.font
                 elide: Text.ElideRight
+                verticalAlignment: Text.AlignVCenter
             }
+        }
+        indicator: Icon {
+            x: zoneChoice.width - width
+            anchors.verticalCenter: parent.verticalCenter
+            name: "arrow_drop_down"
+            size: Theme.iconSize
+            color: Theme.primary
+        }
+        contentItem: Label {
+            textFormat: Text.PlainText
+            text: zoneChoice.displayText
+            font: zoneChoice.font
+            color: Theme.textMuted
+            verticalAlignment: Text.AlignVCenter
+            elide: Text.ElideRight
         }
     }
 }

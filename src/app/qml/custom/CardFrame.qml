@@ -28,9 +28,9 @@ Rectangle {
     property bool faulty: false
     // Says which card a delete button belongs to.
     property string deleteDescription
-    // A control of the card's own under the title row (a display's zone
-    // choice); none when not set.
-    property Component accessory: null
+    // Controls of the card's own under the title row (a display's zone
+    // choice).
+    property alias accessories: accessorySlot.data
 
     signal nameEdited(string text)
     signal deleteClicked()
@@ -102,11 +102,11 @@ Rectangle {
             elide: Text.ElideRight
         }
 
-        Loader {
+        Item {
+            id: accessorySlot
             Layout.fillWidth: true
-            active: card.accessory !== null
-            visible: active
-            sourceComponent: card.accessory
+            Layout.preferredHeight: childrenRect.height
+            visible: children.length > 0
         }
 
         Item { Layout.fillHeight: true }

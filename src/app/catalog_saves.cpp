@@ -7,6 +7,7 @@
 #include "catalog/catalog_models.h"
 #include "catalog/scene_info.h"
 #include "catalog/scene_models.h"
+#include "common/wording.h"
 #include "site/site_rules.h"
 
 namespace {
@@ -91,4 +92,9 @@ QCoro::QmlTask CatalogSaves::saveSources()
 QCoro::QmlTask CatalogSaves::saveScenes()
 {
     return scenes();
+}
+
+QString CatalogSaves::savedText(int count, const QString &singular, const QString &plural) const
+{
+    return QStringLiteral("Saved: %1.").arg(wording::count(count, singular, plural));
 }

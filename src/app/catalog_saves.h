@@ -19,7 +19,8 @@ class ZoneNamesModel;
 // "CatalogSaves"). Each resolves when its writes have ended: to an empty
 // text when everything was written, else to the one sentence the editor
 // shows under its grid. The in-memory lists stay as they are either way.
-//   CatalogSaves.saveZones().then(failure => failure === "" ? close() : show(failure))
+//   CatalogSaves.saveZones().then(failure => show(failure === "" ? CatalogSaves.savedText(n, "zone", "zones") :
+//   failure))
 class CatalogSaves : public QObject
 {
     Q_OBJECT
@@ -39,6 +40,8 @@ public:
     Q_INVOKABLE QCoro::QmlTask saveDisplays();
     Q_INVOKABLE QCoro::QmlTask saveSources();
     Q_INVOKABLE QCoro::QmlTask saveScenes();
+    // What a Save that worked says: "Saved: 4 zones.", "Saved: 1 scene."
+    Q_INVOKABLE QString savedText(int count, const QString &singular, const QString &plural) const;
 
 private:
     QCoro::Task<QString> zones();

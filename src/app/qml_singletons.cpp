@@ -5,6 +5,7 @@
 #include "qml_singletons.h"
 
 #include "admin_gate.h"
+#include "admin_session.h"
 #include "catalog_saves.h"
 #include "display_rows.h"
 #include "my_app.h"
@@ -30,6 +31,7 @@ QmlSingletons::QmlSingletons(MyApp *app)
     , m_catalogSaves(std::make_unique<CatalogSaves>(app->zoneNamesModel(), app->displayInfoModel(),
                                                     app->sourceNamesModel(), app->sceneNamesModel()))
     , m_adminGate(std::make_unique<AdminGate>(app->installation()))
+    , m_adminSession(std::make_unique<AdminSession>())
     , m_settings(std::make_unique<SettingsAccess>(app->settingsStore()))
     , m_switchSettings(std::make_unique<SwitchSettings>(app->settingsStore()))
     , m_switchSurvey(
@@ -127,6 +129,11 @@ CatalogSaves *CatalogSaves::create(QQmlEngine *, QJSEngine *)
 AdminGate *AdminGate::create(QQmlEngine *, QJSEngine *)
 {
     return QmlSingletons::handOut(QmlSingletons::current().adminGate());
+}
+
+AdminSession *AdminSession::create(QQmlEngine *, QJSEngine *)
+{
+    return QmlSingletons::handOut(QmlSingletons::current().adminSession());
 }
 
 SettingsAccess *SettingsAccess::create(QQmlEngine *, QJSEngine *)

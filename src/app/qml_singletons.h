@@ -28,6 +28,7 @@
 #include <memory>
 
 class AdminGate;
+class AdminSession;
 class CatalogSaves;
 class DisplayRows;
 class MyApp;
@@ -58,6 +59,7 @@ public:
     MyApp *app() const { return m_app; }
     CatalogSaves *catalogSaves() const { return m_catalogSaves.get(); }
     AdminGate *adminGate() const { return m_adminGate.get(); }
+    AdminSession *adminSession() const { return m_adminSession.get(); }
     SettingsAccess *settings() const { return m_settings.get(); }
     SwitchSettings *switchSettings() const { return m_switchSettings.get(); }
     SwitchSurvey *switchSurvey() const { return m_switchSurvey.get(); }
@@ -80,6 +82,7 @@ private:
     MyApp *m_app;
     std::unique_ptr<CatalogSaves> m_catalogSaves;
     std::unique_ptr<AdminGate> m_adminGate;
+    std::unique_ptr<AdminSession> m_adminSession;
     std::unique_ptr<SettingsAccess> m_settings;
     std::unique_ptr<SwitchSettings> m_switchSettings;
     std::unique_ptr<SwitchSurvey> m_switchSurvey;

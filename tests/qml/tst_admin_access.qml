@@ -42,6 +42,8 @@ TestCase {
     function cleanup() {
         Navigation.closeAll()
         tryVerify(() => Navigation.openPopups.length === 0)
+        AdminSession.close()
+        AdminSession.idleLimit = 5 * 60 * 1000
     }
 
     // Opens the settings sheet the way the settings button does; returns it.
@@ -141,17 +143,64 @@ TestCase {
         tryVerify(() => Navigation.openPopups.length === 0)
     }
 
-    function test_nextOpeningStartsAtTheGate() {
-        let sheet = openSettings()
+    function passGate() {
+        const sheet = openSettings()
         enter(sheet, password)
         submit(sheet)
         tryVerify(() => shownScreen(sheet) instanceof SettingsMenu)
+        verify(AdminSession.open)
+        return sheet
+    }
+
+    // An accepted password holds: the next opening shows the menu, until the
+    // home button ends the session; then the gate starts afresh.
+    function test_sessionHoldsUntilTheHomeButton() {
+        passGate()
         Navigation.closeAll()
         tryVerify(() => Navigation.openPopups.length === 0)
+        let sheet = openSettings()
+        verify(shownScreen(sheet) instanceof SettingsMenu, "no password asked again")
+        Navigation.closeAll()
+        tryVerify(() => Navigation.openPopups.length === 0)
+
+        mouseClick(Find.byName(page, "homeButton"))
+        verify(!AdminSession.open)
         sheet = openSettings()
         verify(shownScreen(sheet) instanceof AdminAccess)
         compare(Find.byName(shownScreen(sheet), "passwordField").text, "")
         verify(!Find.byName(shownScreen(sheet), "validationMessage").visible)
+    }
+
+    // Without input for the idle limit the session ends by itself, even with
+    // a settings screen open; the next opening asks again.
+    function test_sessionEndsWhenIdle() {
+        passGate()
+        AdminSession.idleLimit = 50
+        tryVerify(() => !AdminSession.open)
+        Navigation.closeAll()
+        tryVerify(() => Navigation.openPopups.length === 0)
+        verify(shownScreen(openSettings()) instanceof AdminAccess)
+    }
+
+    // Input in a settings screen starts the idle time again; input while no
+    // settings screen is shown does not.
+    function test_inputInTheSettingsKeepsTheSessionOpen() {
+        const sheet = passGate()
+        AdminSession.idleLimit = 600000
+        verify(AdminSession.watching)
+        tryVerify(() => AdminSession.remaining() < 600000 - 300)
+        mouseClick(shownScreen(sheet), 1, 1)
+        verify(AdminSession.remaining() > 600000 - 300, "restarted by the press")
+
+        Navigation.closeAll()
+        tryVerify(() => Navigation.openPopups.length === 0)
+        verify(!AdminSession.watching)
+        tryVerify(() => AdminSession.remaining() < 600000 - 600)
+        const before = AdminSession.remaining()
+        mouseClick(page, page.width / 2, page.height / 2)
+        keyClick(Qt.Key_A)
+        verify(AdminSession.remaining() <= before)
+        verify(AdminSession.open)
     }
 
     Component { id: signalSpy; SignalSpy {} }

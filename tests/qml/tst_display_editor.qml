@@ -117,27 +117,39 @@ TestCase {
         compare(Find.byName(editor, "addButton").Accessible.name, "Add")
         compare(Find.byName(editor, "saveButton").text, "Save")
         compare(zoneBox().count, 2)
-        compare(zoneBox().displayText, "Lobby") // the first zone, though none is chosen
+        compare(zoneBox().displayText, "Lobby") // the first zone, chosen until another is
         choose(1)
         compare(zoneBox().displayText, "Bar")
     }
 
     function test_noZoneListOffersNothing() {
         Settings.writeText("zoneInfo", "[]")
-        openEditor(0, 0)
+        Settings.writeInt("rxCount", 8)
+        openEditor(0, 8)
         compare(zoneBox().count, 0)
         compare(zoneBox().displayText, "Select Zone")
-    }
-
-    function test_zoneMustBeChosenFirst() {
-        Settings.writeInt("rxCount", 8)
-        openEditor()
-        type(entryField(), "TV")
-        pressAdd()
+        add("TV")
         dismissAlert("Assign a Zone from Drop Down Menu")
         compare(entryField().text, "TV")
-        compare(message(), "")
         compare(DisplayInfoModel.count, 0)
+    }
+
+    // The zone the drop-down shows is the one "+" and Return add to: the
+    // first before any pick.
+    function test_theZoneShownIsTheZoneChosen() {
+        Settings.writeInt("rxCount", 8)
+        openEditor()
+        add("TV")
+        verify(!alert())
+        type(entryField(), "Wall")
+        keyClick(Qt.Key_Return)
+        choose(1)
+        type(entryField(), "Tap")
+        keyClick(Qt.Key_Enter)
+        compare(Rows.field(DisplayInfoModel, "displayName"), ["TV", "Wall", "Tap"])
+        compare(Rows.field(DisplayInfoModel, "zoneID"), [1, 1, 2])
+        compare(Rows.field(DisplayInfoModel, "zoneName"), ["Lobby", "Lobby", "Bar"])
+        compare(zoneBox().displayText, "Bar")
     }
 
     function test_choosingAZoneEmptiesTheEntryField() {
@@ -192,7 +204,7 @@ TestCase {
         tryCompare(DisplayInfoModel, "count", 3)
         tryCompare(Find.byName(Find.card(shown(), 0), "cardTitle"), "text", "Port 9 ")
         compare(Find.cardTitles(shown()), ["Port 9 ", "Port 10 ", "Port 11 "])
-        compare(Find.byName(Find.card(shown(), 2), "cardSubtitle").text, "Gone")
+        compare(Find.byName(Find.card(shown(), 2), "zoneChoice").displayText, "Gone")
         compare(Find.cardNames(shown()), ["a", "b", "c"])
         const cardOfC = Find.card(shown(), 2)
         mouseClick(Find.byName(Find.card(shown(), 1), "deleteButton"))
@@ -243,14 +255,81 @@ TestCase {
         compare(message(), "Enter a display name")
     }
 
-    function test_saveWritesAndCloses() {
+    function test_saveWritesAndStays() {
         Settings.writeInt("rxCount", 8)
         Settings.writeInt("txCount", 0)
         openEditor()
         choose(1)
         add("TV")
         mouseClick(Find.byName(editor, "saveButton"))
-        tryVerify(() => Navigation.openPopups.length === 0)
+        tryCompare(Find.byName(editor, "saveStatus"), "text", "Saved: 1 display.")
+        compare(Navigation.openPopups.length, 1)
         compare(storedText("displayInfo"), '[{"zoneID":2,"rxID":1,"zoneName":"Bar","displayName":"TV"}]')
+    }
+
+    // A display moves to another zone from its card: it keeps its receiver
+    // and port, its zone number and name copy follow the zone, the zone
+    // views follow at once, and Save writes it.
+    function test_moveToAnotherZone() {
+        Settings.writeInt("rxCount", 8)
+        Settings.writeInt("txCount", 8)
+        Settings.writeText("displayInfo",
+            '[{"zoneID":1,"rxID":1,"zoneName":"Lobby","displayName":"a"},'
+            + '{"zoneID":1,"rxID":2,"zoneName":"Lobby","displayName":"b"}]')
+        openEditor()
+        tryCompare(DisplayInfoModel, "count", 2)
+        const card = Find.card(shown(), 1)
+        const zoneChoice = Find.byName(card, "zoneChoice")
+        compare(zoneChoice.displayText, "Lobby")
+        compare(zoneChoice.Accessible.name, "Zone of b")
+        verify(zoneChoice.width >= Theme.minimumControl && zoneChoice.height >= Theme.minimumControl)
+        verify(card.height >= Find.byName(card, "nameField").y + Find.byName(card, "nameField").height,
+               "the name field stays inside the card")
+
+        // Touch: open the list and press the other zone.
+        mouseClick(zoneChoice)
+        tryCompare(zoneChoice.popup, "opened", true)
+        const list = zoneChoice.popup.contentItem
+        tryVerify(() => list.itemAtIndex(1) !== null)
+        const bar = list.itemAtIndex(1)
+        compare(bar.text, "Bar")
+        verify(bar.height >= Theme.minimumControl)
+        verify(waitForItemPolished(list))
+        mouseClick(bar)
+        tryCompare(zoneChoice.popup, "visible", false)
+        compare(zoneChoice.displayText, "Bar")
+        compare(card.title, "Port 10 ")
+        const d = DisplayInfoModel.get(1)
+        compare([d.zoneID, d.rxID, d.zoneName, d.displayName], [2, 2, "Bar", "b"])
+        compare(DisplayInfoModel.displaysOfZone(1).rowCount(), 1)
+        compare(DisplayInfoModel.displaysOfZone(2).rowCount(), 1)
+
+        mouseClick(Find.byName(editor, "saveButton"))
+        tryCompare(Find.byName(editor, "saveStatus"), "text", "Saved: 2 displays.")
+        compare(storedText("displayInfo"),
+                '[{"zoneID":1,"rxID":1,"zoneName":"Lobby","displayName":"a"},'
+                + '{"zoneID":2,"rxID":2,"zoneName":"Bar","displayName":"b"}]')
+    }
+
+    // Closing without Save, by Cancel or otherwise, puts back the stored list.
+    function test_closingDropsTheUnsavedEdits_data() {
+        return [{ tag: "Cancel", cancel: true }, { tag: "closed", cancel: false }]
+    }
+    function test_closingDropsTheUnsavedEdits(data) {
+        Settings.writeInt("rxCount", 8)
+        Settings.writeText("displayInfo", '[{"zoneID":1,"rxID":1,"zoneName":"Lobby","displayName":"a"}]')
+        openEditor()
+        tryCompare(DisplayInfoModel, "count", 1)
+        Find.byName(Find.card(shown(), 0), "zoneChoice").activated(1)
+        add("TV")
+        compare(DisplayInfoModel.count, 2)
+        if (data.cancel)
+            mouseClick(Find.byName(editor, "cancelEditsButton"))
+        else
+            Navigation.closeAll()
+        tryVerify(() => Navigation.openPopups.length === 0)
+        tryCompare(DisplayInfoModel, "count", 1)
+        compare(Rows.field(DisplayInfoModel, "zoneID"), [1])
+        compare(storedText("displayInfo"), '[{"zoneID":1,"rxID":1,"zoneName":"Lobby","displayName":"a"}]')
     }
 }

@@ -45,6 +45,7 @@ TestCase {
     function cleanup() {
         Navigation.closeAll()
         tryVerify(() => Navigation.openPopups.length === 0)
+        AdminSession.close()
     }
 
     function page() {

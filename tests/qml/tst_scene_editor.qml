@@ -141,7 +141,7 @@ TestCase {
         compare(Find.byName(Find.card(shown(), 0), "cardSubtitle").text, "3 displays")
 
         save()
-        tryVerify(() => Navigation.openPopups.length === 0)
+        tryCompare(Find.byName(editor, "saveStatus"), "text", "Saved: 2 scenes.")
         compare(JSON.parse(storedText("sceneInfo")), [
             { sceneID: 1, sceneName: "Game night",
               routes: [{ rxID: 1, sourceID: 2 }, { rxID: 3, sourceID: 3 }, { rxID: 4, sourceID: 1 }] },
@@ -212,7 +212,7 @@ TestCase {
         compare(Find.byName(editor, "routesTitle").text, "Displays of Lunch late")
 
         save()
-        tryVerify(() => Navigation.openPopups.length === 0)
+        tryCompare(Find.byName(editor, "saveStatus"), "text", "Saved: 1 scene.")
         compare(JSON.parse(storedText("sceneInfo")), [
             { sceneID: 3, sceneName: "Lunch late", routes: [{ rxID: 2, sourceID: 3 }, { rxID: 4, sourceID: 3 }] }])
     }
@@ -243,7 +243,7 @@ TestCase {
         verify(going.visible)
         compare(going.text, "2 scene entries go with the deleted displays on Save.")
         mouseClick(Find.byName(displayEditor, "saveButton"))
-        tryVerify(() => Navigation.openPopups.length === 0)
+        tryCompare(Find.byName(displayEditor, "saveStatus"), "text", "Saved: 3 displays.")
         compare(JSON.parse(storedText("sceneInfo")), [
             { sceneID: 1, sceneName: "A", routes: [{ rxID: 4, sourceID: 2 }] },
             { sceneID: 2, sceneName: "B", routes: [] }])
@@ -293,6 +293,8 @@ TestCase {
         // edits are the overview's buttons.
         editUnsaved()
         save()
+        tryCompare(Find.byName(editor, "saveStatus"), "text", "Saved: 2 scenes.")
+        Navigation.closeAll() // Save stays in the editor
         tryVerify(() => Navigation.openPopups.length === 0)
         buttons = sceneButtons(overview)
         compare(buttons.map(b => b.text), ["Unsaved", "Renamed"])

@@ -47,6 +47,7 @@ TestCase {
     function cleanup() {
         Navigation.closeAll()
         tryVerify(() => Navigation.openPopups.length === 0)
+        AdminSession.close()
     }
 
     // The settings sheet past the gate; returns the menu once it has read
@@ -138,12 +139,18 @@ TestCase {
         const save = Find.byName(editor, "saveButton")
         verify(save.visible)
         compare(save.Accessible.name, "Save")
+        const cancel = Find.byName(editor, "cancelEditsButton")
+        verify(cancel.visible)
+        compare(cancel.Accessible.name, "Cancel")
     }
 
+    // The menu's Cancel leaves the settings: it ends the admin session too.
     function test_cancelReturnsToTheGateNextTime() {
         const menu = openMenu()
+        AdminSession.start()
         mouseClick(Find.byName(menu, "cancelButton"))
         verify(UserInterfaceModel.adminVisible)
+        verify(!AdminSession.open)
         tryVerify(() => Navigation.openPopups.length === 0)
         page.openSettings()
         verify(Navigation.openPopups[0].contentItemLoaded.item instanceof AdminAccess)

@@ -154,7 +154,7 @@ TestCase {
         compare(Find.cardNames(shown()), ["A", "Bee", "Cx"])
         compare(Find.card(shown(), 2), cardOfC, "the new card goes in between; the others stay")
         mouseClick(Find.byName(editor, "saveButton"))
-        tryVerify(() => Navigation.openPopups.length === 0)
+        tryCompare(Find.byName(editor, "saveStatus"), "text", "Saved: 3 video sources.")
         compare(storedText("sourceInfo"),
                 '[{"sourceID":1,"sourceName":"A"},{"sourceID":2,"sourceName":"Bee"},{"sourceID":3,"sourceName":"Cx"}]')
     }
@@ -191,13 +191,23 @@ TestCase {
         compare(message(), "Enter Video Source ")
     }
 
-    function test_saveWritesAndCloses() {
+    // Return adds as "+" does; Save stays in the editor and says what it
+    // stored; Cancel then drops what came after.
+    function test_returnAddsSaveStaysCancelDrops() {
         Settings.writeInt("txCount", 4)
         openEditor(4)
-        add("PC")
+        type(entryField(), "PC")
+        keyClick(Qt.Key_Return)
         add("Cam")
         mouseClick(Find.byName(editor, "saveButton"))
-        tryVerify(() => Navigation.openPopups.length === 0)
+        tryCompare(Find.byName(editor, "saveStatus"), "text", "Saved: 2 video sources.")
+        compare(Navigation.openPopups.length, 1)
         compare(storedText("sourceInfo"), '[{"sourceID":1,"sourceName":"PC"},{"sourceID":2,"sourceName":"Cam"}]')
+        add("TV")
+        compare(Find.byName(editor, "saveStatus").visible, false)
+        mouseClick(Find.byName(editor, "cancelEditsButton"))
+        tryVerify(() => Navigation.openPopups.length === 0)
+        tryCompare(SourceNamesModel, "count", 2)
+        compare(Rows.field(SourceNamesModel, "sourceName"), ["PC", "Cam"])
     }
 }

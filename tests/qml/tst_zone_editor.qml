@@ -198,7 +198,7 @@ TestCase {
         compare(DisplayInfoModel.get(2).zoneName, "C")
 
         mouseClick(Find.byName(editor, "saveButton"))
-        tryVerify(() => Navigation.openPopups.length === 0)
+        tryCompare(Find.byName(editor, "saveStatus"), "text", "Saved: 2 zones.")
         compare(storedText("zoneInfo"), '[{"zoneID":1,"zoneName":"A"},{"zoneID":2,"zoneName":"Cx"}]')
         compare(storedText("displayInfo"),
             '[{"zoneID":1,"rxID":1,"zoneName":"A","displayName":"a1"},'
@@ -222,14 +222,70 @@ TestCase {
         compare(Find.cardNames(shown()), ["Hall"])
     }
 
-    function test_saveWritesAndCloses() {
+    // Save stays in the editor and says what it stored, until the list
+    // changes again; closing then keeps what was saved.
+    function test_saveWritesAndStays() {
         openEditor()
         compare(saveStatus(), "")
         add("Lobby")
-        add("Bar")
         mouseClick(Find.byName(editor, "saveButton"))
-        tryVerify(() => Navigation.openPopups.length === 0)
+        tryCompare(Find.byName(editor, "saveStatus"), "text", "Saved: 1 zone.")
+        verify(sheetIsOpen())
+        compare(Find.byName(editor, "saveStatus").color, Theme.brand)
+        add("Bar")
+        compare(saveStatus(), "")
+        mouseClick(Find.byName(editor, "saveButton"))
+        tryCompare(Find.byName(editor, "saveStatus"), "text", "Saved: 2 zones.")
         compare(storedText("zoneInfo"), '[{"zoneID":1,"zoneName":"Lobby"},{"zoneID":2,"zoneName":"Bar"}]')
+        Navigation.closeAll()
+        tryVerify(() => Navigation.openPopups.length === 0)
+        compare(Rows.field(ZoneNamesModel, "zoneName"), ["Lobby", "Bar"])
+    }
+
+    // Cancel puts back what the store holds, saved edits included, and
+    // closes the editor.
+    function test_cancelDropsTheUnsavedEdits() {
+        Settings.writeText("zoneInfo", '[{"zoneID":1,"zoneName":"A"},{"zoneID":2,"zoneName":"B"}]')
+        Settings.writeText("displayInfo", '[{"zoneID":2,"rxID":1,"zoneName":"B","displayName":"b1"}]')
+        openEditor()
+        tryCompare(DisplayInfoModel, "count", 1)
+        add("C")
+        mouseClick(Find.byName(editor, "saveButton"))
+        tryCompare(Find.byName(editor, "saveStatus"), "text", "Saved: 3 zones.")
+        mouseClick(Find.byName(Find.card(shown(), 0), "deleteButton"))
+        add("D")
+        compare(Rows.field(ZoneNamesModel, "zoneName"), ["B", "C", "D"])
+        compare(Rows.field(DisplayInfoModel, "zoneID"), [1])
+        const cancel = Find.byName(editor, "cancelEditsButton")
+        compare(cancel.Accessible.name, "Cancel")
+        mouseClick(cancel)
+        tryVerify(() => Navigation.openPopups.length === 0)
+        tryCompare(ZoneNamesModel, "count", 3)
+        compare(Rows.field(ZoneNamesModel, "zoneName"), ["A", "B", "C"])
+        compare(Rows.field(DisplayInfoModel, "zoneID"), [2])
+        compare(storedText("zoneInfo"), '[{"zoneID":1,"zoneName":"A"},{"zoneID":2,"zoneName":"B"},{"zoneID":3,"zoneName":"C"}]')
+    }
+
+    // Return and Enter in the entry field add as "+" does, a blank name
+    // included; the field keeps the keyboard for the next name.
+    function test_returnAdds_data() {
+        return [{ tag: "Return", key: Qt.Key_Return }, { tag: "Enter", key: Qt.Key_Enter }]
+    }
+    function test_returnAdds(data) {
+        openEditor()
+        entryField().forceActiveFocus()
+        keyClick(data.key)
+        compare(message(), "Enter a Zone name")
+        compare(ZoneNamesModel.count, 0)
+        type(entryField(), "Lobby")
+        keyClick(data.key)
+        compare(message(), "")
+        for (const c of "Bar")
+            keyClick(c)
+        keyClick(data.key)
+        compare(Rows.field(ZoneNamesModel, "zoneName"), ["Lobby", "Bar"])
+        compare(entryField().text, "")
+        verify(entryField().activeFocus)
     }
 
     // The folder stops taking writes: Save says the setup was not saved,
@@ -252,7 +308,8 @@ TestCase {
         folderBroken = false
         verify(TestProfile.settingsFileText().indexOf("Lobby") < 0)
         mouseClick(Find.byName(editor, "saveButton"))
-        tryVerify(() => Navigation.openPopups.length === 0)
+        tryCompare(Find.byName(editor, "saveStatus"), "text", "Saved: 1 zone.")
+        verify(sheetIsOpen())
         verify(TestProfile.settingsFileText().indexOf('[{\\"zoneID\\":1,\\"zoneName\\":\\"Lobby\\"}]') >= 0)
     }
 
@@ -284,7 +341,8 @@ TestCase {
             verify(sheetIsOpen())
             compare(TestProfile.settingsFileText(), before) // byte for byte
         } else {
-            tryVerify(() => Navigation.openPopups.length === 0)
+            tryCompare(Find.byName(editor, "catalogSave"), "unsaved", false)
+            compare(saveStatus(), data.sentence) // the unread list is still named
             compare(storedText("zoneInfo"), '[{"zoneID":1,"zoneName":"Lobby"}]')
         }
     }

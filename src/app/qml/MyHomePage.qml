@@ -24,11 +24,24 @@ Page {
             SnmpModel.startPoll()
     }
 
-    // Every opening starts at the password gate.
+    // An opening starts at the password gate unless the admin session of an
+    // earlier password is still open.
     function openSettings() {
-        UserInterfaceModel.showAdmin()
+        if (AdminSession.open)
+            UserInterfaceModel.hideAdmin()
+        else
+            UserInterfaceModel.showAdmin()
         Navigation.openSheet(Screens.component(Screens.SettingsSheet),
                              { maxHeightFraction: 1.0, horizontalMargin: Theme.sheetSideMargin, verticalMargin: Theme.sheetMargin })
+    }
+
+    // Input keeps the admin session open only while a settings screen is
+    // shown: a sheet, but not the video input picker.
+    Binding {
+        target: AdminSession
+        property: "watching"
+        value: Navigation.openPopups.some(p => p.sheetContent !== undefined
+                                               && p.sheetContent !== Screens.component(Screens.VideoInputPicker))
     }
 
     header: Rectangle {
@@ -105,7 +118,10 @@ Page {
             Accessible.name: "Home"
             Keys.onReturnPressed: clicked()
             Keys.onEnterPressed: clicked()
-            onClicked: UserInterfaceModel.showHomeScreen()
+            onClicked: {
+                AdminSession.close() // leaving the settings for the venue
+                UserInterfaceModel.showHomeScreen()
+            }
         }
     }
 }

@@ -309,6 +309,19 @@ void DisplayInfoModel::editDisplayName(int rxID, const QString &displayName)
     Q_EMIT changed();
 }
 
+void DisplayInfoModel::moveDisplay(int rxID, int zoneID, const QString &zoneName)
+{
+    const auto it
+        = std::find_if(m_displays.begin(), m_displays.end(), [rxID](const DisplayInfo &d) { return d.rxID == rxID; });
+    if (it == m_displays.end())
+        return;
+    it->zoneID = zoneID;
+    it->zoneName = zoneName;
+    const qsizetype row = it - m_displays.begin();
+    rowsChanged(row, row, {roleOf("zoneID"), roleOf("zoneName")});
+    Q_EMIT changed();
+}
+
 // A delete removes every record with the number and leaves the others'
 // numbers alone: an rxID is a receiver port, a sourceID a VLAN.
 void DisplayInfoModel::deleteDisplay(int rxID)

@@ -164,6 +164,10 @@ public:
     QCoro::Task<> loadDisplayInfo();
     Q_INVOKABLE void editDisplayName(int rxID, const QString &displayName);
     Q_INVOKABLE void deleteDisplay(int rxID);
+    // Puts display rxID in zone zoneID, whose name its zoneName copy takes;
+    // its rxID, and so its port, stays. Announces a change when the display
+    // is there.
+    Q_INVOKABLE void moveDisplay(int rxID, int zoneID, const QString &zoneName);
     // Keeps displays with their zone when zone zoneID is deleted (zones after
     // it move down by one): its displays get zoneID 0, those of later zones
     // zoneID - 1; zoneName copies stay. Announces a change. catalog_zone_delete.cpp

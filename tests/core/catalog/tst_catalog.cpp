@@ -863,6 +863,9 @@ private Q_SLOTS:
             c.displays.appendDisplay(zone, QStringLiteral("Z"), QStringLiteral("D"));
         step(displays, "rename by rxID", [&] { c.displays.editDisplayName(3, QStringLiteral("Wall")); },
              {"data 2-2 displayName", "changed"});
+        step(displays, "move by rxID", [&] { c.displays.moveDisplay(4, 2, QStringLiteral("Y")); },
+             {"data 3-3 zoneID,zoneName", "changed"});
+        step(displays, "move of no display", [&] { c.displays.moveDisplay(9, 1, QStringLiteral("Y")); }, {});
         step(displays, "zone 1 deleted", [&] { c.displays.zoneDeleted(1); }, {"data 0-3 zoneID", "changed"});
         step(displays, "zone beyond all", [&] { c.displays.zoneDeleted(9); }, {"changed"});
         step(displays, "delete by rxID", [&] { c.displays.deleteDisplay(2); }, {"count 3", "removed 1-1", "changed"});
@@ -930,6 +933,15 @@ private Q_SLOTS:
         QCOMPARE(zone1->rowCount(), 2);
         QCOMPARE(zone1->index(0, 0).data(nameRole), QVariant(QStringLiteral("Wall")));
         QCOMPARE(zone1->index(1, 0).data(nameRole), QVariant(QStringLiteral("new")));
+        // A display moved to another zone leaves its old zone's view and
+        // joins the new one's in list order, its rxID kept.
+        c.displays.moveDisplay(2, 2, QStringLiteral("C"));
+        QCOMPARE(names(), (QStringList{"a1", "c1"}));
+        QCOMPARE(zone1->rowCount(), 2);
+        c.displays.moveDisplay(2, 1, QStringLiteral("A"));
+        QCOMPARE(names(), (QStringList{"c1"}));
+        QCOMPARE(zone1->index(0, 0).data(nameRole), QVariant(QStringLiteral("a1")));
+        QCOMPARE(c.displays.displays().at(0).rxID, 2);
         c.displays.zoneDeleted(2);
         QCOMPARE(names(), QStringList());
         c.displays.getDisplayInfo(); // a load: the stored list again

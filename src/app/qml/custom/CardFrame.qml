@@ -28,6 +28,9 @@ Rectangle {
     property bool faulty: false
     // Says which card a delete button belongs to.
     property string deleteDescription
+    // Controls of the card's own under the title row (a display's zone
+    // choice).
+    property alias accessories: accessorySlot.data
 
     signal nameEdited(string text)
     signal deleteClicked()
@@ -97,6 +100,13 @@ Rectangle {
             color: Theme.textMuted
             font.pixelSize: Theme.fontSmall
             elide: Text.ElideRight
+        }
+
+        Item {
+            id: accessorySlot
+            Layout.fillWidth: true
+            Layout.preferredHeight: childrenRect.height
+            visible: children.length > 0
         }
 
         Item { Layout.fillHeight: true }

@@ -36,6 +36,7 @@ ColumnLayout {
         checking = false
         if (accepted) {
             validationMessage = ""
+            AdminSession.start() // the next editor asks for no password
             UserInterfaceModel.hideAdmin() // the sheet swaps to the menu
         } else {
             validationMessage = "Enter valid Admin Password"

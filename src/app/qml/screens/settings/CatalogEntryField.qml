@@ -9,7 +9,8 @@ import LumenoAvmesh
 
 // The entry field of a catalog editor: the setup screens' validated field
 // with the add button (a plus sign in a blue filled circle) at its right
-// end. Enter adds nothing; only the add button does.
+// end. Return or Enter in the field adds as the button does, so a list of
+// names can be typed without reaching for the screen.
 ValidatedTextField {
     id: entry
 
@@ -21,6 +22,7 @@ ValidatedTextField {
     trailingSpace: addButtonSize + 8
     minimumFieldHeight: Math.max(48, addButtonSize + 8)
     verticalPadding: 12
+    onAccepted: addClicked()
 
     RoundButton {
         id: addButton

@@ -9,15 +9,17 @@ import QtQuick.Layouts
 import QtQuick.Window
 import LumenoAvmesh
 
-// The display editor: adds displays to a chosen zone (up to the stored
-// receiver count), renames and deletes them in memory; Save writes them.
+// The display editor: adds displays to the zone the drop-down shows (up to
+// the stored receiver count), renames them, moves them to another zone and
+// deletes them in memory; Save writes them.
 ColumnLayout {
     id: editor
     spacing: Theme.spacingLarge
 
     // The entry field's text as last typed.
     property string enteredName: ""
-    // Name of the zone last picked; empty while none has been picked.
+    // Name of the zone last picked; empty while none has been picked, when
+    // the drop-down shows, and "+" adds to, the first zone.
     property string chosenZoneName: ""
     // Number of the first zone of that name when it was picked.
     property int chosenZoneID: 0
@@ -31,15 +33,20 @@ ColumnLayout {
         zoneID: 1
     }
 
-    function chooseZone(position) {
+    function _takeZone(position) {
         chosenZoneName = ZoneNamesModel.zoneName(position + 1)
         chosenZoneID = ZoneNamesModel.firstZoneNamed(chosenZoneName)
+    }
+
+    function chooseZone(position) {
+        _takeZone(position)
         entry.clear()
     }
 
     function add() {
-        // The drop-down shows the first zone before any pick, but only a
-        // pick assigns one.
+        // The zone shown is the zone chosen: before any pick, the first.
+        if (chosenZoneName === "" && ZoneNamesModel.count > 0)
+            _takeZone(0)
         if (chosenZoneName === "") {
             Navigation.showAlert("Assign a Zone from Drop Down Menu")
             return
@@ -167,9 +174,12 @@ ColumnLayout {
         Layout.preferredWidth: width
         Layout.preferredHeight: height
         model: DisplayRows.all
+        // Room under the title row for the card's zone choice.
+        cellHeight: cellWidth + Theme.minimumControl
         delegate: Item {
             id: cell
             required property int rxID
+            required property int zoneID
             required property string zoneName
             required property string displayName
             required property int port
@@ -180,6 +190,7 @@ ColumnLayout {
                 anchors.fill: parent
                 anchors.margins: 4
                 rxID: cell.rxID
+                zoneID: cell.zoneID
                 zoneName: cell.zoneName
                 displayName: cell.displayName
                 port: cell.port
@@ -234,6 +245,9 @@ ColumnLayout {
     CatalogSave {
         Layout.alignment: Qt.AlignHCenter
         saveTask: () => CatalogSaves.saveDisplays()
+        savedText: () => CatalogSaves.savedText(DisplayInfoModel.count, "display", "displays")
+        reload: () => DisplayInfoModel.getDisplayInfo()
+        revision: DisplayInfoModel.revision
         readError: DisplayInfoModel.readError
     }
 }

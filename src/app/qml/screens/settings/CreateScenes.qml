@@ -137,7 +137,7 @@ ColumnLayout {
         Layout.alignment: Qt.AlignHCenter
         Layout.preferredWidth: editor.Window.width / 2
         hint: "Enter Scene Name"
-        addButtonSize: 34
+        addButtonSize: Theme.minimumControl
         onTextEdited: text => editor.enteredName = text
         onAddClicked: editor.add()
     }
@@ -225,8 +225,8 @@ ColumnLayout {
             ToolButton {
                 id: removeButton
                 objectName: "removeRouteButton"
-                Layout.preferredWidth: 32
-                Layout.preferredHeight: 32
+                Layout.preferredWidth: Theme.minimumControl
+                Layout.preferredHeight: Theme.minimumControl
                 padding: 2
                 focusPolicy: Qt.NoFocus
                 Accessible.name: "Remove"
@@ -244,6 +244,9 @@ ColumnLayout {
     CatalogSave {
         Layout.alignment: Qt.AlignHCenter
         saveTask: () => CatalogSaves.saveScenes()
+        savedText: () => CatalogSaves.savedText(SceneNamesModel.count, "scene", "scenes")
+        reload: () => SceneNamesModel.getSceneInfo()
+        revision: SceneNamesModel.revision
         readError: SceneNamesModel.readError
     }
 }

@@ -66,7 +66,7 @@ ColumnLayout {
         Layout.alignment: Qt.AlignHCenter
         Layout.preferredWidth: editor.Window.width / 2
         hint: "Enter Video Source Name"
-        addButtonSize: 44
+        addButtonSize: Theme.minimumControl
         onTextEdited: text => editor.enteredName = text
         onAddClicked: editor.add()
     }
@@ -108,6 +108,9 @@ ColumnLayout {
     CatalogSave {
         Layout.alignment: Qt.AlignHCenter
         saveTask: () => CatalogSaves.saveSources()
+        savedText: () => CatalogSaves.savedText(SourceNamesModel.count, "video source", "video sources")
+        reload: () => SourceNamesModel.getSourceInfo()
+        revision: SourceNamesModel.revision
         readError: SourceNamesModel.readError
     }
 }

@@ -21,8 +21,6 @@ ColumnLayout {
 
     // The entry field's text as last typed.
     property string enteredName: ""
-    // Set once Save has written both lists.
-    property bool saved: false
 
     function add() {
         if (entry.text.trim() === "") {
@@ -40,12 +38,6 @@ ColumnLayout {
     Component.onCompleted: {
         ZoneNamesModel.getZoneInfo()
         DisplayInfoModel.getDisplayInfo()
-    }
-    Component.onDestruction: {
-        if (!saved) {
-            ZoneNamesModel.getZoneInfo()
-            DisplayInfoModel.getDisplayInfo()
-        }
     }
     // Every announced change of the zone list (a rename, a delete, the end
     // of a load) empties the entry field; the entered name stays.
@@ -69,7 +61,7 @@ ColumnLayout {
         Layout.alignment: Qt.AlignHCenter
         Layout.preferredWidth: editor.Window.width / 2
         hint: "Enter Name of Zone/Group"
-        addButtonSize: 44
+        addButtonSize: Theme.minimumControl
         onTextEdited: text => editor.enteredName = text
         onAddClicked: editor.add()
     }
@@ -99,9 +91,14 @@ ColumnLayout {
     CatalogSave {
         Layout.alignment: Qt.AlignHCenter
         saveTask: () => CatalogSaves.saveZones()
+        savedText: () => CatalogSaves.savedText(ZoneNamesModel.count, "zone", "zones")
+        reload: () => {
+            ZoneNamesModel.getZoneInfo()
+            DisplayInfoModel.getDisplayInfo()
+        }
+        revision: ZoneNamesModel.revision + DisplayInfoModel.revision
         readError: ZoneNamesModel.readError !== "" && DisplayInfoModel.readError !== ""
                    ? ZoneNamesModel.readError + "\n" + DisplayInfoModel.readError
                    : ZoneNamesModel.readError + DisplayInfoModel.readError
-        onSaved: editor.saved = true
     }
 }

@@ -100,6 +100,7 @@ ColumnLayout {
         iconName: "cancel"
         label: "CANCEL"
         onClicked: {
+            AdminSession.close()
             UserInterfaceModel.showAdmin()
             Navigation.closeTop()
         }

@@ -9,33 +9,64 @@ import LumenoAvmesh
 
 // A scene button of the zone overview: one press recalls the stored scene,
 // every display of it in one route. What was skipped, or why nothing was
-// sent, is said in an alert.
+// sent, is said in an alert; under its name, its latest recall's state
+// (Routing, Confirmed, Route failed: why), as the web remote shows it.
 Button {
     id: button
 
     required property int sceneID
     required property string sceneName
+    // {state, text} of the latest recall, undefined before the first
+    readonly property var recall: PanelNotices.sceneRecalls[String(sceneID)]
+    readonly property string recallText: recall ? recall.text : ""
+    readonly property bool failed: recall !== undefined && recall.state === "failed"
 
-    height: Theme.sceneButtonHeight
+    height: recallText !== "" ? Theme.sceneButtonHeight + Theme.fontSmall + Theme.spacing : Theme.sceneButtonHeight
     leftPadding: Theme.spacingWide
     rightPadding: Theme.spacingWide
     text: sceneName
     font.pixelSize: Theme.fontButton
     font.bold: true
     Accessible.name: "Scene " + sceneName
+    Accessible.description: recallText
 
     background: Rectangle {
         radius: height / 2
         color: button.down ? Theme.primaryPressed : Theme.primary
     }
-    contentItem: Label {
-        textFormat: Text.PlainText
-        text: button.text
-        font: button.font
-        color: Theme.textOnPrimary
-        horizontalAlignment: Text.AlignHCenter
-        verticalAlignment: Text.AlignVCenter
-        elide: Text.ElideRight
+    contentItem: Item {
+        implicitWidth: Math.max(nameLabel.implicitWidth, stateLabel.visible ? stateLabel.implicitWidth : 0)
+        implicitHeight: lines.implicitHeight
+
+        Column {
+            id: lines
+            anchors.verticalCenter: parent.verticalCenter
+            width: parent.width
+
+            Label {
+                id: nameLabel
+                width: parent.width
+                textFormat: Text.PlainText
+                text: button.text
+                font: button.font
+                color: Theme.textOnPrimary
+                horizontalAlignment: Text.AlignHCenter
+                elide: Text.ElideRight
+            }
+            Label {
+                id: stateLabel
+                objectName: "recallState"
+                width: parent.width
+                visible: text !== ""
+                textFormat: Text.PlainText
+                text: button.recallText
+                font.pixelSize: Theme.fontSmall
+                font.bold: button.failed
+                color: button.failed ? Theme.warning : Theme.textOnPrimary
+                horizontalAlignment: Text.AlignHCenter
+                elide: Text.ElideRight
+            }
+        }
     }
 
     onClicked: {

@@ -55,7 +55,7 @@ Column {
         delegate: Rectangle {
             id: failure
             required property var modelData
-            objectName: "routeFailure"
+            objectName: "failureMessage"
             width: bar.width
             height: Math.max(Theme.minimumControl, failureText.implicitHeight) + 2 * Theme.spacingSmall
             color: Theme.routeFailed

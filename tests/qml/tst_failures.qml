@@ -71,25 +71,37 @@ TestCase {
         tryVerify(() => !TestProfile.polling(), 15000)
     }
 
-    // Polls until the condition holds, at most `polls` times.
-    function pollUntil(condition, polls, what) {
-        for (let i = 0; i < polls && !condition(); ++i)
-            pollOnce()
-        verify(condition(), what)
+    // Polls, one after another, until the condition holds: a route's misses
+    // count from the end of its session, which the test does not see.
+    function pollUntil(condition, what) {
+        tryVerify(() => {
+            if (condition())
+                return true
+            if (!TestProfile.polling())
+                TestProfile.poll()
+            return false
+        }, 20000, what)
     }
 
     function page(zoneID) {
-        if (zoneID > 0)
-            UserInterfaceModel.setZoneToShow(zoneID)
-        else
-            UserInterfaceModel.showHomeScreen()
+        UserInterfaceModel.setZoneToShow(zoneID)
         const shown = createTemporaryObject(pageComponent, testCase)
         verify(waitForRendering(shown))
         return shown
     }
 
-    function banner(root) { return Find.first(root, i => i.objectName === "switchBanner") }
+    // The banner and messages of the view shown now.
+    function banner(root) { return Find.all(root, i => i.objectName === "switchBanner", false)[0] }
     function messages(root) { return Find.all(root, i => i.objectName === "failureMessage", true) }
+    // Each check on the zone view and then on the overview, back on the zone view after.
+    function onBothViews(root, check) {
+        check("zone view")
+        UserInterfaceModel.showHomeScreen()
+        tryVerify(() => Find.first(root, i => i.objectName === "sceneRow") !== null)
+        check("overview")
+        UserInterfaceModel.setZoneToShow(1)
+        tryVerify(() => displayNamed(root, "Patio 1") !== null)
+    }
     function displayNamed(root, name) { return Find.first(root, i => i.rxID !== undefined && i.displayName === name) }
     function failureLine(display) { return Find.first(display, i => i.objectName === "routeFailure") }
 
@@ -97,18 +109,17 @@ TestCase {
     // fails and says why, the switch comes back.
     function test_switchStoppedThenBack() {
         const zone = page(1)
-        const overview = page(0)
         verify(!banner(zone).visible)
         compare(displayNamed(zone, "Patio 1").sourceName, "Media")
 
         TestProfile.stopSnmpAgent()
         pollOnce()
-        for (const shown of [zone, overview]) {
-            tryVerify(() => banner(shown).visible)
-            verify(banner(shown).height >= Theme.minimumControl)
+        onBothViews(zone, view => {
+            tryVerify(() => banner(zone).visible, 5000, view)
+            verify(banner(zone).height >= Theme.minimumControl, view)
             verify(new RegExp(bannerPattern).test(PanelNotices.switchBanner), PanelNotices.switchBanner)
-            verify(Find.label(banner(shown), PanelNotices.switchBanner))
-        }
+            verify(Find.label(banner(zone), PanelNotices.switchBanner), view)
+        })
         // The last known source stays on the button.
         compare(displayNamed(zone, "Patio 1").sourceName, "Media")
 
@@ -117,21 +128,22 @@ TestCase {
         tryVerify(() => TestProfile.telnetReceived().length === 1
                         && TestProfile.telnetReceived()[0].endsWith("switchport access vlan 4\r"), 15000)
         const reason = "Route failed: the switch did not answer the polls after the route"
-        pollUntil(() => displayNamed(zone, "Patio 1").failure !== "", 8, "the route failed")
+        pollUntil(() => displayNamed(zone, "Patio 1").failure !== "", "the route failed")
         for (const name of ["Patio 1", "Patio 2"]) {
             const display = displayNamed(zone, name)
             compare(display.failure, reason)
             verify(failureLine(display).visible)
             compare(failureLine(display).text, reason)
         }
-        compare(messages(zone).length, 1)
-        compare(messages(zone)[0].Accessible.name, "Patio 1 and Patio 2: " + reason)
-        compare(messages(overview).length, 1)
+        onBothViews(zone, view => {
+            compare(messages(zone).length, 1, view)
+            compare(messages(zone)[0].Accessible.name, "Patio 1 and Patio 2: " + reason, view)
+        })
 
         // Back: the banner goes at once, the displays show their true source.
         verify(TestProfile.startSnmpAgent(vlans) === "")
         pollOnce()
-        tryVerify(() => !banner(zone).visible && !banner(overview).visible)
+        onBothViews(zone, view => tryVerify(() => !banner(zone).visible, 5000, view))
         compare(PanelNotices.switchBanner, "")
         compare(displayNamed(zone, "Patio 1").sourceName, "Media")
         compare(displayNamed(zone, "Patio 2").sourceName, "Cable")
@@ -148,14 +160,14 @@ TestCase {
         const dismiss = Find.first(messages(zone)[0], i => i.objectName === "dismissFailure")
         verify(dismiss.width >= Theme.minimumControl && dismiss.height >= Theme.minimumControl)
         mouseClick(dismiss)
-        tryVerify(() => messages(zone).length === 0 && messages(overview).length === 0)
+        onBothViews(zone, view => tryVerify(() => messages(zone).length === 0, 5000, view))
         compare(displayNamed(zone, "Patio 2").failure, reason)
 
         // A display routed again takes its message with it.
         SwitchingModel.selectDisplay(2)
         compare(RouteRequests.routeSource(3), "")
         pollUntil(() => displayNamed(zone, "Patio 2").routeMark === RouteRequests.Failed
-                        && PanelNotices.failures.length === 1, 8, "the route failed again")
+                        && PanelNotices.failures.length === 1, "the route failed again")
         verify(PanelNotices.failures[0].text.startsWith("Patio 2: Route failed: 3 polls after the route"),
                PanelNotices.failures[0].text)
         SwitchingModel.selectDisplay(2)
@@ -168,6 +180,7 @@ TestCase {
 
     function test_sceneButtonShowsItsLatestRecall() {
         const overview = page(0)
+        UserInterfaceModel.showHomeScreen()
         tryCompare(StoredScenesModel, "count", 2)
         const match = sceneButton(overview, "Match")
         const late = sceneButton(overview, "Late")
@@ -188,7 +201,7 @@ TestCase {
         // Port 2 stays in its VLAN: three polls later the recall failed, and says why.
         mouseClick(late)
         tryVerify(() => TestProfile.telnetReceived().length === 2, 15000)
-        pollUntil(() => late.failed, 8, "the scene failed")
+        pollUntil(() => late.failed, "the scene failed")
         verify(late.recallText.startsWith("Route failed: 3 polls after the route"), late.recallText)
         compare(recallLine(late).text, late.recallText)
         compare(match.recallText, "Confirmed", "each scene has its own state")

@@ -21,7 +21,9 @@ Button {
     readonly property string recallText: recall ? recall.text : ""
     readonly property bool failed: recall !== undefined && recall.state === "failed"
 
-    height: recallText !== "" ? Theme.sceneButtonHeight + Theme.fontSmall + Theme.spacing : Theme.sceneButtonHeight
+    readonly property int stateRoom: recallText !== "" ? Theme.fontSmall + Theme.spacing : 0
+    height: Theme.sceneButtonHeight + stateRoom
+    bottomPadding: padding + stateRoom
     leftPadding: Theme.spacingWide
     rightPadding: Theme.spacingWide
     text: sceneName
@@ -34,39 +36,31 @@ Button {
         radius: height / 2
         color: button.down ? Theme.primaryPressed : Theme.primary
     }
-    contentItem: Item {
-        implicitWidth: Math.max(nameLabel.implicitWidth, stateLabel.visible ? stateLabel.implicitWidth : 0)
-        implicitHeight: lines.implicitHeight
+    contentItem: Label {
+        textFormat: Text.PlainText
+        text: button.text
+        font: button.font
+        color: Theme.textOnPrimary
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+    }
 
-        Column {
-            id: lines
-            anchors.verticalCenter: parent.verticalCenter
-            width: parent.width
-
-            Label {
-                id: nameLabel
-                width: parent.width
-                textFormat: Text.PlainText
-                text: button.text
-                font: button.font
-                color: Theme.textOnPrimary
-                horizontalAlignment: Text.AlignHCenter
-                elide: Text.ElideRight
-            }
-            Label {
-                id: stateLabel
-                objectName: "recallState"
-                width: parent.width
-                visible: text !== ""
-                textFormat: Text.PlainText
-                text: button.recallText
-                font.pixelSize: Theme.fontSmall
-                font.bold: button.failed
-                color: button.failed ? Theme.warning : Theme.textOnPrimary
-                horizontalAlignment: Text.AlignHCenter
-                elide: Text.ElideRight
-            }
-        }
+    // Under the name, in the room the bottom padding leaves it.
+    Label {
+        objectName: "recallState"
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: Theme.spacingSmall
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: parent.width - button.leftPadding - button.rightPadding
+        visible: text !== ""
+        textFormat: Text.PlainText
+        text: button.recallText
+        font.pixelSize: Theme.fontSmall
+        font.bold: button.failed
+        color: button.failed ? Theme.warning : Theme.textOnPrimary
+        horizontalAlignment: Text.AlignHCenter
+        elide: Text.ElideRight
     }
 
     onClicked: {

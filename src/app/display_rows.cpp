@@ -48,6 +48,7 @@ QHash<int, QByteArray> DisplayRowsModel::roleNames() const
     roles.insert(SourceNameRole, "sourceName");
     roles.insert(RouteMarkRole, "routeMark");
     roles.insert(PortProblemRole, "portProblem");
+    roles.insert(FailureRole, "failure");
     return roles;
 }
 
@@ -62,6 +63,8 @@ DisplayRowsModel::Shown DisplayRowsModel::shownAt(int row) const
     const SiteState::Shows shows = m_snmp->siteState()->display(rxID);
     shown.sourceName = shows.sourceName;
     shown.routeMark = int(shows.mark);
+    if (shows.mark == SiteState::Mark::Failed && m_routes)
+        shown.failure = m_routes->failureText(rxID);
     return shown;
 }
 
@@ -78,6 +81,8 @@ QVariant DisplayRowsModel::data(const QModelIndex &index, int role) const
         return shownAt(index.row()).routeMark;
     case PortProblemRole:
         return shownAt(index.row()).portProblem;
+    case FailureRole:
+        return shownAt(index.row()).failure;
     default:
         return QIdentityProxyModel::data(index, role);
     }
@@ -108,6 +113,8 @@ void DisplayRowsModel::announce()
             roles << SourceNameRole;
         if (now.routeMark != before.routeMark)
             roles << RouteMarkRole;
+        if (now.failure != before.failure)
+            roles << FailureRole;
         if (roles.isEmpty())
             continue;
         m_shown[row] = now;

@@ -28,6 +28,7 @@ class SourceNamesModel;
 //   sourceName  the source whose VLAN the port was last read in (the site
 //               state's display()), "" while it names none
 //   routeMark   the display's RouteRequests.RouteMark
+//   failure     "Route failed: <reason>" while the mark is Failed, else ""
 // A row announces a change of these (dataChanged with the roles that
 // changed) when the site state changes, the counts or the sources change, or a route
 // mark moves; rows that still show the same are left alone.
@@ -36,7 +37,14 @@ class DisplayRowsModel : public QIdentityProxyModel
     Q_OBJECT
     QML_ANONYMOUS
 public:
-    enum Role { PortRole = Qt::UserRole + 200, PortLabelRole, SourceNameRole, RouteMarkRole, PortProblemRole };
+    enum Role {
+        PortRole = Qt::UserRole + 200,
+        PortLabelRole,
+        SourceNameRole,
+        RouteMarkRole,
+        PortProblemRole,
+        FailureRole
+    };
 
     DisplayRowsModel(QAbstractItemModel *displays, SiteRules *rules, SnmpModel *snmp, SourceNamesModel *sources,
                      RouteRequests *routes, QObject *parent = nullptr);
@@ -51,6 +59,7 @@ private:
         QString portProblem;
         QString sourceName;
         int routeMark = 0;
+        QString failure;
 
         bool operator==(const Shown &) const = default;
     };

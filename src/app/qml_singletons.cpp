@@ -9,6 +9,7 @@
 #include "catalog_saves.h"
 #include "display_rows.h"
 #include "my_app.h"
+#include "panel_notices.h"
 #include "port_list_model.h"
 #include "scene_capture.h"
 #include "screen_components.h"
@@ -42,6 +43,7 @@ QmlSingletons::QmlSingletons(MyApp *app)
                                                   app->sourceNamesModel(), app->routeRequests()))
     , m_sceneCapture(std::make_unique<SceneCapture>(app->sceneNamesModel(), app->displayInfoModel(),
                                                     app->sourceNamesModel(), app->snmpModel(), app->siteRules()))
+    , m_panelNotices(std::make_unique<PanelNotices>(app->snmpModel()->siteState(), app->routeRequests()))
 {
     if (g_current)
         qFatal("QmlSingletons: made twice; there is one per program");
@@ -161,6 +163,11 @@ SwitchPorts *SwitchPorts::create(QQmlEngine *, QJSEngine *)
 DisplayRows *DisplayRows::create(QQmlEngine *, QJSEngine *)
 {
     return QmlSingletons::handOut(QmlSingletons::current().displayRows());
+}
+
+PanelNotices *PanelNotices::create(QQmlEngine *, QJSEngine *)
+{
+    return QmlSingletons::handOut(QmlSingletons::current().panelNotices());
 }
 
 SceneCapture *SceneCapture::create(QQmlEngine *, QJSEngine *)

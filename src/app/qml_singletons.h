@@ -32,6 +32,7 @@ class AdminSession;
 class CatalogSaves;
 class DisplayRows;
 class MyApp;
+class PanelNotices;
 class QJSEngine;
 class QQmlEngine;
 class SceneCapture;
@@ -67,6 +68,7 @@ public:
     SwitchPorts *switchPorts() const { return m_switchPorts.get(); }
     DisplayRows *displayRows() const { return m_displayRows.get(); }
     SceneCapture *sceneCapture() const { return m_sceneCapture.get(); }
+    PanelNotices *panelNotices() const { return m_panelNotices.get(); }
 
     // `instance` with C++ ownership, as a singleton's create() returns it.
     template<typename T>
@@ -90,6 +92,7 @@ private:
     std::unique_ptr<SwitchPorts> m_switchPorts;
     std::unique_ptr<DisplayRows> m_displayRows;
     std::unique_ptr<SceneCapture> m_sceneCapture;
+    std::unique_ptr<PanelNotices> m_panelNotices;
 };
 
 // The base of every item model the screens bind to; the linter of Qt 6.4

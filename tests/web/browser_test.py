@@ -15,6 +15,11 @@ reload; a scene tapped on the first screen is confirmed and its displays
 show their sources on both; the focus stays on its button while another
 display changes; the page reconnects by itself after its socket is closed
 and after the controller is restarted, never with more than one socket open.
+The picker names its target and asks once more before routing every display;
+with the controller down a route says so in the staff's words; with the
+switch stopped the page says so at the top, a route fails with its reason
+beside the last known source, and once the switch is back the display shows
+its true source.
 
 Exit code 77 (skipped) only when Chromium, its driver or Selenium is
 missing. LUMENO_WEB_SCREENSHOTS=DIR saves the phone and tablet pages there.
@@ -141,10 +146,10 @@ class Controller:
             env=self.env, stdout=subprocess.DEVNULL, timeout=60,
         )
 
-    def start_switch(self):
+    def start_switch(self, cli_port="0", snmp_port="0"):
         self.sim = subprocess.Popen(
             [self.args.sim, "--model", SETTINGS["model"], "--tx", "4", "--rx", "8", "--listen", "127.0.0.1",
-             "--cli-port", "0", "--snmp-port", "0"],
+             "--cli-port", cli_port, "--snmp-port", snmp_port],
             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
         )
         ports = {}
@@ -159,6 +164,9 @@ class Controller:
                 ports["snmp"] = m.group(1)
         if len(ports) < 2:
             fail("the simulated switch did not start")
+        self.switch_ports = ports
+        if cli_port != "0":
+            return
         self.setup("set", "switch-user", "cisco")
         self.setup("set", "switch-password", stdin="cisco\n")
         self.setup("set", "telnet-port", ports["cli"])
@@ -179,6 +187,14 @@ class Controller:
                 return False
 
         wait_until(serving, START_TIMEOUT, "the web remote to listen")
+
+    def stop_switch(self):
+        self.sim.terminate()
+        self.sim.wait(timeout=30)
+
+    def restart_switch(self):
+        """The switch comes back on the ports the controller knows."""
+        self.start_switch(self.switch_ports["cli"], self.switch_ports["snmp"])
 
     def stop(self):
         if self.app and self.app.poll() is None:
@@ -244,6 +260,13 @@ class Page:
     def state_of(self, rx_id):
         return self.js("const e = document.querySelector(`#display-${arguments[0]} .state`);"
                        "return e ? e.textContent : null;", rx_id)
+
+    def note_of(self, rx_id):
+        return self.js("const e = document.querySelector(`#display-${arguments[0]} .note`);"
+                       "return e ? e.textContent : null;", rx_id)
+
+    def text(self, element_id):
+        return self.js("return document.getElementById(arguments[0]).textContent;", element_id)
 
     def scene_state(self, scene_id):
         return self.js("const e = document.querySelector(`#scene-${arguments[0]} .state`);"
@@ -348,6 +371,89 @@ def check_one_socket_after_close(page):
     if watch != {"made": made + 1, "most": 1, "live": 1}:
         fail(f"after its socket closed the page made {watch['made'] - made} sockets, "
              f"{watch['live']} open now, at most {watch['most']} open at once")
+
+
+UNREACHABLE = "The controller is not reachable: is the phone on the staff network?"
+
+
+def check_picker_targets(phone):
+    """The picker names its target and what it shows now; every display at
+    once is asked about once more, in the page."""
+    phone.js("location.hash = '#/pick/display/3';")
+    phone.until(lambda: phone.visible("picker") and phone.text("picker-for") == "Lounge — now Cable TV",
+                "the display's picker to name it and its source")
+    phone.js("location.hash = '#/pick/zone/1';")
+    phone.until(lambda: phone.text("picker-for") == "Lobby: 3 displays", "the zone's picker to name it")
+    if not phone.text("picker-now").startswith("Now: "):
+        fail(f"the zone's picker does not say what its displays show: {phone.text('picker-now')!r}")
+    phone.js("location.hash = '#/pick/all';")
+    phone.until(lambda: phone.text("picker-for") == "All 4 displays", "the all-displays picker to count them")
+    phone.js("window.confirmAsked = false; window.confirm = () => { window.confirmAsked = true; return true; };")
+    phone.click("Camera: show on All 4 displays")
+    phone.until(lambda: phone.visible("confirm"), "the question before routing every display")
+    if phone.text("confirm-question") != "Show Camera on all 4 displays?":
+        fail(f"the question says {phone.text('confirm-question')!r}")
+    if phone.text("confirm-yes") != "Yes, all 4 displays" or phone.js("return window.confirmAsked;"):
+        fail("the question is not the page's own")
+    phone.js("document.getElementById('confirm-no').click();")
+    phone.until(lambda: not phone.visible("confirm"), "the question to go on Cancel")
+    if phone.js("return location.hash;") != "#/pick/all":
+        fail("Cancel left the picker")
+    phone.click("Media Player: show on All 4 displays")
+    phone.until(lambda: phone.visible("confirm") and "Media Player" in phone.text("confirm-question"),
+                "the question again")
+    phone.js("document.getElementById('confirm-yes').click();")
+    phone.until(lambda: phone.visible("home"), "the first screen after routing every display")
+    phone.js("location.hash = '#/zone/1';")
+    phone.until(lambda: all(phone.state_of(rx) == "Media Player" for rx in (1, 2, 3)), "every display routed")
+
+
+def check_controller_down(phone, controller):
+    """A route tried while the controller is down says so in words, and the
+    words go once the page reaches the controller again."""
+    phone.js("location.hash = '#/pick/display/3';")
+    phone.until(lambda: phone.visible("picker"), "the picker")
+    controller.stop()
+    phone.click("Camera: show on Lounge")
+    phone.until(lambda: phone.visible("notice") and phone.text("notice") == UNREACHABLE, "the unreachable notice")
+    body = phone.js("return document.body.innerText;")
+    if "Failed to fetch" in body or "NetworkError" in body:
+        fail(f"the page shows the browser's error text: {body!r}")
+    controller.start()
+    phone.until(lambda: not phone.visible("notice") and not phone.visible("offline"), "the notice to go",
+                START_TIMEOUT)
+
+
+def check_switch_down(phone, tablet, controller):
+    """The switch stops: the page says so at the top in its own size, a
+    route fails with its reason beside the last known source; the switch
+    comes back: the display shows its true source, and a new route clears
+    the failure."""
+    phone.js("location.hash = '#/zone/1';")
+    phone.until(lambda: phone.state_of(3) == "Media Player", "the zone")
+    controller.stop_switch()
+    phone.until(lambda: phone.visible("switch-down"), "the switch-down banner", ROUTE_TIMEOUT * 2)
+    if not phone.text("switch-down").startswith("Switch not answering"):
+        fail(f"the banner says {phone.text('switch-down')!r}")
+    size = phone.js("return [getComputedStyle(document.getElementById('switch-down')).fontSize,"
+                    " getComputedStyle(document.body).fontSize];")
+    if size[0] != size[1]:
+        fail(f"the switch-down banner is {size[0]}, the page's text {size[1]}")
+    if phone.js("return document.getElementById('switch-down').getBoundingClientRect().top;") > 80:
+        fail("the switch-down banner is not at the top")
+    tablet.js("location.hash = '#/pick/display/3';")
+    tablet.click("Camera: show on Lounge")
+    phone.until(lambda: (phone.note_of(3) or "").startswith("Route failed: "), "the failure's reason")
+    if phone.state_of(3) != "Media Player":
+        fail(f"the failure hides what the display was last seen to show: {phone.state_of(3)!r}")
+    controller.restart_switch()
+    phone.until(lambda: not phone.visible("switch-down"), "the banner to go", ROUTE_TIMEOUT * 2)
+    shown = phone.state_of(3)
+    if shown in ("Route failed", "Routing", "Unknown") or (shown or "").startswith("Route failed"):
+        fail(f"after the switch came back display 3 shows {shown!r}")
+    tablet.js("location.hash = '#/pick/display/3';")
+    tablet.click("Camera: show on Lounge")
+    phone.until(lambda: phone.state_of(3) == "Camera" and phone.note_of(3) is None, "the display routed again")
 
 
 def main():
@@ -464,6 +570,13 @@ def main():
                 fail("the page asked for the PIN again after a restart")
             if (most := tablet.js("return window.socketWatch.most;")) != 1:
                 fail(f"the page had {most} sockets open at once")
+
+            # When things go wrong, the phone says so in its staff's words.
+            phone.driver.get(base + "#/")
+            phone.until(lambda: phone.visible("home"), "the phone's first screen")
+            check_picker_targets(phone)
+            check_controller_down(phone, controller)
+            check_switch_down(phone, tablet, controller)
         except SystemExit:
             print(controller.output(), file=sys.stderr)
             raise

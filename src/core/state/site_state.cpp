@@ -49,6 +49,7 @@ void SiteState::pollFailed()
     if (m_answering == false)
         return;
     m_answering = false;
+    m_notAnsweringSince = QDateTime::currentDateTime();
     announce();
 }
 

@@ -23,6 +23,7 @@
 #include "catalog/stored_catalog.h"
 #include "site/site_rules.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QList>
@@ -80,6 +81,9 @@ public:
     std::optional<PortReading> port(int port) const;
     // Unknown before the first poll has ended.
     std::optional<bool> answering() const { return m_answering; }
+    // When the switch last stopped answering (the first failed poll after
+    // one that answered, or after the start); invalid while it answers.
+    QDateTime notAnsweringSince() const { return m_answering == false ? m_notAnsweringSince : QDateTime(); }
     Mark mark(int rxID) const { return m_marks.value(rxID, Mark::None); }
     Shows display(int rxID) const;
     // The catalog and counts display() judges by, as stored.
@@ -112,6 +116,7 @@ private:
     SettingsStore *m_store;
     QHash<int, PortReading> m_ports; // by switch port
     std::optional<bool> m_answering;
+    QDateTime m_notAnsweringSince;
     QHash<int, Mark> m_marks;
     std::chrono::milliseconds m_staleAfter = defaultStaleAfter;
     bool m_announceQueued = false;

@@ -511,6 +511,21 @@ QString RouteRequests::routeMarkText(RouteMark mark)
     return {};
 }
 
+QString RouteRequests::failedText(const QString &reason)
+{
+    return reason.isEmpty() ? QStringLiteral("Route failed") : QStringLiteral("Route failed: %1").arg(reason);
+}
+
+QString RouteRequests::failureText(int rxID) const
+{
+    const auto latest = m_tracker->latestRouteTo(rxID);
+    if (!latest || !latest->hasFailed())
+        return {};
+    // A route older than the tracker's history has lost its reason, not its failure.
+    const auto route = m_tracker->route(latest->number);
+    return failedText(route ? route->reason : QString());
+}
+
 QVariantMap RouteRequests::routeMarks() const
 {
     QVariantMap marks;

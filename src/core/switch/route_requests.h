@@ -85,6 +85,12 @@ public:
     // the rxID (as a key) to its RouteMark. Displays without a mark are left
     // out.
     QVariantMap routeMarks() const;
+    // "Route failed: <reason>" while display rxID's latest route failed and
+    // was not shown since; "" otherwise. Every face says a failure so.
+    QString failureText(int rxID) const;
+    // "Route failed: <reason>" for a failed route's reason ("Route failed"
+    // with none).
+    static QString failedText(const QString &reason);
 
     RouteTracker *tracker() const { return m_tracker.get(); }
 

@@ -115,14 +115,22 @@ Json WebState::displays(const StoredCatalog &catalog) const
         json["mark"] = shows.mark == SiteState::Mark::Routing ? "routing"
             : shows.mark == SiteState::Mark::Failed           ? "failed"
                                                               : "none";
-        // The line the display's button shows under its name.
-        QString text = RouteRequests::routeMarkText(RouteRequests::RouteMark(int(shows.mark)));
+        // The line the display's button shows under its name: "Routing"
+        // while a route is under way, else what the switch was last seen to
+        // show. A failure is a line of its own, so it never hides the source.
+        QString text = shows.mark == SiteState::Mark::Routing
+            ? RouteRequests::routeMarkText(RouteRequests::RouteMark::Routing)
+            : QString();
         if (text.isEmpty()) {
             text = !shows.sourceName.isEmpty() ? shows.sourceName
                 : shows.read                   ? QStringLiteral("No source")
                                                : QStringLiteral("Unknown");
         }
         json["shows"] = text.toStdString();
+        // "Route failed: <reason>" while the latest route failed and was not shown since.
+        const QString failure
+            = shows.mark == SiteState::Mark::Failed && m_routes ? m_routes->failureText(display.rxID) : QString();
+        json["failure"] = failure.toStdString();
         list.push_back(std::move(json));
     }
     return list;

@@ -6,8 +6,8 @@
 
 // What the web remote's pages are told, as JSON messages: the site (zones,
 // displays, sources, scenes), each display's state (the source it shows, its link,
-// and "Routing" or "Route failed" while its latest route is under way or
-// failed), whether the switch answers, and every route's state as it
+// "Routing" while its latest route is under way, and "Route failed: <reason>"
+// beside the source while it failed), whether the switch answers, and every route's state as it
 // changes. These are the facts the control protocol's events carry; a page
 // gets them all in a "hello" when its socket opens, then each change once.
 // What a display shows is decided here, by the panel's rules: the page

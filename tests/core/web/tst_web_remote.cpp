@@ -531,7 +531,14 @@ private Q_SLOTS:
         EventSocket events;
         QVERIFY(events.open(phone));
         QCOMPARE(phone.post("/api/route", R"({"source":1,"display":2})").status, 200);
-        QVERIFY(!events.waitFor([](const QJsonObject &m) { return isDisplay(m, 2, u"Route failed"_s); }).isEmpty());
+        // The reason in words, beside what the display was last seen to show.
+        QVERIFY(!events
+                     .waitFor([](const QJsonObject &m) {
+                         return m["type"_L1] == "display"_L1 && m["display"_L1]["id"_L1].toInt() == 2
+                             && m["display"_L1]["failure"_L1].toString().startsWith("Route failed: "_L1)
+                             && m["display"_L1]["shows"_L1] != "Route failed"_L1;
+                     })
+                     .isEmpty());
         QVERIFY(!events.waitFor([](const QJsonObject &m) { return m["switch"_L1] == "not answering"_L1; }).isEmpty());
     }
 

@@ -9,7 +9,7 @@ import LumenoAvmesh
 
 // A display of the zone view (a row of DisplayRows.ofZone): its name, its
 // switch port, and under it the source its port is in now, as the last poll
-// read it.
+// read it, and why its latest route failed while it has not been shown.
 Column {
     id: display
 
@@ -19,6 +19,8 @@ Column {
     required property string sourceName
     // RouteRequests.RouteMark
     required property int routeMark
+    // "Route failed: <reason>", or ""
+    required property string failure
 
     topPadding: 50
     leftPadding: 8
@@ -37,6 +39,7 @@ Column {
         text: display.displayName
         font.pixelSize: Theme.fontButton
         Accessible.name: display.displayName
+        Accessible.description: display.failure
         // Return and Enter activate it, as Space does.
         Keys.onReturnPressed: clicked()
         Keys.onEnterPressed: clicked()
@@ -109,6 +112,21 @@ Column {
         color: Theme.textOnWindow
         font.pixelSize: Theme.fontSmall
         horizontalAlignment: Text.AlignHCenter
+        elide: Text.ElideRight
+    }
+
+    Label {
+        objectName: "routeFailure"
+        textFormat: Text.PlainText
+        width: tvButton.width
+        visible: text !== ""
+        text: display.failure
+        color: Theme.routeFailed
+        font.pixelSize: Theme.fontSmall
+        font.bold: true
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        maximumLineCount: 3
         elide: Text.ElideRight
     }
 }

@@ -86,8 +86,19 @@ Item {
         }
     }
 
+    PanelNoticeBar {
+        id: notices
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+    }
+
     Flickable {
-        anchors.fill: parent
+        id: overview
+        anchors.top: notices.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
         contentWidth: width
         contentHeight: Math.max(height, zoneRow.height + sceneRow.height)
         boundsBehavior: Flickable.StopAtBounds
@@ -100,7 +111,7 @@ Item {
             // the zones and "ALL"
             readonly property int buttonCount: home.zoneCount > 0 ? home.zoneCount + 1 : 0
             x: (parent.width - width) / 2
-            y: Math.max(0, (home.height - height - sceneRow.height) / 2)
+            y: Math.max(0, (overview.height - height - sceneRow.height) / 2)
             // as many whole buttons per line as fit, so the lines sit centred
             width: cell * Math.max(1, Math.min(buttonCount, Math.floor(parent.width / cell)))
             padding: 10

@@ -25,8 +25,19 @@ Item {
 
     Component.onCompleted: DisplayInfoModel.getDisplayInfo()
 
+    PanelNoticeBar {
+        id: notices
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+    }
+
     Flickable {
-        anchors.fill: parent
+        id: zoneScroll
+        anchors.top: notices.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
         contentWidth: width
         contentHeight: Math.max(height, content.height)
         boundsBehavior: Flickable.StopAtBounds
@@ -35,7 +46,7 @@ Item {
         Column {
             id: content
             width: parent.width
-            y: Math.max(0, (zoneView.height - height) / 2)
+            y: Math.max(0, (zoneScroll.height - height) / 2)
 
             Button {
                 id: zoneNameButton

@@ -10,8 +10,26 @@ let token = "";
 
 export class NeedPin extends Error {}
 
+// The one thing a phone can be told when no answer comes at all: the
+// browser's own words ("Failed to fetch") mean nothing to the staff.
+export const unreachableText = "The controller is not reachable: is the phone on the staff network?";
+export class Unreachable extends Error {
+  constructor() {
+    super(unreachableText);
+  }
+}
+
+// fetch, with every failure to get an answer as Unreachable.
+async function reach(path, options) {
+  try {
+    return await fetch(path, options);
+  } catch {
+    throw new Unreachable();
+  }
+}
+
 async function send(path, options = {}) {
-  const response = await fetch(path, { credentials: "same-origin", cache: "no-store", ...options });
+  const response = await reach(path, { credentials: "same-origin", cache: "no-store", ...options });
   let body = {};
   try {
     body = await response.json();
@@ -30,7 +48,7 @@ export async function session() {
 }
 
 export async function login(pin) {
-  const response = await fetch("/api/login", {
+  const response = await reach("/api/login", {
     method: "POST",
     credentials: "same-origin",
     headers: { "Content-Type": "application/json" },

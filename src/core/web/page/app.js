@@ -16,6 +16,7 @@ const state = {
   switch: "unknown",
   online: null, // null until the first try: no "Offline" flash while the page starts
   loaded: false, // the first hello has come: a zone or display of the address can be looked up
+  confirming: null, // the source the all-displays picker asks about once more
 };
 let link = null;
 
@@ -37,6 +38,12 @@ function notice(text) {
   $("notice").hidden = !text;
 }
 
+// Says why a request got no result: the PIN form, or the notice.
+function problem(error) {
+  if (error instanceof api.NeedPin) return askPin();
+  notice(error.message);
+}
+
 function zoneName(id) {
   return state.site.zones.find((z) => z.id === id)?.name ?? "";
 }
@@ -50,10 +57,15 @@ const recallTexts = {
   superseded: "Replaced by a later route",
 };
 
-function noteSceneRoute(id, route, routeState) {
+function recallText(last) {
+  if (last.state === "failed" && last.reason) return `Route failed: ${last.reason}`;
+  return recallTexts[last.state] ?? last.state;
+}
+
+function noteSceneRoute(id, route, routeState, reason = "") {
   const last = state.sceneRoutes.get(id);
-  if (!last || route > last.route) state.sceneRoutes.set(id, { route, state: routeState });
-  else if (route === last.route && routeState !== "queued") last.state = routeState;
+  if (!last || route > last.route) state.sceneRoutes.set(id, { route, state: routeState, reason });
+  else if (route === last.route && routeState !== "queued") Object.assign(last, { state: routeState, reason });
 }
 
 // "skipped Patio (display 8 is beyond the 6 receivers stored: …)", or "".
@@ -75,8 +87,7 @@ async function recall(scene) {
     if (skipped) notice(`${scene.name}: ${skipped}`);
     render();
   } catch (error) {
-    if (error instanceof api.NeedPin) return askPin();
-    notice(error.message);
+    problem(error);
   }
 }
 
@@ -88,7 +99,7 @@ function renderScenes() {
     scenes.map((scene) => {
       const last = state.sceneRoutes.get(scene.id);
       const detail = last
-        ? recallTexts[last.state] ?? last.state
+        ? recallText(last)
         : scene.displays === 1 ? "1 display" : `${scene.displays} displays`;
       return {
         key: `scene-${scene.id}`,
@@ -142,7 +153,8 @@ function renderZone(id) {
           key: `display-${display.id}`,
           name: display.name,
           detail: now?.shows ?? "Unknown",
-          detailClass: now?.mark ?? "none",
+          detailClass: now?.mark === "routing" ? "routing" : "none",
+          note: now?.failure ?? "",
           id: `display-${display.id}`,
           onClick: () => go(`#/pick/display/${display.id}`),
         };
@@ -151,28 +163,85 @@ function renderZone(id) {
   show("zone");
 }
 
+function countText(n) {
+  return n === 1 ? "1 display" : `${n} displays`;
+}
+
+// What a display shows now, in a sentence: its source, or why none is named.
+function nowOf(id) {
+  const now = state.displays.get(id);
+  if (now?.sourceName) return now.sourceName;
+  return now?.shows === "Routing" ? "routing" : "no known source";
+}
+
+// "Cable TV on 3, Camera on 1" for a group of displays; one source alone for all.
+function nowOfAll(ids) {
+  const counts = new Map();
+  for (const id of ids) counts.set(nowOf(id), (counts.get(nowOf(id)) ?? 0) + 1);
+  if (counts.size === 1) return ids.length === 1 ? nowOf(ids[0]) : `${[...counts.keys()][0]} on all`;
+  return [...counts].map(([source, n]) => `${source} on ${n}`).join(", ");
+}
+
+// Routes, then back to where the picker was opened from.
+async function routeTo(target, source, back) {
+  notice("");
+  try {
+    const reply = await api.route(target, source.id);
+    go(back);
+    const skipped = skippedText(reply ?? {});
+    if (skipped) notice(`${source.name}: ${skipped}`);
+  } catch (error) {
+    problem(error);
+  }
+}
+
+// Every display at once is asked about once more, in the page.
+function renderConfirm(count, target, back) {
+  const source = state.site.sources.find((s) => s.id === state.confirming);
+  $("confirm").hidden = !source;
+  if (!source) return;
+  $("confirm-question").textContent = `Show ${source.name} on all ${count} displays?`;
+  $("confirm-yes").textContent = `Yes, all ${count} displays`;
+  $("confirm-yes").onclick = () => {
+    state.confirming = null;
+    routeTo(target, source, back);
+  };
+  $("confirm-no").onclick = () => {
+    state.confirming = null;
+    render();
+  };
+}
+
 function renderPicker(kind, id) {
   let target;
-  let forText;
+  let forText; // the target in the sources' names: "Lounge", "Lobby: 3 displays", "All 16 displays"
   let back;
+  let ids;
   if (kind === "display") {
     const display = state.site.displays.find((d) => d.id === id);
     if (!display) return go("#/");
     target = { display: id };
     forText = display.name;
     back = `#/zone/${display.zone}`;
+    ids = [id];
   } else if (kind === "zone") {
     if (!zoneName(id)) return go("#/");
     target = { zone: id };
-    forText = `${zoneName(id)}: all displays`;
+    ids = state.site.displays.filter((d) => d.zone === id).map((d) => d.id);
+    forText = `${zoneName(id)}: ${countText(ids.length)}`;
     back = `#/zone/${id}`;
   } else {
     target = { all: true };
-    forText = "All displays";
+    ids = state.site.displays.map((d) => d.id);
+    forText = `All ${countText(ids.length)}`;
     back = "#/";
   }
+  const all = kind !== "display" && kind !== "zone";
   $("title").textContent = forText;
-  $("picker-for").textContent = "Choose a source";
+  $("picker-for").textContent = kind === "display" ? `${forText} — now ${nowOf(id)}` : forText;
+  $("picker-now").textContent = kind === "display" ? "Choose a source" : `Now: ${nowOfAll(ids)}. Choose a source`;
+  if (!all) state.confirming = null;
+  renderConfirm(ids.length, target, back);
   syncButtons(
     $("sources"),
     state.site.sources.map((source) => ({
@@ -180,17 +249,11 @@ function renderPicker(kind, id) {
       name: source.name,
       label: `${source.name}: show on ${forText}`,
       primary: true,
-      onClick: async () => {
-        notice("");
-        try {
-          const reply = await api.route(target, source.id);
-          go(back);
-          const skipped = skippedText(reply ?? {});
-          if (skipped) notice(`${source.name}: ${skipped}`);
-        } catch (error) {
-          if (error instanceof api.NeedPin) return askPin();
-          notice(error.message);
-        }
+      onClick: () => {
+        if (!all) return routeTo(target, source, back);
+        state.confirming = source.id;
+        render();
+        $("confirm-yes").focus();
       },
     })),
   );
@@ -213,8 +276,9 @@ function render() {
 
 function renderLink() {
   $("offline").hidden = state.online !== false;
-  const text =
-    state.online === false ? "Offline" : state.switch === "not answering" ? "Switch not answering" : "";
+  // In the page's own size, at the top: the same moment the panel says it.
+  $("switch-down").hidden = state.online === false || state.switch !== "not answering";
+  const text = state.online === false ? "Offline" : "";
   $("link").textContent = text;
   $("link").classList.toggle("down", text !== "");
 }
@@ -238,7 +302,7 @@ function onMessage(message) {
       break;
     case "route":
       if (!message.scene) return;
-      noteSceneRoute(message.scene, message.route, message.state);
+      noteSceneRoute(message.scene, message.route, message.state, message.reason ?? "");
       break;
     default:
       return;
@@ -255,6 +319,8 @@ function start() {
     onMessage,
     onOnline: (online) => {
       state.online = online;
+      // Reached again: what said it could not be is no longer true.
+      if (online && $("notice").textContent === api.unreachableText) notice("");
       renderLink();
     },
     onNeedPin: askPin,
@@ -283,7 +349,7 @@ $("pin").addEventListener("submit", async (event) => {
       render();
     }
   } catch {
-    $("pin-error").textContent = "The controller cannot be reached";
+    $("pin-error").textContent = api.unreachableText;
   } finally {
     $("pin-open").disabled = false;
   }
@@ -301,6 +367,7 @@ $("back").addEventListener("click", () => {
 });
 addEventListener("hashchange", () => {
   notice("");
+  state.confirming = null;
   render();
 });
 

@@ -21,9 +21,10 @@ function setAttribute(element, name, value) {
   if (element.getAttribute(name) !== value) element.setAttribute(name, value);
 }
 
-// Makes a button show one item: a name line and an optional detail line. Its
-// accessible name starts with the name (label overrides it, and must too).
-function fill(element, { key, name, detail, detailClass, label, id, primary, onClick }) {
+// Makes a button show one item: a name line, an optional detail line and an
+// optional note line (what went wrong). Its accessible name starts with the
+// name (label overrides it, and must too).
+function fill(element, { key, name, detail, detailClass, note, label, id, primary, onClick }) {
   setAttribute(element, "data-key", key);
   if (id) element.id = id;
   else element.removeAttribute("id");
@@ -46,7 +47,19 @@ function fill(element, { key, name, detail, detailClass, label, id, primary, onC
     setAttribute(detailLine, "class", `state ${detailClass ?? ""}`);
     setText(detailLine, detail);
   }
-  setAttribute(element, "aria-label", label ?? (detail ? `${name}: ${detail}` : name));
+  let noteLine = element.querySelector(".note");
+  if (!note) {
+    noteLine?.remove();
+  } else {
+    if (!noteLine) {
+      noteLine = document.createElement("span");
+      noteLine.className = "note";
+      element.append(noteLine);
+    }
+    setText(noteLine, note);
+  }
+  const said = [detail, note].filter(Boolean).join(". ");
+  setAttribute(element, "aria-label", label ?? (said ? `${name}: ${said}` : name));
   // The handler is replaced with the item, so it always acts on what the button shows now.
   element.onclick = onClick;
 }

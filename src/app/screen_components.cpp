@@ -14,7 +14,7 @@
 namespace {
 
 // The declared type of each screen, in the order of ScreenComponents::Screen.
-constexpr std::array<const char *, ScreenComponents::AlertDialog + 1> kTypeNames = {
+constexpr std::array<const char *, ScreenComponents::FirstPassword + 1> kTypeNames = {
     "Home",
     "Zones",
     "SettingsSheet",
@@ -33,6 +33,7 @@ constexpr std::array<const char *, ScreenComponents::AlertDialog + 1> kTypeNames
     "CBS_250_350_48port",
     "BottomSheet",
     "AlertDialog",
+    "FirstPassword",
 };
 
 } // namespace

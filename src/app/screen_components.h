@@ -51,6 +51,8 @@ public:
         // What Navigation shows the others in.
         BottomSheet,
         AlertDialog,
+        // The gate of a fresh installation, which sets the admin password.
+        FirstPassword,
     };
     Q_ENUM(Screen)
 

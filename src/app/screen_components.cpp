@@ -14,7 +14,7 @@
 namespace {
 
 // The declared type of each screen, in the order of ScreenComponents::Screen.
-constexpr std::array<const char *, ScreenComponents::OnScreenKeyboard + 1> kTypeNames = {
+constexpr std::array<const char *, ScreenComponents::FirstPassword + 1> kTypeNames = {
     "Home",
     "Zones",
     "SettingsSheet",
@@ -34,6 +34,7 @@ constexpr std::array<const char *, ScreenComponents::OnScreenKeyboard + 1> kType
     "BottomSheet",
     "AlertDialog",
     "OnScreenKeyboard",
+    "FirstPassword",
 };
 
 } // namespace

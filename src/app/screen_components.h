@@ -52,6 +52,8 @@ public:
         BottomSheet,
         AlertDialog,
         OnScreenKeyboard,
+        // The gate of a fresh installation, which sets the admin password.
+        FirstPassword,
     };
     Q_ENUM(Screen)
 

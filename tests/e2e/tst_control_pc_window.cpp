@@ -54,8 +54,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(window));
         WindowDriver person(window);
         QVERIFY(person.waitForText(u"Welcome. Goto Settings To Start"_s));
-        QVERIFY2(person.screenText().contains(u"lumeno-avmesh-setup set admin-password"_s),
-                 qPrintable(person.screenText()));
+        QVERIFY2(person.screenText().contains(u"choose an admin password"_s), qPrintable(person.screenText()));
     }
 
     void closeIsRefusedInKioskModeOnly_data()

@@ -340,9 +340,10 @@ void Journey::routeToOneDisplay()
 
 void Journey::routeToZone()
 {
-    // Still on the zone view of Lobby: its name button routes the zone.
-    STEP(m_person->click(u"Lobby"_s), u"zone name button"_s);
+    // Still on the zone view of Lobby: the button under its name routes the zone.
+    STEP(m_person->click(u"Pick a source for all of Lobby"_s), u"zone route button"_s);
     STEP(m_person->waitForText(u"Video Inputs"_s), u"video input picker"_s);
+    STEP(m_person->waitForText(u"Lobby: 2 displays"_s), u"the picker's target"_s);
     STEP(m_person->click(u"Cable Box"_s), u"source Cable Box"_s);
     QVERIFY2(m_sim.waitForStdout(u"port 6 -> vlan 3\n"_s), qPrintable(m_sim.stdoutText()));
     STEP(m_person->clickOutside(), u"picker"_s);
@@ -367,7 +368,11 @@ void Journey::routeToAllDisplays()
     STEP(m_person->click(u"Home"_s), u"home button"_s);
     STEP(m_person->click(u"ALL"_s), u"ALL"_s);
     STEP(m_person->waitForText(u"Video Inputs"_s), u"video input picker"_s);
+    STEP(m_person->waitForText(u"All 4 displays"_s), u"the picker's target"_s);
     STEP(m_person->click(u"Signage"_s), u"source Signage"_s);
+    // Every display changes only after a second yes.
+    STEP(m_person->waitForText(u"Switch all 4 displays to Signage?"_s), u"the question for all displays"_s);
+    STEP(m_person->click(u"Switch all 4"_s), u"the question's yes"_s);
     QVERIFY2(m_sim.waitForStdout(u"port 8 -> vlan 5\n"_s), qPrintable(m_sim.stdoutText()));
     STEP(m_person->clickOutside(), u"picker"_s);
     STEP(m_person->waitForNoPopup(), u"the picker is still open"_s);

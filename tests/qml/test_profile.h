@@ -22,6 +22,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QObject>
 #include <QStringList>
 #include <QVariantList>
@@ -53,6 +55,24 @@ public:
     Q_INVOKABLE bool setAdminPassword(const QString &password)
     {
         return m_app->installation()->setAdminPassword(password, 1000);
+    }
+    // No admin password in memory (a fresh installation); the file stays.
+    Q_INVOKABLE void clearAdminPassword() { m_app->installation()->clearAdminPassword(); }
+    // The admin password in the installation file, read back as the setup
+    // tool and the next start read it: {loaded, matches (candidate),
+    // algorithm, iterations, plainText (the candidate appears in the file)}.
+    Q_INVOKABLE QVariantMap storedAdminPassword(const QString &candidate) const
+    {
+        const QString path = m_app->installation()->filePath();
+        Installation stored(path);
+        QFile file(path);
+        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        const QJsonObject admin = QJsonDocument::fromJson(bytes).object().value(u"adminPassword").toObject();
+        return {{QStringLiteral("loaded"), stored.load()},
+                {QStringLiteral("matches"), stored.checkAdminPassword(candidate)},
+                {QStringLiteral("algorithm"), admin.value(u"algorithm").toString()},
+                {QStringLiteral("iterations"), admin.value(u"iterations").toInt()},
+                {QStringLiteral("plainText"), bytes.contains(candidate.toUtf8())}};
     }
     // The key is absent from the settings from now on (a fresh installation).
     Q_INVOKABLE void removeSetting(const QString &key) { m_app->settingsStore()->remove(key); }

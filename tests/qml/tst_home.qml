@@ -130,7 +130,7 @@ TestCase {
         compare(UserInterfaceModel.homeVisible, false)
         compare(UserInterfaceModel.zoneToShow, 2)
         compare(atOpen.length, 0, "no picker for a zone button")
-        verify(Find.button(page, "Bar"), "the zone view names the zone")
+        verify(Find.label(page, "Bar"), "the zone view names the zone")
         compare(Find.zoneButtons(page).length, 0)
     }
 

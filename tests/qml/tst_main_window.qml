@@ -69,6 +69,8 @@ TestCase {
     }
 
     function test_settingsButtonAlwaysOpensTheGate() {
+        // With none set, the gear opens the form that sets one (tst_first_run).
+        verify(TestProfile.setAdminPassword("avmesh-admin"))
         const page = createTemporaryObject(pageComponent, testCase)
         const settings = Find.first(page, i => i.objectName === "settingsButton")
 

@@ -68,8 +68,15 @@ TestCase {
         return page
     }
 
-    function nameButton(page) {
-        return Find.first(page, i => Find.isButton(i) && i.font.pixelSize === 40)
+    // The zone's name, a heading and no button.
+    function heading(page) {
+        const found = Find.first(page, i => i.objectName === "zoneHeading")
+        verify(!Find.isButton(found))
+        return found
+    }
+
+    function routeZoneButton(page) {
+        return Find.first(page, i => i.objectName === "routeZoneButton")
     }
 
     function displayNamed(page, name) {
@@ -78,18 +85,20 @@ TestCase {
 
     function test_displaysOfTheZoneInListOrder() {
         let page = zoneView(1)
-        compare(nameButton(page).text, "Lobby")
+        compare(heading(page).text, "Lobby")
+        compare(routeZoneButton(page).text, "Pick a source for all of Lobby")
+        verify(routeZoneButton(page).width >= Theme.minimumControl && routeZoneButton(page).height >= Theme.minimumControl)
         compare(Find.displayButtons(page).map(d => d.displayName), ["D1", "D2", "D4", "D5", "D12"])
 
         page = zoneView(3)
-        compare(nameButton(page).text, "Empty")
+        compare(heading(page).text, "Empty")
         compare(Find.displayButtons(page).length, 0, "a zone without displays shows only its name")
     }
 
-    function test_zoneNameButtonRecordsTheZoneAfterOpeningThePicker() {
+    function test_routeZoneButtonRecordsTheZoneAfterOpeningThePicker() {
         const page = zoneView(2)
         SwitchingModel.selectPort("7")
-        mouseClick(nameButton(page))
+        mouseClick(routeZoneButton(page))
         compare(atOpen.length, 1)
         compare(atOpen[0].zone, 0, "the picker opens first")
         compare(SwitchingModel.selectedZone, 2)
@@ -116,15 +125,16 @@ TestCase {
 
     function test_zoneViewWithoutItsZone(data) {
         const page = zoneView(data.zoneID)
-        compare(nameButton(page).text, "")
+        compare(heading(page).text, "")
+        verify(!routeZoneButton(page).visible)
         compare(Find.displayButtons(page).length, 0)
     }
 
     function test_zoneDeletedWhileShown() {
         const page = zoneView(3)
-        compare(nameButton(page).text, "Empty")
+        compare(heading(page).text, "Empty")
         ZoneNamesModel.deleteZone(3)
-        compare(nameButton(page).text, "")
+        compare(heading(page).text, "")
         compare(Find.displayButtons(page).length, 0)
     }
 
@@ -137,14 +147,14 @@ TestCase {
         DisplayInfoModel.editDisplayName(2, "Wall")
         DisplayInfoModel.deleteDisplay(4)
         DisplayInfoModel.appendDisplay(1, "Foyer", "New")
-        compare(nameButton(page).text, "Foyer")
+        compare(heading(page).text, "Foyer")
         compare(Find.displayButtons(page).map(d => d.displayName), ["D1", "Wall", "D5", "D12", "New"])
         compare(displayNamed(page, "D1"), d1)
 
         // Zone 1 deleted: zone 2 takes its number and the view shows its display.
         DisplayInfoModel.zoneDeleted(1)
         ZoneNamesModel.deleteZone(1)
-        compare(nameButton(page).text, "Bar")
+        compare(heading(page).text, "Bar")
         compare(Find.displayButtons(page).map(d => d.displayName), ["Bar TV"])
     }
 

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPasswordDigestor>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -18,6 +19,8 @@
 
 #include <sys/resource.h>
 #include <unistd.h>
+
+#include <utility>
 
 namespace {
 
@@ -521,7 +524,45 @@ bool Installation::setAdminPassword(const QString &password, int iterations)
     m_adminSalt = salt;
     m_adminHash = hash;
     m_adminIterations = iterations;
+    Q_EMIT adminPasswordChanged();
     return true;
+}
+
+QCoro::Task<QString> Installation::storeAdminPassword(QString password, int iterations)
+{
+    if (password.isEmpty() || !isUsableIterationCount(iterations))
+        co_return QStringLiteral("the password is empty");
+    QByteArray salt(kSaltBytes, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), kSaltBytes / 4);
+    const QPointer<Installation> self(this);
+    const QByteArray hash
+        = co_await QtConcurrent::run(adminCheckPool(), derive, std::move(password), salt, iterations, kHashBytes);
+    if (!self)
+        co_return QStringLiteral("the controller is closing");
+    if (hash.size() != kHashBytes)
+        co_return QStringLiteral("hashing failed");
+    const QByteArray oldSalt = std::exchange(m_adminSalt, salt);
+    const QByteArray oldHash = std::exchange(m_adminHash, hash);
+    const int oldIterations = std::exchange(m_adminIterations, iterations);
+    QString error;
+    if (!save(&error)) {
+        // A password that only lasts until the next start would lock the
+        // settings away then.
+        m_adminSalt = oldSalt;
+        m_adminHash = oldHash;
+        m_adminIterations = oldIterations;
+        co_return error;
+    }
+    Q_EMIT adminPasswordChanged();
+    co_return QString();
+}
+
+void Installation::clearAdminPassword()
+{
+    m_adminSalt.clear();
+    m_adminHash.clear();
+    m_adminIterations = 0;
+    Q_EMIT adminPasswordChanged();
 }
 
 bool Installation::setControlToken(const QString &token, int iterations)

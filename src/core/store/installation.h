@@ -46,6 +46,13 @@ public:
     // Refuses an empty password. The iteration count is stored with the
     // hash; tests take fewer than the program's.
     bool setAdminPassword(const QString &password, int iterations = kDefaultIterations);
+    // The same, with the key derivation off the window's thread, then
+    // saved: the window's first run stores the password as the setup tool
+    // does. Empty when stored; otherwise why not, and nothing changed in
+    // memory or on disk.
+    QCoro::Task<QString> storeAdminPassword(QString password, int iterations = kDefaultIterations);
+    // Back to a fresh installation's state, in memory only (tests).
+    void clearAdminPassword();
 
     // The line to print at start while no admin password is set.
     static QString missingAdminPasswordHint();
@@ -156,6 +163,10 @@ public:
     static inline const QString kDefaultControlBind = QStringLiteral("127.0.0.1");
     static inline const QString kDefaultWebBind = QStringLiteral("127.0.0.1");
     static inline const QString kDefaultCommunity = QStringLiteral("public");
+
+Q_SIGNALS:
+    // The admin password was set or cleared.
+    void adminPasswordChanged();
 
 private:
     enum class FileState { NotLoaded, Loaded, Unreadable };

@@ -5,14 +5,29 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import LumenoAvmesh
 
-// The content of the video input picker: one button per source. It shows
-// the source list as loaded; the buttons that open it load the list.
+// The content of the video input picker: what it routes to and what that
+// shows now, then one button per source. It shows the source list as
+// loaded; the buttons that open it load the list. A route to every display
+// asks once more, naming how many.
 Column {
     id: panel
 
     spacing: Theme.sheetMargin
+
+    // For tests and the end-to-end driver.
+    readonly property alias target: shownTarget
+    readonly property alias question: question
+
+    PickerTarget { id: shownTarget }
+
+    function ask(button: VideoInputButton) {
+        question.button = button
+        question.text = shownTarget.question(button.sourceID)
+        question.open()
+    }
 
     // The title, and at its right the button that closes the picker (so do
     // Escape, a tap beside the sheet and a drag down).
@@ -50,6 +65,31 @@ Column {
         }
     }
 
+    Label {
+        objectName: "pickerTarget"
+        textFormat: Text.PlainText
+        width: panel.width
+        text: shownTarget.title
+        color: Theme.text
+        font.pixelSize: Theme.fontHeading
+        font.bold: true
+        wrapMode: Text.Wrap
+        horizontalAlignment: Text.AlignHCenter
+        Accessible.role: Accessible.Heading
+        Accessible.name: text
+    }
+    Label {
+        objectName: "pickerNowShowing"
+        textFormat: Text.PlainText
+        width: panel.width
+        visible: text !== ""
+        text: shownTarget.nowShowing
+        color: Theme.textMuted
+        font.pixelSize: Theme.fontBody
+        wrapMode: Text.Wrap
+        horizontalAlignment: Text.AlignHCenter
+    }
+
     Flow {
         // a button is a tenth of the window wide, with 50 around it
         readonly property real cell: Math.max(Theme.minimumInputButtonWidth, panel.Window.width / 10) + 100
@@ -63,9 +103,76 @@ Column {
             id: inputs
             model: SourceNamesModel
             delegate: VideoInputButton {
+                id: input
                 required property string sourceName
                 label: sourceName
+                current: sourceID === shownTarget.currentSourceID
+                asksFirst: shownTarget.asksFirst
+                onConfirmationWanted: panel.ask(input)
             }
         }
+    }
+
+    // The extra question before every display changes. Declining sends nothing.
+    Dialog {
+        id: question
+        objectName: "routeAllQuestion"
+
+        property VideoInputButton button: null
+        property string text
+
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        focus: true
+        closePolicy: Popup.CloseOnEscape
+        width: Math.min(implicitWidth, (parent ? parent.width : implicitWidth) - 2 * Theme.spacingWide)
+
+        header: Label {
+            textFormat: Text.PlainText
+            text: "Every display changes"
+            font.pixelSize: Theme.fontHeading
+            font.bold: true
+            padding: Theme.spacingLarge
+            bottomPadding: 0
+        }
+        Label {
+            objectName: "questionText"
+            textFormat: Text.PlainText
+            width: question.availableWidth
+            text: question.text
+            wrapMode: Text.WordWrap
+            font.pixelSize: Theme.fontBody
+        }
+        footer: RowLayout {
+            spacing: Theme.spacingWide
+            Item { Layout.fillWidth: true }
+            Button {
+                objectName: "declineButton"
+                text: "Cancel"
+                Layout.bottomMargin: Theme.spacingLarge
+                implicitHeight: Math.max(Theme.minimumControl, implicitContentHeight + topPadding + bottomPadding)
+                implicitWidth: Math.max(Theme.minimumControl, implicitContentWidth + leftPadding + rightPadding)
+                Accessible.name: text
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                onClicked: question.reject()
+            }
+            Button {
+                objectName: "confirmButton"
+                text: shownTarget.displayCount > 0 ? "Switch all " + shownTarget.displayCount : "Switch all"
+                focus: true
+                Layout.bottomMargin: Theme.spacingLarge
+                Layout.rightMargin: Theme.spacingLarge
+                implicitHeight: Math.max(Theme.minimumControl, implicitContentHeight + topPadding + bottomPadding)
+                implicitWidth: Math.max(Theme.minimumControl, implicitContentWidth + leftPadding + rightPadding)
+                Accessible.name: text
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                onClicked: question.accept()
+            }
+        }
+
+        onAccepted: question.button?.route()
     }
 }

@@ -18,17 +18,14 @@ Item {
     readonly property int zoneCount: ZoneNamesModel.count
     readonly property bool settingsUnreadable: Settings.fileStatus === Settings.Unreadable
 
-    // Read once: the setup tool cannot change it while the controller runs.
-    property bool adminPasswordSet: true
-    Component.onCompleted: {
-        adminPasswordSet = AdminGate.isPasswordSet()
-        StoredScenesModel.load()
-    }
+    // Set in the window (the first run's settings) or by the setup tool before start.
+    readonly property bool adminPasswordSet: AdminGate.passwordSet
+    Component.onCompleted: StoredScenesModel.load()
 
     // What to do first on a fresh installation, in the order it must be done.
     readonly property string firstStep: !adminPasswordSet
-        ? "First set an admin password: close the controller, run \"lumeno-avmesh-setup set admin-password\" in a "
-          + "terminal as this user, and start the controller again."
+        ? "First press the gear at the top right and choose an admin password; then give the switch's address "
+          + "under \"Synch Switch\"."
         : !SwitchSettings.addressStored
         ? "First press the gear at the top right, enter the admin password, and give the switch's address under "
           + "\"Synch Switch\"."

@@ -7,8 +7,8 @@ import QtQuick
 import QtQuick.Controls
 import LumenoAvmesh
 
-// The zone view: the zone's name (press: route to the whole zone) and a
-// button per display of the zone.
+// The zone view: the zone's name, a button that routes the whole zone, and
+// a button per display of the zone.
 Item {
     id: zoneView
 
@@ -48,30 +48,28 @@ Item {
             width: parent.width
             y: Math.max(0, (zoneScroll.height - height) / 2)
 
-            Button {
-                id: zoneNameButton
+            // The zone's name is only a heading; the button under it routes
+            // the zone, and says so.
+            Label {
+                objectName: "zoneHeading"
+                textFormat: Text.PlainText
                 anchors.horizontalCenter: parent.horizontalCenter
-                // 20 around it
-                topInset: 20; bottomInset: 20; leftInset: 20; rightInset: 20
-                topPadding: 32; bottomPadding: 32; leftPadding: 44; rightPadding: 44
+                topPadding: 20
                 text: zoneView.zoneName
+                color: Theme.textOnWindow
                 font.pixelSize: Theme.fontZoneName
+                font.bold: true
+                Accessible.role: Accessible.Heading
                 Accessible.name: text
-                // Return and Enter activate it, as Space does.
-                Keys.onReturnPressed: clicked()
-                Keys.onEnterPressed: clicked()
-                background: Rectangle {
-                    radius: Theme.radius
-                    color: zoneNameButton.down ? Theme.brandPressed : Theme.brand
-                    FocusMark { control: zoneNameButton }
-                }
-                contentItem: Label {
-                    textFormat: Text.PlainText
-                    text: zoneNameButton.text
-                    font: zoneNameButton.font
-                    color: Theme.textOnBrand
-                    horizontalAlignment: Text.AlignHCenter
-                }
+            }
+
+            SetupButton {
+                objectName: "routeZoneButton"
+                anchors.horizontalCenter: parent.horizontalCenter
+                visible: zoneView.zoneShown
+                raised: true
+                iconName: "input"
+                label: "Pick a source for all of " + zoneView.zoneName
                 // The picker first, then the zone: selectedPort stays as it is.
                 onClicked: {
                     Navigation.openVideoInputPicker()

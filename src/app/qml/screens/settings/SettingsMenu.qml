@@ -45,6 +45,12 @@ ColumnLayout {
         showPage(Screens.component(editor))
     }
 
+    // The Synch Switch button's way in; the first run comes here too.
+    function openSynchSwitch() {
+        showAlert("Please re-power Cisco switch before Synchronizing switch", "Ok- I will",
+                  function () { menu.showPage(Screens.component(Screens.SynchSwitch)) })
+    }
+
     Component.onCompleted: {
         ZoneNamesModel.getZoneInfo()
         DisplayInfoModel.getDisplayInfo()
@@ -64,8 +70,7 @@ ColumnLayout {
         objectName: "synchSwitchButton"
         iconName: "router"
         label: "Synch Switch"
-        onClicked: menu.showAlert("Please re-power Cisco switch before Synchronizing switch", "Ok- I will",
-                                  function () { menu.showPage(Screens.component(Screens.SynchSwitch)) })
+        onClicked: menu.openSynchSwitch()
     }
     MenuButton {
         objectName: "addZonesButton"

@@ -213,9 +213,11 @@ private Q_SLOTS:
         QVERIFY2(ranFirst <= 3 && ranFirst < waitingBefore,
                  qPrintable(u"%1 checks ran first of %2 waiting"_s.arg(ranFirst).arg(waitingBefore)));
 
+        // Each waiting check is a slow hash (more under the sanitizers on a
+        // busy machine): a generous bound, never a pause.
         QVERIFY(QTest::qWaitFor(
             [&] { return std::all_of(flood.begin(), flood.end(), [](const auto &f) { return f->answered(); }); },
-            60000));
+            180000));
         QCOMPARE(queue.mostWaiting(), CheckQueue::Limits{}.maxWaiting);
         int refused = 0;
         for (const auto &f : flood) {

@@ -84,7 +84,7 @@ ColumnLayout {
     Rectangle {
         Layout.alignment: Qt.AlignHCenter
         Layout.preferredWidth: editor.Window.width / 2
-        Layout.preferredHeight: captureBox.implicitHeight + 8
+        Layout.preferredHeight: Math.max(Theme.minimumControl, captureBox.implicitHeight) + 2 * Theme.spacingXSmall
         radius: Theme.radius
         border.color: Theme.outline
         border.width: 1
@@ -212,6 +212,7 @@ ColumnLayout {
                 id: sourceBox
                 objectName: "sourceBox"
                 Layout.preferredWidth: routeList.width / 2
+                Layout.preferredHeight: Math.max(Theme.minimumControl, implicitHeight)
                 model: SourceNamesModel
                 textRole: "sourceName"
                 valueRole: "sourceID"

@@ -88,8 +88,9 @@ TestCase {
             tryCompare(editor, "opened", true)
             tryCompare(SceneNamesModel, "count", 6)
             editor.contentItemLoaded.pickedSceneID = 1
-            // The list's rows take its width once the editor has laid it out.
-            tryVerify(() => Find.all(editor.contentItem, i => i.objectName === "sourceBox", true).every(b => b.width > 0))
+            // The list's rows (those made ahead of scrolling too) are sized once laid out.
+            tryVerify(() => Find.all(editor.contentItem, i => i.objectName === "sourceBox", true)
+                            .every(b => b.width > 0 && b.height >= Theme.minimumControl))
             return editor
         } },
         { name: "alert", open: w => Navigation.showAlert("Please re-power Cisco switch before Synchronizing switch. "

@@ -11,7 +11,8 @@ import "finders.js" as Find
 // Every screen in a window of a control PC's small panel (1024×600) and of
 // a full-HD screen: each control lies inside the window (or inside a
 // scrolling area that does, reachable by scrolling it) and is at least
-// 44×44 pixels, for fingers.
+// 44×44 pixels, for fingers; an editor's Save shows without scrolling; and
+// on the big screen the venue's buttons and names are larger.
 TestCase {
     id: testCase
     name: "ScreenFit"
@@ -41,6 +42,11 @@ TestCase {
         Settings.writeInt("txCount", 8)
         Settings.writeInt("rxCount", 16)
         Settings.writeText("model", "CBS350-24P-4G")
+        const scenes = []
+        for (let id = 1; id <= 6; ++id)
+            scenes.push({ sceneID: id, sceneName: "Scene number " + id,
+                          routes: displays.map(d => ({ rxID: d.rxID, sourceID: 1 + d.rxID % 8 })) })
+        Settings.writeText("sceneInfo", JSON.stringify(scenes))
         ZoneNamesModel.getZoneInfo()
         DisplayInfoModel.getDisplayInfo()
         SourceNamesModel.getSourceInfo()
@@ -76,13 +82,25 @@ TestCase {
         { name: "zone editor", open: w => sheet(Screens.ZoneEditor) },
         { name: "display editor", open: w => sheet(Screens.DisplayEditor) },
         { name: "source editor", open: w => sheet(Screens.SourceEditor) },
+        { name: "scene editor", open: w => sheet(Screens.SceneEditor) },
+        { name: "scene editor, a scene picked", open: w => {
+            const editor = sheet(Screens.SceneEditor)
+            tryCompare(editor, "opened", true)
+            tryCompare(SceneNamesModel, "count", 6)
+            editor.contentItemLoaded.pickedSceneID = 1
+            // The list's rows (those made ahead of scrolling too) are sized once laid out.
+            tryVerify(() => Find.all(editor.contentItem, i => i.objectName === "sourceBox", true)
+                            .every(b => b.width > 0 && b.height >= Theme.minimumControl))
+            return editor
+        } },
         { name: "alert", open: w => Navigation.showAlert("Please re-power Cisco switch before Synchronizing switch. "
                                                          + "This message is long enough to need more than one line.") },
     ]
 
     function test_fit_data() {
         const rows = []
-        for (const size of [{ w: 1024, h: 600 }, { w: 1920, h: 1080 }]) {
+        // 1024×600 full screen, and in a window less its title bar and a panel
+        for (const size of [{ w: 1024, h: 600 }, { w: 1024, h: 540 }, { w: 1920, h: 1080 }]) {
             for (const screen of screens)
                 rows.push({ tag: size.w + "x" + size.h + " " + screen.name, width: size.w, height: size.h,
                             open: screen.open })
@@ -114,15 +132,27 @@ TestCase {
         return inside.x >= -0.5 && inside.x + inside.width <= flickable.width + 0.5 && reachable(flickable, window)
     }
 
-    function test_fit(data) {
-        const window = createTemporaryObject(windowComponent, testCase, { width: data.width, height: data.height })
+    function shownWindow(width, height) {
+        const window = createTemporaryObject(windowComponent, testCase, { width: width, height: height })
         verify(window)
         // The page takes the window's size once the window has been resized.
-        tryCompare(window.page, "width", data.width)
-        tryCompare(window.page, "height", data.height)
+        tryCompare(window.page, "width", width)
+        tryCompare(window.page, "height", height)
+        return window
+    }
+
+    function inWindow(item, window) {
+        const r = item.mapToItem(null, 0, 0, item.width, item.height)
+        return r.x >= -0.5 && r.y >= -0.5 && r.x + r.width <= window.width + 0.5 && r.y + r.height <= window.height + 0.5
+    }
+
+    function test_fit(data) {
+        const window = shownWindow(data.width, data.height)
         const popup = data.open(window)
-        if (popup)
+        if (popup) {
             tryCompare(popup, "opened", true)
+            verify(waitForItemPolished(popup.contentItem))
+        }
         verify(waitForItemPolished(window.contentItem))
 
         const controls = Find.all(window.contentItem, i => isControl(i), true)
@@ -134,6 +164,51 @@ TestCase {
                 faults.push(what + " lies outside the window")
             if (control.width < 44 - 0.5 || control.height < 44 - 0.5)
                 faults.push(what + " is " + control.width + "x" + control.height)
+        }
+        // Save is what an editor is for: in sight as the sheet opens, not below its fold.
+        for (const save of controls.filter(c => Find.isButton(c) && c.text === "Save")) {
+            if (!inWindow(save, window))
+                faults.push("Save needs scrolling to")
+        }
+        compare(faults, [])
+    }
+
+    // What the venue's staff read and press, on the zone overview, a zone's
+    // displays and the picker: {name: [width, height, font size]} of the first of each.
+    function venueSizes(window) {
+        const sizes = {}
+        const note = (name, item) => {
+            verify(item, name)
+            sizes[name] = [item.width, item.height, item.font.pixelSize]
+        }
+        verify(waitForItemPolished(window.contentItem))
+        note("zone button", Find.zoneButtons(window.contentItem)[0])
+        note("scene button", Find.button(window.contentItem, "Scene number 1"))
+        UserInterfaceModel.setZoneToShow(1)
+        tryVerify(() => Find.first(window.contentItem, i => Find.isButton(i) && i.text === "Lobby Screen 1" && i.visible))
+        verify(waitForItemPolished(window.contentItem))
+        note("display button", Find.button(window.contentItem, "Lobby Screen 1"))
+        const picker = Navigation.openVideoInputPicker()
+        tryCompare(picker, "opened", true)
+        const source = Find.button(picker.contentItem, "Source number 1")
+        note("source button", source)
+        Navigation.closeAll()
+        tryVerify(() => Navigation.openPopups.length === 0)
+        UserInterfaceModel.showHomeScreen()
+        return sizes
+    }
+
+    function test_bigScreenIsUsed() {
+        const small = venueSizes(shownWindow(1024, 600))
+        const big = venueSizes(shownWindow(1920, 1080))
+        const faults = []
+        for (const name in small) {
+            const [w, h, font] = small[name]
+            const [bigW, bigH, bigFont] = big[name]
+            if (!(bigFont > font))
+                faults.push(name + " text stays " + font + " px")
+            if (!(bigH > h) || bigW < w)
+                faults.push(name + " grows from " + w + "x" + h + " only to " + bigW + "x" + bigH)
         }
         compare(faults, [])
     }

@@ -29,8 +29,13 @@ ApplicationWindow {
     color: Theme.window
 
     Component.onCompleted: {
-        if (kiosk)
+        if (kiosk) {
+            // The screen's size as well: a bare X session with no window
+            // manager (a kiosk PC's) leaves a window at the size it asked for.
+            width = Screen.width
+            height = Screen.height
             showFullScreen()
+        }
         else if (screenIsSmall)
             showMaximized()
         else

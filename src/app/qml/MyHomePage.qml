@@ -18,6 +18,14 @@ Page {
 
     background: Rectangle { color: Theme.window }
 
+    // The page fills the window: the sizes of every screen follow its size.
+    Binding {
+        target: Theme
+        property: "screenSize"
+        value: Qt.size(page.width, page.height)
+        when: page.width > 0 && page.height > 0
+    }
+
     Component.onCompleted: {
         Navigation.root = page
         if (page.startsPoller)
@@ -52,7 +60,7 @@ Page {
             anchors.left: parent.left
             anchors.leftMargin: 20
             anchors.verticalCenter: parent.verticalCenter
-            height: 30
+            height: Theme.scaled(30)
             fillMode: Image.PreserveAspectFit
             source: "assets/lumeno-logo-white.png"
             Accessible.role: Accessible.Graphic
@@ -76,13 +84,13 @@ Page {
                 id: settingsButton
                 objectName: "settingsButton"
                 text: ""
-                contentItem: Icon { name: "settings"; color: Theme.textOnBrand; size: 28 }
+                contentItem: Icon { name: "settings"; color: Theme.textOnBrand; size: Theme.barIconSize }
                 background: Rectangle {
-                    implicitWidth: 48
-                    implicitHeight: 48
-                    radius: 24
+                    implicitWidth: Theme.barButtonSize
+                    implicitHeight: Theme.barButtonSize
+                    radius: width / 2
                     color: settingsButton.down ? Theme.barButtonPressed : Theme.noFill
-                    FocusMark { control: settingsButton; radius: 24 + Theme.focusRingWidth }
+                    FocusMark { control: settingsButton; radius: settingsButton.width / 2 + Theme.focusRingWidth }
                 }
                 Accessible.name: "Settings"
                 Keys.onReturnPressed: clicked()
@@ -107,13 +115,13 @@ Page {
             id: homeButton
             objectName: "homeButton"
             anchors.centerIn: parent
-            contentItem: Icon { name: "home"; color: Theme.textOnBrand; size: 36 }
+            contentItem: Icon { name: "home"; color: Theme.textOnBrand; size: Theme.barIconSize }
             background: Rectangle {
-                implicitWidth: 52
-                implicitHeight: 52
-                radius: 26
+                implicitWidth: Theme.barButtonSize
+                implicitHeight: Theme.barButtonSize
+                radius: width / 2
                 color: homeButton.down ? Theme.barButtonPressed : Theme.noFill
-                FocusMark { control: homeButton; radius: 26 + Theme.focusRingWidth }
+                FocusMark { control: homeButton; radius: homeButton.width / 2 + Theme.focusRingWidth }
             }
             Accessible.name: "Home"
             Keys.onReturnPressed: clicked()

@@ -10,6 +10,19 @@ import QtQuick
 // spacing and the recurring sizes. The one file with colour values in it
 // (qml.theme fails on a colour literal anywhere else).
 QtObject {
+    // ---- scale ----
+
+    // The window's size, set by the page that fills it; sizes follow it.
+    property size screenSize: Qt.size(1280, 800)
+    // 1.0 at 1280×800 and larger on a bigger screen, by the tighter of the
+    // two sides so that what fits at 1280×800 fits there too. Never below
+    // 1.0: the sizes at 1.0 are the smallest that keep every control
+    // 44×44 px and the names legible on a 1024×600 panel.
+    readonly property real scale: Math.max(1.0, Math.min(screenSize.width / 1280, screenSize.height / 800))
+    function scaled(size: real): int {
+        return Math.round(size * scale)
+    }
+
     // ---- colours ----
 
     // The window behind the screens, and what is drawn straight on it.
@@ -68,29 +81,31 @@ QtObject {
 
     // ---- fonts ----
 
+    // These, the spacing and the recurring sizes follow the scale.
+
     readonly property string iconFont: "Material Icons"
-    readonly property int fontWelcome: 50
-    readonly property int fontZoneName: 40
-    readonly property int fontTitle: 30
-    readonly property int fontGateTitle: 26
-    readonly property int fontHeading: 22
-    readonly property int fontZoneButton: 20
-    readonly property int fontBody: 18
-    readonly property int fontButton: 16
-    readonly property int fontCardTitle: 15
-    readonly property int fontSmall: 14
-    readonly property int fontMark: 11
-    readonly property int fontTiny: 10
+    readonly property int fontWelcome: scaled(50)
+    readonly property int fontZoneName: scaled(40)
+    readonly property int fontTitle: scaled(30)
+    readonly property int fontGateTitle: scaled(26)
+    readonly property int fontHeading: scaled(22)
+    readonly property int fontZoneButton: scaled(20)
+    readonly property int fontBody: scaled(18)
+    readonly property int fontButton: scaled(16)
+    readonly property int fontCardTitle: scaled(15)
+    readonly property int fontSmall: scaled(14)
+    readonly property int fontMark: scaled(11)
+    readonly property int fontTiny: scaled(10)
 
     // ---- spacing ----
 
     readonly property int spacingTiny: 2
     readonly property int spacingXSmall: 4
-    readonly property int spacingSmall: 6
-    readonly property int spacing: 8
-    readonly property int spacingMedium: 12
-    readonly property int spacingLarge: 16
-    readonly property int spacingWide: 24
+    readonly property int spacingSmall: scaled(6)
+    readonly property int spacing: scaled(8)
+    readonly property int spacingMedium: scaled(12)
+    readonly property int spacingLarge: scaled(16)
+    readonly property int spacingWide: scaled(24)
 
     // ---- sizes ----
 
@@ -98,11 +113,11 @@ QtObject {
     readonly property int minimumControl: 44
     readonly property int focusRingWidth: 3
     // A catalog card's side: a title row and a name field of touch size.
-    readonly property int minimumCardSize: 128
+    readonly property int minimumCardSize: scaled(128)
     // A tenth (a source button) or a twelfth (a display button) of the
     // window, but no narrower than a short name needs on a small screen.
-    readonly property int minimumInputButtonWidth: 120
-    readonly property int minimumDisplayButtonWidth: 100
+    readonly property int minimumInputButtonWidth: scaled(120)
+    readonly property int minimumDisplayButtonWidth: scaled(100)
     // The smallest window the screens are laid out for (a 1024×600 panel
     // less a window manager's bars).
     readonly property int minimumWindowWidth: 800
@@ -111,15 +126,19 @@ QtObject {
     readonly property int radius: 4
     readonly property int cardRadius: 6
     readonly property int sheetRadius: 12
-    readonly property int iconSize: 24
-    readonly property int headerHeight: 64
-    readonly property int footerHeight: 60
-    readonly property int zoneButtonSize: 150
-    readonly property int sceneButtonHeight: 52
-    readonly property int displayButtonHeight: 60
-    readonly property int menuButtonWidth: 360
-    readonly property int menuButtonHeight: 56
-    readonly property int fieldWidth: 420
+    readonly property int iconSize: scaled(24)
+    readonly property int headerHeight: scaled(64)
+    readonly property int footerHeight: scaled(60)
+    readonly property int zoneButtonSize: scaled(150)
+    readonly property int sceneButtonHeight: scaled(52)
+    readonly property int displayButtonHeight: scaled(60)
+    readonly property int sourceButtonHeight: scaled(56)
+    // The round icon buttons of the header and footer bars, and their icons.
+    readonly property int barButtonSize: scaled(52)
+    readonly property int barIconSize: scaled(32)
+    readonly property int menuButtonWidth: scaled(360)
+    readonly property int menuButtonHeight: scaled(56)
+    readonly property int fieldWidth: scaled(420)
     // A sheet's distance from the window's sides, and above and below its content.
     readonly property int sheetSideMargin: 50
     readonly property int sheetMargin: 10

@@ -22,7 +22,7 @@ Column {
     // "Route failed: <reason>", or ""
     required property string failure
 
-    topPadding: 50
+    topPadding: Theme.scaled(50)
     leftPadding: 8
     rightPadding: 8
     spacing: 6
@@ -81,9 +81,9 @@ Column {
             anchors.topMargin: 6
             anchors.left: parent.left
             anchors.leftMargin: 6
-            width: 14
-            height: 14
-            radius: 7
+            width: Theme.scaled(14)
+            height: width
+            radius: width / 2
             color: mark === RouteRequests.Failed ? Theme.routeFailed : Theme.routing
             Accessible.role: Accessible.Indicator
             Accessible.name: RouteRequests.routeMarkText(mark)

@@ -38,7 +38,7 @@ Button {
     Keys.onEnterPressed: clicked()
 
     background: Rectangle {
-        implicitHeight: 56
+        implicitHeight: Theme.sourceButtonHeight
         radius: Theme.sheetRadius
         border.width: button.current ? 4 : 2
         border.color: button.highlight ? Theme.pressMark : button.current ? Theme.primary : Theme.text

@@ -103,16 +103,16 @@ Item {
 
         Flow {
             id: zoneRow
-            // 150 wide plus 10 on each side
-            readonly property real cell: 170
+            // a button plus half the spacing on each side
+            readonly property real cell: Theme.zoneButtonSize + spacing
             // the zones and "ALL"
             readonly property int buttonCount: home.zoneCount > 0 ? home.zoneCount + 1 : 0
             x: (parent.width - width) / 2
             y: Math.max(0, (overview.height - height - sceneRow.height) / 2)
             // as many whole buttons per line as fit, so the lines sit centred
             width: cell * Math.max(1, Math.min(buttonCount, Math.floor(parent.width / cell)))
-            padding: 10
-            spacing: 20
+            padding: spacing / 2
+            spacing: Theme.scaled(20)
 
             Repeater {
                 model: ZoneNamesModel

@@ -84,7 +84,7 @@ ColumnLayout {
     Rectangle {
         Layout.alignment: Qt.AlignHCenter
         Layout.preferredWidth: editor.Window.width / 2
-        Layout.preferredHeight: captureBox.implicitHeight + 8
+        Layout.preferredHeight: Math.max(Theme.minimumControl, captureBox.implicitHeight) + 2 * Theme.spacingXSmall
         radius: Theme.radius
         border.color: Theme.outline
         border.width: 1
@@ -148,7 +148,8 @@ ColumnLayout {
         Layout.alignment: Qt.AlignHCenter
         Layout.preferredWidth: width
         Layout.preferredHeight: height
-        height: Math.min(Window.height / 4, contentHeight)
+        // a fifth of the window each for the cards and the displays, so Save stays in sight on a small panel
+        height: Math.min(Window.height / 5, contentHeight)
         model: SceneNamesModel
         delegate: Item {
             id: cell
@@ -186,7 +187,7 @@ ColumnLayout {
         objectName: "routeList"
         Layout.alignment: Qt.AlignHCenter
         Layout.preferredWidth: editor.Window.width / 2
-        Layout.preferredHeight: Math.min(editor.Window.height / 4, contentHeight)
+        Layout.preferredHeight: Math.min(editor.Window.height / 5, contentHeight)
         visible: editor.pickedSceneID !== 0
         clip: true
         boundsBehavior: Flickable.StopAtBounds
@@ -212,6 +213,7 @@ ColumnLayout {
                 id: sourceBox
                 objectName: "sourceBox"
                 Layout.preferredWidth: routeList.width / 2
+                Layout.minimumHeight: Theme.minimumControl
                 model: SourceNamesModel
                 textRole: "sourceName"
                 valueRole: "sourceID"
@@ -225,14 +227,14 @@ ColumnLayout {
             ToolButton {
                 id: removeButton
                 objectName: "removeRouteButton"
-                Layout.preferredWidth: Theme.minimumControl
-                Layout.preferredHeight: Theme.minimumControl
+                Layout.minimumWidth: Theme.minimumControl
+                Layout.minimumHeight: Theme.minimumControl
                 padding: 2
                 focusPolicy: Qt.NoFocus
                 Accessible.name: "Remove"
                 Accessible.description: routeRow.displayName
                 onClicked: SceneNamesModel.removeSceneDisplay(editor.pickedSceneID, routeRow.rxID)
-                contentItem: Icon { name: "delete"; size: 22; color: removeButton.hovered ? Theme.error : Theme.iconMuted }
+                contentItem: Icon { name: "delete"; size: Theme.scaled(22); color: removeButton.hovered ? Theme.error : Theme.iconMuted }
                 background: Rectangle {
                     radius: width / 2
                     color: removeButton.down ? Theme.shade : removeButton.hovered ? Theme.shadeLight : Theme.noFill

@@ -90,6 +90,7 @@ private Q_SLOTS:
 private:
     // Settings button, password, Submit: the settings menu is shown.
     void openSettingsMenu();
+    void saveAndClose();
     // Waits until the display button shows `source` under it.
     bool waitForSourceUnder(const QString &display, const QString &source, int timeoutMs = kPollMs);
     QString sourceUnder(const QString &display) const;
@@ -172,9 +173,14 @@ void Journey::cleanupTestCase()
 void Journey::openSettingsMenu()
 {
     STEP(m_person->click(u"Settings"_s), u"settings button"_s);
-    STEP(m_person->waitForText(u"ADMIN Password"_s), u"password gate"_s);
-    STEP(m_person->typeInto(u"Enter Admin Password"_s, kAdminPassword), u"password field"_s);
-    STEP(m_person->click(u"Submit"_s), u"Submit"_s);
+    // The gate asks once; while the settings are in use it stays open.
+    STEP(m_person->waitUntil([&] { return m_person->text(u"ADMIN Password"_s) || m_person->button(u"Synch Switch"_s); },
+                             10000),
+         u"password gate or settings menu"_s);
+    if (m_person->text(u"ADMIN Password"_s)) {
+        STEP(m_person->typeInto(u"Enter Admin Password"_s, kAdminPassword), u"password field"_s);
+        STEP(m_person->click(u"Submit"_s), u"Submit"_s);
+    }
     STEP(m_person->waitForButton(u"Synch Switch"_s), u"settings menu"_s);
     STEP(!m_person->text(u"ADMIN Password"_s), u"gate still shown"_s);
 }
@@ -225,6 +231,17 @@ void Journey::synchroniseSwitch()
     STEP(m_person->text(u"Welcome. Goto Settings To Start"_s), u"main window after Save"_s);
 }
 
+// An editor's Save stays in the editor and says what it stored; its Cancel
+// then closes everything above the main window.
+void Journey::saveAndClose()
+{
+    STEP(m_person->click(u"Save"_s), u"Save"_s);
+    STEP(m_person->waitUntil([&] { return m_person->screenText().contains(u"Saved: "_s); }, 10000),
+         u"what Save stored"_s);
+    STEP(m_person->click(u"Cancel"_s), u"Cancel"_s);
+    STEP(m_person->waitForNoPopup(), u"a sheet is still open after Cancel"_s);
+}
+
 void Journey::createZones()
 {
     openSettingsMenu();
@@ -236,8 +253,7 @@ void Journey::createZones()
         STEP(m_person->waitForText(zone), u"zone card "_s + zone);
     }
     STEP(m_person->text(u"Zone 2"_s), u"card of zone 2"_s);
-    STEP(m_person->click(u"Save"_s), u"Save"_s);
-    STEP(m_person->waitForNoPopup(), u"a sheet is still open after Save"_s);
+    saveAndClose();
 
     // The overview: one round button per zone, then ALL.
     for (const QString &zone : {u"Lobby"_s, u"Bar"_s, u"ALL"_s})
@@ -264,8 +280,7 @@ void Journey::createVideoSources()
     STEP(m_person->waitForText(u"Video In 4"_s), u"card of source 4"_s);
     QVERIFY(!m_person->text(u"Video In 5"_s));
 
-    STEP(m_person->click(u"Save"_s), u"Save"_s);
-    STEP(m_person->waitForNoPopup(), u"a sheet is still open after Save"_s);
+    saveAndClose();
 }
 
 void Journey::createDisplays()
@@ -299,8 +314,7 @@ void Journey::createDisplays()
         STEP(m_person->waitForText(display.name), u"display card "_s + display.name);
         STEP(m_person->waitForText(display.card), u"port line "_s + display.card);
     }
-    STEP(m_person->click(u"Save"_s), u"Save"_s);
-    STEP(m_person->waitForNoPopup(), u"a sheet is still open after Save"_s);
+    saveAndClose();
 }
 
 void Journey::routeToOneDisplay()

@@ -105,7 +105,15 @@ TestCase {
     function shown(name) { const i = item(name); return i !== null && i.visible }
     function form() { return item("ipEntryFormLoader").item }
 
-    function dialogButton(name) { return Find.byName(screen.movesQuestion.footer, name) }
+    // Presses a button of the question. The survey's polls go on meanwhile
+    // and may lay the sheet out anew between finding the button and a click
+    // at its place, so the button is pressed as the keyboard would.
+    function pressDialogButton(name) {
+        const button = Find.byName(screen.movesQuestion.footer, name)
+        tryVerify(() => button.visible && button.enabled)
+        button.forceActiveFocus()
+        keyClick(Qt.Key_Space)
+    }
 
     function submit(address) {
         const field = Find.byName(form(), "addressField")
@@ -342,8 +350,8 @@ TestCase {
         }
         compare(ask(), "Saving these counts moves 2 displays: Bar TV (display 1) from port 5 to port 6; "
                 + "Lounge (display 2) from port 6 to port 7. Routes then set those ports. Save anyway?")
-        mouseClick(dialogButton("cancelMovesButton"))
-        tryVerify(() => !screen.movesQuestion.visible)
+        pressDialogButton("cancelMovesButton")
+        tryVerify(() => !screen.movesQuestion.visible, 10000)
         compare(storedSwitch(), site)
         compare(Navigation.openPopups.length, 1)
         verify(!shown("saveMessage"))
@@ -353,13 +361,13 @@ TestCase {
         ask()
         error = TestProfile.startSnmpAgent(layout(6, 14), "CBS350-24P-4G")
         compare(error, "")
-        mouseClick(dialogButton("confirmMovesButton"))
+        pressDialogButton("confirmMovesButton")
         tryVerify(() => shown("saveMessage"), 15000)
         verify(item("saveMessage").text.includes("changed after the question"), item("saveMessage").text)
         compare(storedSwitch(), site)
 
         verify(ask().startsWith("Saving these counts moves 2 displays: Bar TV (display 1) from port 5 to port 7;"))
-        mouseClick(dialogButton("confirmMovesButton"))
+        pressDialogButton("confirmMovesButton")
         tryVerify(() => Navigation.openPopups.length === 0, 15000)
         compare(storedSwitch(), JSON.stringify(["127.0.0.1", "CBS350-24P-4G", 6, 14]))
         tryCompare(SiteRules, "txCount", 6)
